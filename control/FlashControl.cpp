@@ -1,6 +1,7 @@
 #include "FlashControl.h"
 
 #include "MovieLoader.h"
+#include "SoundOutput.h"
 
 #include <QPainter>
 
@@ -285,6 +286,13 @@ void FlashControl::repaintStage()
 void FlashControl::raiseFSCommand(const std::u16string& command, const std::u16string& arguments)
 {
     raise(com::FlashEvent::OnFSCommand, { command, arguments });
+}
+
+SoundOutput& FlashControl::soundOutput()
+{
+    if (!m_sound)
+        m_sound = std::make_unique<SoundOutput>();
+    return *m_sound;
 }
 
 QColor FlashControl::stageBackground() const

@@ -59,7 +59,7 @@ private:
     // MovieHost
     void repaintStage() override;
     void raiseFSCommand(const std::u16string& command, const std::u16string& arguments) override;
-    QObject* uiContext() override { return this; }
+    SoundOutput& soundOutput() override;
 
     // StageSource
     QColor stageBackground() const override;
@@ -70,6 +70,8 @@ private:
     std::atomic<std::uint32_t> m_references { 1 };
     int m_eventDepth { 0 };
 
+    // Declared before the movie: the movie's sounds play through it.
+    std::unique_ptr<SoundOutput> m_sound;
     com::WideString m_movieName;
     std::int32_t m_readyState { 4 };
     std::unique_ptr<LoadedMovie> m_movie;

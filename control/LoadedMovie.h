@@ -18,14 +18,15 @@ class QRectF;
 
 namespace velmora::control {
 
+class SoundOutput;
+
 // The control as its movie sees it. Everything here runs on the UI thread.
 class MovieHost {
 public:
     virtual void repaintStage() = 0;
     virtual void raiseFSCommand(const std::u16string& command, const std::u16string& arguments) = 0;
-    // Work posted from other threads is queued on this object; it is dropped
-    // unrun when the control goes away.
-    virtual QObject* uiContext() = 0;
+    // The control's one sound stream, made on first use.
+    virtual SoundOutput& soundOutput() = 0;
 
 protected:
     ~MovieHost() = default;

@@ -1,28 +1,18 @@
 #include "MovieFile.h"
 
 #include <velmora/control/FlvPlayerMovie.h>
-#include <velmora/swf/TagStream.h>
 
 #include <QFile>
 #include <QFileInfo>
 #include <QUrl>
 
 #include <span>
-#include <vector>
 
 namespace velmora::control {
 
 namespace {
 
-constexpr std::uint16_t kTagSetBackgroundColor = 9;
 constexpr std::uint16_t kTagExportAssets = 56;
-
-QString localPath(const QString& name)
-{
-    if (name.startsWith(QLatin1String("file:"), Qt::CaseInsensitive))
-        return QUrl(name).toLocalFile();
-    return name;
-}
 
 // ExportAssets: "Count UI16, then Count times Tag UI16, Name STRING".
 bool exportsFlvPlayer(std::span<const std::uint8_t> body)
@@ -48,39 +38,29 @@ bool exportsFlvPlayer(std::span<const std::uint8_t> body)
 
 }
 
-Result<swf::UncompressedMovie> readMovieFile(const QString& name)
+QString localPath(const QString& name)
 {
-    QString path = localPath(name);
-    QFileInfo info(path);
-    if (path.isEmpty() || !info.isFile())
-        return Error::make("no such file");
-    if (info.size() > kMaxMovieFileSize)
-        return Error::make("file too large");
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return Error::make("cannot open the file");
-    QByteArray bytes = file.read(kMaxMovieFileSize + 1);
-    if (bytes.size() > kMaxMovieFileSize)
-        return Error::make("file too large");
-    auto data = std::span(reinterpret_cast<const std::uint8_t*>(bytes.constData()), static_cast<std::size_t>(bytes.size()));
-    return swf::decodeMovie(data);
+    if (name.startsWith(QLatin1String("file:"), Qt::CaseInsensitive))
+        return QUrl(name).toLocalFile();
+    return name;
 }
 
-MovieFacts scanMovieFacts(const swf::UncompressedMovie& movie)
+Result<std::unique_ptr<swf::Player>> loadMovieFile(const QString& name)
 {
-    MovieFacts facts;
-    if (movie.firstTagOffset > movie.bytes.size())
-        return facts;
-    swf::TagStream tags(std::span(movie.bytes).subspan(movie.firstTagOffset));
-    while (auto tag = tags.next()) {
-        if (tag->code == 0)
-            break;
-        if (tag->code == kTagSetBackgroundColor && tag->body.size() >= 3 && !facts.background)
-            facts.background = (tag->body[0] << 16) | (tag->body[1] << 8) | tag->body[2];
-        else if (tag->code == kTagExportAssets && exportsFlvPlayer(tag->body))
-            facts.isFlvPlayer = true;
+    QString path = localPath(name);
+    // The idle marker and other names of nothing end here, as do folders.
+    if (path.isEmpty() || !QFileInfo(path).isFile())
+        return Error::make("no such file");
+    return swf::Player::loadFile(QFile::encodeName(path).toStdString(), nullptr, kMaxMovieFileSize);
+}
+
+bool isFlvPlayerMovie(const swf::Movie& movie)
+{
+    for (auto& tag : movie.unknownTags) {
+        if (tag.code == kTagExportAssets && exportsFlvPlayer(tag.body))
+            return true;
     }
-    return facts;
+    return false;
 }
 
 }

@@ -1,23 +1,35 @@
 #pragma once
-// A SWF movie in layer 0: its timeline paced by a FrameClock at the movie's
-// frame rate. It loops at the end, as a movie does unless a script stops it.
+// A SWF movie in layer 0: the engine's Player paced by a FrameClock at the
+// movie's frame rate and drawn by the cairo renderer at the window's device
+// resolution.
+//
+// The clock keeps ticking while the root timeline is halted, as sprites
+// placed on the stage go on playing their own timelines then. Stop halts the
+// root timeline and returns it to the first frame; StopPlay halts it where it
+// stands; Play resumes from the frame that shows.
 
 #include "FrameClock.h"
 #include "LoadedMovie.h"
-#include "MovieFile.h"
+
+#include <velmora/swf/Player.h>
+#include <velmora/swf/render/Renderer.h>
+
+#include <QImage>
+
+#include <memory>
 
 namespace velmora::control {
 
 class SwfMovie final : public LoadedMovie {
 public:
-    SwfMovie(swf::UncompressedMovie movie, const MovieFacts& facts, MovieHost& host);
+    SwfMovie(std::unique_ptr<swf::Player> player, MovieHost& host);
     ~SwfMovie() override;
 
     QSizeF stageSize() const override;
     QColor backgroundColor() const override;
     int totalFrames() const override;
-    int currentFrame() const override { return m_frame; }
-    bool playing() const override { return m_playing; }
+    int currentFrame() const override;
+    bool playing() const override;
     void play() override;
     void stop() override;
     void stopPlay() override;
@@ -29,12 +41,12 @@ public:
 private:
     void advance(int frames);
 
-    swf::UncompressedMovie m_movie;
-    MovieFacts m_facts;
+    std::unique_ptr<swf::Player> m_player;
     MovieHost& m_host;
+    swf::render::Renderer m_renderer;
+    // Reused between paints while the window keeps its size.
+    QImage m_canvas;
     FrameClock m_clock;
-    int m_frame { 0 };
-    bool m_playing { false };
 };
 
 }
