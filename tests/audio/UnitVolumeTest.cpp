@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <unistd.h>
 
 using namespace velmora::audio;
 using velmora::test::SoundServer;
@@ -104,6 +105,37 @@ TEST_F(LineVolume, KindsWithoutALineGiveZeroAndFalse)
         EXPECT_FALSE(SetLineVolume(kind, PairOf(65535))) << int(kind);
     }
     expectServerAt(4369);
+}
+
+TEST_F(LineVolume, SpeakersFallBackToTheFirstPlaybackVolumeWithoutMaster)
+{
+    // The same server's controls with "Master" renamed to "Speaker", as some
+    // cards name their main output.
+    char path[] = "/tmp/velmora-remap-alsa-XXXXXX";
+    int fd = mkstemp(path);
+    ASSERT_GE(fd, 0);
+    const std::string config = R"(ctl.!default {
+    type remap
+    child { type pulse }
+    remap {
+        "iface=MIXER,name='Master Playback Volume'" "iface=MIXER,name='Speaker Playback Volume'"
+        "iface=MIXER,name='Master Playback Switch'" "iface=MIXER,name='Speaker Playback Switch'"
+    }
+}
+)";
+    ASSERT_EQ(write(fd, config.data(), config.size()), static_cast<ssize_t>(config.size()));
+    close(fd);
+
+    ASSERT_TRUE(SetLineVolume(kLineSpeakers, PairOf(0)));
+    {
+        // ALSA reads its configuration again when the list of files changes.
+        setenv("ALSA_CONFIG_PATH", path, 1);
+        EXPECT_TRUE(SetLineVolume(kLineSpeakers, PairOf(43690)));
+        EXPECT_EQ(GetLineVolume(kLineSpeakers), 43690);
+        unsetenv("ALSA_CONFIG_PATH");
+    }
+    unlink(path);
+    expectServerAt(43690);
 }
 
 // Without any mixer every step fails quietly: with ALSA given a configuration
