@@ -86,19 +86,21 @@ TEST(Resampler, LengthAndShapeAtTheUsualRates)
     };
     for (Case c : { Case { 5512, 1 }, Case { 11025, 2 }, Case { 22050, 1 }, Case { 44100, 2 }, Case { 48000, 2 }, Case { 8000, 1 } }) {
         SCOPED_TRACE(c.rate);
-        // One second of a 100 Hz sine, fed in odd-sized blocks.
+        // About a second of a 100 Hz sine, fed in odd-sized blocks. "5512"
+        // stands for an eighth of 44.1 kHz.
+        double const rate = c.rate == 5512 ? 5512.5 : c.rate;
         size_t const frames = static_cast<size_t>(c.rate);
         std::vector<float> in(frames * c.channels);
         for (size_t i = 0; i < frames; ++i)
             for (int ch = 0; ch < c.channels; ++ch)
-                in[i * c.channels + ch] = static_cast<float>(std::sin(2 * M_PI * 100.0 * i / c.rate)) * (ch ? -1 : 1);
+                in[i * c.channels + ch] = static_cast<float>(std::sin(2 * M_PI * 100.0 * i / rate)) * (ch ? -1 : 1);
         Resampler r(c.rate, c.channels);
         std::vector<float> out;
         for (size_t at = 0; at < frames; at += 333)
             r.process(in.data() + at * c.channels, std::min<size_t>(333, frames - at), out);
         r.flush(out);
         size_t const outFrames = out.size() / 2;
-        EXPECT_NEAR(static_cast<double>(outFrames), 44100.0, 1.0);
+        EXPECT_NEAR(static_cast<double>(outFrames), frames * 44100.0 / rate, 1.0);
         double worst = 0;
         // The last input frame is held flat to the end, so skip that tail.
         for (size_t k = 0; k + 10 < outFrames; k += 7) {
