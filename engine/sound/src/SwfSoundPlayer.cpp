@@ -104,7 +104,7 @@ bool SwfSoundPlayer::isPlaying(uint32_t key) const
         [key](const Instance& i) { return i.key == key && !i.source->finished(); });
 }
 
-void SwfSoundPlayer::streamFrameEntered(const void* timeline, const SoundCoding& coding, int latencySeek,
+void SwfSoundPlayer::streamFrameEntered(StreamKey timeline, const SoundCoding& coding, int latencySeek,
     std::shared_ptr<const StreamBlocks> blocks, uint32_t frame)
 {
     auto it = m_streams.find(timeline);
@@ -124,7 +124,7 @@ void SwfSoundPlayer::streamFrameEntered(const void* timeline, const SoundCoding&
     m_streams.emplace(timeline, std::move(stream));
 }
 
-void SwfSoundPlayer::stopStream(const void* timeline)
+void SwfSoundPlayer::stopStream(StreamKey timeline)
 {
     auto it = m_streams.find(timeline);
     if (it == m_streams.end())
@@ -134,13 +134,13 @@ void SwfSoundPlayer::stopStream(const void* timeline)
     m_streams.erase(it);
 }
 
-bool SwfSoundPlayer::hasStream(const void* timeline) const
+bool SwfSoundPlayer::hasStream(StreamKey timeline) const
 {
     auto it = m_streams.find(timeline);
     return it != m_streams.end() && !it->second.sound->finished();
 }
 
-std::optional<uint32_t> SwfSoundPlayer::streamFrame(const void* timeline, double latency)
+std::optional<uint32_t> SwfSoundPlayer::streamFrame(StreamKey timeline, double latency)
 {
     auto it = m_streams.find(timeline);
     if (it == m_streams.end() || it->second.sound->finished())
@@ -149,7 +149,7 @@ std::optional<uint32_t> SwfSoundPlayer::streamFrame(const void* timeline, double
     return it->second.sound->currentFrame(latency);
 }
 
-std::optional<double> SwfSoundPlayer::streamSeconds(const void* timeline, double latency) const
+std::optional<double> SwfSoundPlayer::streamSeconds(StreamKey timeline, double latency) const
 {
     auto it = m_streams.find(timeline);
     if (it == m_streams.end() || it->second.sound->finished())
