@@ -1,11 +1,15 @@
 #include <velmora/sound/AudioFormat.h>
 #include <velmora/sound/Mixer.h>
+#include <velmora/sound/OfflineMixdown.h>
 #include <velmora/sound/PcmQueueSource.h>
 #include <velmora/sound/Resampler.h>
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
+#include <iterator>
+#include <string>
 #include <memory>
 #include <vector>
 
@@ -158,4 +162,30 @@ TEST(PcmQueueSource, IgnoresNonsenseBlocks)
     source.push(one, 1, 44100, 0, 0.0);
     source.push(static_cast<const float*>(nullptr), 5, 44100, 2, 0.0);
     EXPECT_EQ(source.bufferedSeconds(), 0.0);
+}
+
+TEST(OfflineMixdown, FrameTimesDoNotDriftAndTheWavFileHoldsThem)
+{
+    Mixer mixer;
+    mixer.add(std::make_shared<ConstantSource>(0.5f, -0.5f, 1'000'000));
+    OfflineMixdown mixdown(mixer);
+    // 30 frames at 12 fps is exactly 2.5 s, although no frame is a whole
+    // number of samples long.
+    for (int frame = 1; frame <= 30; ++frame)
+        mixdown.renderUntil(frame / 12.0);
+    EXPECT_EQ(mixdown.frames(), 110250u);
+    EXPECT_EQ(mixdown.samples()[0], toS16(0.5f));
+    EXPECT_EQ(mixdown.samples()[1], toS16(-0.5f));
+
+    std::string const path = testing::TempDir() + "/mixdown.wav";
+    ASSERT_TRUE(writeWav(path, mixdown.samples(), 44100, 2).ok());
+    std::ifstream in(path, std::ios::binary);
+    std::vector<uint8_t> file { std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>() };
+    ASSERT_EQ(file.size(), 44u + 110250u * 4);
+    EXPECT_EQ(std::string(file.begin(), file.begin() + 4), "RIFF");
+    EXPECT_EQ(std::string(file.begin() + 8, file.begin() + 16), "WAVEfmt ");
+    EXPECT_EQ(file[22], 2); // channels
+    EXPECT_EQ(file[24] | (file[25] << 8), 44100);
+    EXPECT_EQ(file[34], 16); // bits
+    EXPECT_FALSE(writeWav("/nonexistent-dir/x.wav", mixdown.samples(), 44100, 2).ok());
 }

@@ -49,7 +49,7 @@ private:
 constexpr double kFps = 10.0;
 constexpr uint32_t kSamplesPerFrame = 4410;
 const SoundCoding kCoding { 3, 3, true, false };
-const int kTimeline = 0; // its address names the timeline
+constexpr SwfSoundPlayer::StreamKey kTimeline = 0;
 
 // Mixes `frames` output frames and returns the left channel.
 std::vector<float> mixLeft(Mixer& mixer, size_t frames)
@@ -72,23 +72,23 @@ TEST(StreamSound, TimelineFollowsTheSound)
     SwfSoundPlayer player(mixer);
     player.newMovie(kFps);
     auto blocks = std::make_shared<FakeBlocks>(50, kSamplesPerFrame);
-    player.streamFrameEntered(&kTimeline, kCoding, 0, blocks, 0);
-    ASSERT_TRUE(player.hasStream(&kTimeline));
-    EXPECT_EQ(player.streamFrame(&kTimeline), 0u);
+    player.streamFrameEntered(kTimeline, kCoding, 0, blocks, 0);
+    ASSERT_TRUE(player.hasStream(kTimeline));
+    EXPECT_EQ(player.streamFrame(kTimeline), 0u);
 
     // 0.35 s pass without the timeline entering another frame (a slow
     // frame): the sound has not waited for it.
     auto heard = mixLeft(mixer, kSamplesPerFrame * 3 + kSamplesPerFrame / 2);
     EXPECT_FLOAT_EQ(heard[10], FakeBlocks::levelOf(0));
     EXPECT_FLOAT_EQ(heard[kSamplesPerFrame * 3 + 10], FakeBlocks::levelOf(3));
-    EXPECT_EQ(player.streamFrame(&kTimeline), 3u) << "frames 1 and 2 are to be dropped";
-    EXPECT_NEAR(*player.streamSeconds(&kTimeline), 0.35, 1e-9);
+    EXPECT_EQ(player.streamFrame(kTimeline), 3u) << "frames 1 and 2 are to be dropped";
+    EXPECT_NEAR(*player.streamSeconds(kTimeline), 0.35, 1e-9);
     // With 0.2 s of sound still in the device, frame 1 is what is heard.
-    EXPECT_EQ(player.streamFrame(&kTimeline, 0.2), 1u);
+    EXPECT_EQ(player.streamFrame(kTimeline, 0.2), 1u);
 
     // The timeline catches up frame by frame: one stream goes on.
     for (uint32_t f = 1; f <= 3; ++f)
-        player.streamFrameEntered(&kTimeline, kCoding, 0, blocks, f);
+        player.streamFrameEntered(kTimeline, kCoding, 0, blocks, f);
     heard = mixLeft(mixer, kSamplesPerFrame);
     EXPECT_FLOAT_EQ(heard[kSamplesPerFrame / 2 + 10], FakeBlocks::levelOf(4)) << "no restart, no gap";
     EXPECT_EQ(mixer.sourceCount(), 1u);
@@ -100,16 +100,16 @@ TEST(StreamSound, JumpRestartsAtTheNewFrameAndStopEndsIt)
     SwfSoundPlayer player(mixer);
     player.newMovie(kFps);
     auto blocks = std::make_shared<FakeBlocks>(50, kSamplesPerFrame);
-    player.streamFrameEntered(&kTimeline, kCoding, 0, blocks, 0);
+    player.streamFrameEntered(kTimeline, kCoding, 0, blocks, 0);
     mixLeft(mixer, 100);
-    player.streamFrameEntered(&kTimeline, kCoding, 0, blocks, 30); // a goto
-    EXPECT_EQ(player.streamFrame(&kTimeline), 30u);
+    player.streamFrameEntered(kTimeline, kCoding, 0, blocks, 30); // a goto
+    EXPECT_EQ(player.streamFrame(kTimeline), 30u);
     auto heard = mixLeft(mixer, 100);
     EXPECT_FLOAT_EQ(heard[0], FakeBlocks::levelOf(30));
     EXPECT_EQ(mixer.sourceCount(), 1u);
 
-    player.stopStream(&kTimeline);
-    EXPECT_FALSE(player.streamFrame(&kTimeline).has_value());
+    player.stopStream(kTimeline);
+    EXPECT_FALSE(player.streamFrame(kTimeline).has_value());
     EXPECT_EQ(mixer.sourceCount(), 0u);
 }
 
@@ -120,15 +120,15 @@ TEST(StreamSound, EndsWhereTheBlocksEnd)
     player.newMovie(kFps);
     auto blocks = std::make_shared<FakeBlocks>(6, kSamplesPerFrame);
     blocks->removeBlock(3);
-    player.streamFrameEntered(&kTimeline, kCoding, 0, blocks, 0);
+    player.streamFrameEntered(kTimeline, kCoding, 0, blocks, 0);
     auto heard = mixLeft(mixer, kSamplesPerFrame * 4);
     EXPECT_FLOAT_EQ(heard[kSamplesPerFrame * 2 + 5], FakeBlocks::levelOf(2));
     EXPECT_NEAR(heard[kSamplesPerFrame * 3 + 5], 0.0f, 1e-6) << "frame 3 has no block";
     player.update();
-    EXPECT_FALSE(player.hasStream(&kTimeline));
+    EXPECT_FALSE(player.hasStream(kTimeline));
     // Frame 4 has a block again: a new stream.
-    player.streamFrameEntered(&kTimeline, kCoding, 0, blocks, 4);
-    EXPECT_EQ(player.streamFrame(&kTimeline), 4u);
+    player.streamFrameEntered(kTimeline, kCoding, 0, blocks, 4);
+    EXPECT_EQ(player.streamFrame(kTimeline), 4u);
     EXPECT_FLOAT_EQ(mixLeft(mixer, 10)[5], FakeBlocks::levelOf(4));
 }
 
@@ -138,11 +138,11 @@ TEST(StreamSound, NewMovieStopsEverything)
     SwfSoundPlayer player(mixer);
     player.newMovie(kFps);
     auto blocks = std::make_shared<FakeBlocks>(5, kSamplesPerFrame);
-    player.streamFrameEntered(&kTimeline, kCoding, 0, blocks, 0);
+    player.streamFrameEntered(kTimeline, kCoding, 0, blocks, 0);
     std::vector<uint8_t> pcm(200, 0x40);
     player.startSound(SwfSoundPlayer::SoundData { 1, kCoding, pcm, 100 }, SoundStyle {});
     EXPECT_EQ(mixer.sourceCount(), 2u);
     player.newMovie(24.0);
     EXPECT_EQ(mixer.sourceCount(), 0u);
-    EXPECT_FALSE(player.hasStream(&kTimeline));
+    EXPECT_FALSE(player.hasStream(kTimeline));
 }

@@ -21,6 +21,10 @@ namespace velmora::sound {
 // Mixer. Called from the thread that runs the movie.
 class SwfSoundPlayer {
 public:
+    // Names the timeline a stream belongs to (the player's stream id: 0 for
+    // the root timeline).
+    using StreamKey = uint64_t;
+
     explicit SwfSoundPlayer(Mixer& mixer);
     ~SwfSoundPlayer();
 
@@ -39,19 +43,19 @@ public:
     void stopSound(uint32_t key);
     bool isPlaying(uint32_t key) const;
 
-    // The stream head of a timeline (`timeline` only identifies it) and the
+    // The stream head of a timeline and the
     // frame it entered that holds a SoundStreamBlock. A frame that follows
     // the last one goes on with the same stream; any other starts it anew.
-    void streamFrameEntered(const void* timeline, const SoundCoding& coding, int latencySeek,
+    void streamFrameEntered(StreamKey timeline, const SoundCoding& coding, int latencySeek,
         std::shared_ptr<const StreamBlocks> blocks, uint32_t frame);
     // The timeline stopped (or went away): its stream stops.
-    void stopStream(const void* timeline);
-    bool hasStream(const void* timeline) const;
+    void stopStream(StreamKey timeline);
+    bool hasStream(StreamKey timeline) const;
 
     // The frame of `timeline` whose sound is heard now, if it has a stream
     // playing; `latency` is the output's buffer in seconds.
-    std::optional<uint32_t> streamFrame(const void* timeline, double latency = 0.0);
-    std::optional<double> streamSeconds(const void* timeline, double latency = 0.0) const;
+    std::optional<uint32_t> streamFrame(StreamKey timeline, double latency = 0.0);
+    std::optional<double> streamSeconds(StreamKey timeline, double latency = 0.0) const;
 
     void stopAll();
     // A new movie: everything stops and decoded sounds are forgotten.
@@ -77,10 +81,6 @@ public:
     const std::vector<Capture>& captures() const { return m_captures; }
 
 private:
-    struct Decoded {
-        std::shared_ptr<const std::vector<float>> pcm; // output format
-        EventSoundSource::Channels channels { EventSoundSource::Channels::Mono };
-    };
     struct Instance {
         uint32_t key;
         std::shared_ptr<EventSoundSource> source;
@@ -90,15 +90,15 @@ private:
         std::shared_ptr<AudioSource> mixed; // what was added to the mixer
     };
 
-    const Decoded* decoded(const SoundData& sound);
+    std::shared_ptr<const PcmBuffer> decoded(const SoundData& sound);
     std::shared_ptr<AudioSource> addToMixer(std::shared_ptr<AudioSource> source, bool stream);
     void forgetEnded();
 
     Mixer& m_mixer;
     double m_frameRate { 12.0 };
-    std::map<uint32_t, Decoded> m_decoded;
+    std::map<uint32_t, std::shared_ptr<const PcmBuffer>> m_decoded;
     std::vector<Instance> m_instances;
-    std::map<const void*, Stream> m_streams;
+    std::map<StreamKey, Stream> m_streams;
     std::optional<uint32_t> m_captureFrame;
     std::vector<Capture> m_captures;
     std::string m_lastError;
