@@ -13,8 +13,12 @@ Player::Player(std::unique_ptr<Movie> movie, PlayerHost* host)
 {
     m_context.movie = m_movie.get();
     m_context.host = host;
+    m_scripts = std::make_unique<script::MovieScripts>(m_context);
+    m_context.scripts = m_scripts.get();
     m_root = std::make_unique<TimelineInstance>(m_context, m_movie->root, 0, 0);
+    m_scripts->setRoot(m_root.get());
     m_root->start();
+    m_scripts->runPending();
 }
 
 Player::~Player()

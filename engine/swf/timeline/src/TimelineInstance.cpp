@@ -15,6 +15,8 @@ TimelineInstance::TimelineInstance(PlaybackContext& context, const Timeline& tim
 
 TimelineInstance::~TimelineInstance()
 {
+    if (m_context.scripts)
+        m_context.scripts->timelineDestroyed(*this);
     --m_context.liveSprites;
 }
 
@@ -170,6 +172,8 @@ void TimelineInstance::createSprites()
 
 void TimelineInstance::reportFrameEvents(std::size_t frame)
 {
+    if (m_context.scripts)
+        m_context.scripts->frameEntered(*this, frame);
     PlayerHost* host = m_context.host;
     if (!host || frame >= m_timeline.frames.size() || !m_context.movie)
         return;

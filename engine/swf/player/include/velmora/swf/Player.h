@@ -4,14 +4,15 @@
 // tick) and the renderer draws displayList(). Sounds and video frames go out
 // through the PlayerHost.
 //
-// Without ActionScript, a movie's scripts are kept but not run: its timeline
-// still plays.
+// ActionScript 1/2 frame actions run after each step (load, advance, goto)
+// through the script engine.
 
 #include <velmora/base/Result.h>
 #include <velmora/swf/DisplayList.h>
 #include <velmora/swf/Movie.h>
 #include <velmora/swf/PlayerHost.h>
 #include <velmora/swf/TimelineInstance.h>
+#include <velmora/swf/script/MovieScripts.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -47,8 +48,17 @@ public:
     // 0-based.
     std::size_t currentFrame() const { return m_root->currentFrame(); }
     // Shows frame n, clamped to the last frame. Playing state is unchanged.
-    void gotoFrame(std::size_t n) { m_root->gotoFrame(n); }
-    bool gotoLabel(const std::string& label) { return m_root->gotoLabel(label); }
+    void gotoFrame(std::size_t n)
+    {
+        m_root->gotoFrame(n);
+        m_scripts->runPending();
+    }
+    bool gotoLabel(const std::string& label)
+    {
+        bool found = m_root->gotoLabel(label);
+        m_scripts->runPending();
+        return found;
+    }
     void play() { m_root->play(); }
     void stop() { m_root->stop(); }
     bool isPlaying() const { return m_root->isPlaying(); }
@@ -58,7 +68,11 @@ public:
 
     // One frame tick: nested sprites advance; the root enters its next frame
     // when playing (at the last frame it loops or stops).
-    void advance() { m_root->advance(m_looping); }
+    void advance()
+    {
+        m_root->advance(m_looping);
+        m_scripts->runPending();
+    }
 
     const DisplayList& displayList() const { return m_root->displayList(); }
     const TimelineInstance& root() const { return *m_root; }
@@ -71,6 +85,8 @@ private:
 
     std::unique_ptr<Movie> m_movie;
     PlaybackContext m_context;
+    // Outlives the timelines, which report to it until they are gone.
+    std::unique_ptr<script::MovieScripts> m_scripts;
     std::unique_ptr<TimelineInstance> m_root;
     Looping m_looping { Looping::Loop };
 };

@@ -7,6 +7,7 @@
 #include <velmora/swf/Movie.h>
 
 #include <cstdint>
+#include <string>
 
 namespace velmora::swf {
 
@@ -31,6 +32,11 @@ public:
     virtual void stopAllSounds() { }
     // A VideoFrame tag in a frame being entered delivered this frame.
     virtual void videoFrame(CharacterId, const VideoStream&, std::uint16_t /*frameNumber*/) { }
+    // A script's trace() line.
+    virtual void trace(const std::string& /*line*/) { }
+    // A script's getURL / fscommand ("FSCommand:" URLs are left to the host).
+    // `method` is "", "GET" or "POST".
+    virtual void getURL(const std::string& /*url*/, const std::string& /*target*/, const std::string& /*method*/) { }
 };
 
 }

@@ -3,6 +3,7 @@
 // display list that its frames build, and advances the sprite instances on it.
 
 #include <velmora/swf/DisplayList.h>
+#include <velmora/swf/FrameScripts.h>
 #include <velmora/swf/Movie.h>
 #include <velmora/swf/PlayerHost.h>
 
@@ -20,6 +21,7 @@ enum class Looping : std::uint8_t { Loop, StopAtEnd };
 struct PlaybackContext {
     const Movie* movie { nullptr };
     PlayerHost* host { nullptr };
+    FrameScripts* scripts { nullptr };
     std::uint64_t nextInstanceId { 1 };
     std::size_t liveSprites { 0 };
     std::size_t maxSprites { 20000 };
@@ -41,6 +43,8 @@ public:
     std::size_t frameCount() const;
     std::size_t currentFrame() const { return m_current; }
     const DisplayList& displayList() const { return m_list; }
+    // For scripts that move or hide the objects of this timeline.
+    DisplayList& mutableDisplayList() { return m_list; }
     const Timeline& timeline() const { return m_timeline; }
     bool isPlaying() const { return m_playing; }
     void play() { m_playing = true; }

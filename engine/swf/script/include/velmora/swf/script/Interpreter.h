@@ -1,0 +1,142 @@
+#pragma once
+// The AVM1 interpreter: runs DoAction-style action bytes (SWF 3 to 7) on the
+// movie clips of a ScriptHost.
+//
+// A hostile movie cannot hang or exhaust the player: every run has a budget
+// of actions, a bound on call depth, stack size, live objects and string
+// length. A run that passes one is abandoned, as the player's script timeout
+// would, and the movie plays on.
+
+#include <velmora/swf/script/Object.h>
+#include <velmora/swf/script/ScriptHost.h>
+#include <velmora/swf/script/Value.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <unordered_map>
+#include <vector>
+
+namespace velmora::swf::script {
+
+struct ScriptLimits {
+    std::size_t maxActionsPerRun { 1'000'000 };
+    unsigned maxCallDepth { 200 };
+    std::size_t maxStack { 100'000 };
+    std::size_t maxObjects { 500'000 };
+    std::size_t maxStringLength { 16u << 20 };
+    std::size_t maxArrayLength { 1u << 22 };
+};
+
+enum class RunStatus : std::uint8_t { Completed, Abandoned };
+
+class Interpreter {
+public:
+    Interpreter(ScriptHost&, std::uint8_t swfVersion, ScriptLimits = {});
+    ~Interpreter();
+    Interpreter(const Interpreter&) = delete;
+    Interpreter& operator=(const Interpreter&) = delete;
+
+    // Runs a whole action block with `target` as this and the timeline.
+    RunStatus run(const Code&, Clip* target);
+    // Why the last abandoned run was abandoned.
+    const std::string& abandonReason() const { return m_abandonReason; }
+
+    // The host is about to destroy this clip.
+    void clipRemoved(Clip*);
+    // Frees unreachable objects; only between runs.
+    void collectGarbage();
+    std::size_t liveObjects() const { return m_heap.size(); }
+
+    // For the built-in objects.
+    std::uint8_t version() const { return m_version; }
+    ScriptHost& host() { return m_host; }
+    Heap& heap() { return m_heap; }
+    const ScriptLimits& limits() const { return m_limits; }
+    Object* newObject();
+    Object* newArray(std::vector<Value> elements = {});
+    Object* newFunction(NativeFunction, Object* withPrototype = nullptr);
+    Object* clipObject(Clip*);
+    Object* global() { return m_global; }
+    Object* objectPrototype() { return m_objectProto; }
+    Object* functionPrototype() { return m_functionProto; }
+    Object* arrayPrototype() { return m_arrayProto; }
+    Object* stringPrototype() { return m_stringProto; }
+    Object* numberPrototype() { return m_numberProto; }
+    Object* booleanPrototype() { return m_booleanProto; }
+    Object* clipPrototype() { return m_clipProto; }
+
+    double toNumber(const Value&);
+    std::string toString(const Value&);
+    bool toBoolean(const Value&);
+    Value toPrimitive(const Value&);
+    Object* toObject(const Value&);
+    std::string typeOf(const Value&);
+    bool looseEquals(const Value&, const Value&);
+    bool strictEquals(const Value&, const Value&);
+
+    Value getMember(const Value& object, const std::string& name);
+    void setMember(const Value& object, const std::string& name, Value);
+    Value call(const Value& function, Object* self, std::vector<Value> args);
+    Value construct(const Value& function, std::vector<Value> args);
+    // The clip's dot path ("_level0.a.b") and slash path ("/a/b").
+    std::string targetPath(Clip*);
+    std::string slashPath(Clip*);
+    Clip* resolveTarget(const std::string& path, Clip* base);
+    // Counts against the per-run action budget (for loops in built-ins).
+    void charge(std::size_t actions);
+    // Throws the abandon signal when a string would pass the length limit.
+    void checkString(std::size_t length);
+    // True inside a native function that `new` called (until it calls out).
+    bool constructing() const { return m_constructing; }
+    // Raises an ActionScript exception (Throw).
+    [[noreturn]] void throwValue(Value);
+
+    struct Activation;
+
+private:
+    void installBuiltins();
+    std::size_t execute(Activation&, std::size_t pc, std::size_t end);
+    Value callScript(Object* function, Object* self, std::vector<Value>& args);
+    Value getVariable(Activation&, const std::string& name);
+    void setVariable(Activation&, const std::string& name, Value);
+    bool lookupScope(Activation&, const std::string& name, Value& out);
+    Value getClipMember(Object* clipObject, const std::string& name, bool& found);
+    bool setClipMember(Object* clipObject, const std::string& name, const Value&);
+    Value getProperty(Clip*, std::size_t index);
+    void setProperty(Clip*, std::size_t index, const Value&);
+    void gotoFrameValue(Activation&, const Value& frame, GotoPlay, std::size_t bias);
+    void push(Activation&, Value);
+    Value pop(Activation&);
+    void abandon(const std::string& reason);
+
+    ScriptHost& m_host;
+    std::uint8_t m_version;
+    ScriptLimits m_limits;
+    Heap m_heap;
+    Object* m_global { nullptr };
+    Object* m_objectProto { nullptr };
+    Object* m_functionProto { nullptr };
+    Object* m_arrayProto { nullptr };
+    Object* m_stringProto { nullptr };
+    Object* m_numberProto { nullptr };
+    Object* m_booleanProto { nullptr };
+    Object* m_clipProto { nullptr };
+    std::unordered_map<Clip*, Object*> m_clips;
+    std::vector<Value> m_stack;
+    // Objects that native code holds while it runs; marked as roots.
+    std::vector<Activation*> m_activations;
+    std::size_t m_actionsLeft { 0 };
+    std::size_t m_lastLive { 0 };
+    unsigned m_depth { 0 };
+    bool m_running { false };
+    bool m_pendingConstruct { false };
+    bool m_constructing { false };
+    std::string m_abandonReason;
+};
+
+// Installs Object, Array, String, Math, Number, Boolean, Function and the
+// MovieClip methods on the interpreter's global object.
+void installBuiltins(Interpreter&);
+
+}

@@ -1,0 +1,78 @@
+#pragma once
+// Runs a movie's frame actions on its timelines. The timelines report the
+// frames they enter; after each step of the player (start, tick, goto)
+// runPending() runs the queued actions: each frame's DoInitAction once, then
+// its DoAction tags in file order, a parent's before its children's. Gotos
+// that the actions make queue the frames they enter, which run in turn.
+
+#include <velmora/swf/FrameScripts.h>
+#include <velmora/swf/TimelineInstance.h>
+#include <velmora/swf/script/Interpreter.h>
+#include <velmora/swf/script/ScriptHost.h>
+
+#include <cstddef>
+#include <memory>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+namespace velmora::swf::script {
+
+class MovieScripts final : public FrameScripts, private ScriptHost {
+public:
+    MovieScripts(PlaybackContext&, ScriptLimits = {});
+    ~MovieScripts() override;
+
+    // The root timeline; null while it is being replaced or destroyed.
+    void setRoot(TimelineInstance*);
+    void runPending();
+
+    Interpreter& interpreter() { return *m_interpreter; }
+    // Runs that hit a limit since the movie started.
+    std::size_t abandonedRuns() const { return m_abandoned; }
+
+    void frameEntered(TimelineInstance&, std::size_t frame) override;
+    void timelineDestroyed(TimelineInstance&) override;
+
+private:
+    struct Pending {
+        TimelineInstance* timeline;
+        const ActionBlock* block;
+    };
+
+    // ScriptHost
+    Clip* rootClip() override;
+    Clip* parentOf(Clip*) override;
+    Clip* childByName(Clip*, std::string_view, bool caseSensitive) override;
+    void play(Clip*) override;
+    void stop(Clip*) override;
+    void gotoFrame(Clip*, std::size_t, GotoPlay) override;
+    bool gotoLabel(Clip*, const std::string&, GotoPlay) override;
+    std::size_t currentFrame(Clip*) override;
+    std::size_t totalFrames(Clip*) override;
+    double getProperty(Clip*, ClipProperty) override;
+    void setProperty(Clip*, ClipProperty, double) override;
+    std::string name(Clip*) override;
+    void setName(Clip*, const std::string&) override;
+    void trace(const std::string&) override;
+    void getURL(const std::string&, const std::string&, const std::string&) override;
+
+    TimelineInstance* live(Clip*);
+    DisplayObject* objectOf(TimelineInstance*);
+    void rebuildTree();
+    const Code& codeOf(const ActionBlock&);
+
+    PlaybackContext& m_context;
+    std::unique_ptr<Interpreter> m_interpreter;
+    TimelineInstance* m_root { nullptr };
+    std::vector<Pending> m_queue;
+    std::vector<Pending> m_batch;
+    std::unordered_set<const ActionBlock*> m_initDone;
+    std::unordered_map<const ActionBlock*, Code> m_code;
+    // Parent of every live sprite timeline, rebuilt after the tree changes.
+    std::unordered_map<TimelineInstance*, TimelineInstance*> m_parents;
+    bool m_treeDirty { true };
+    std::size_t m_abandoned { 0 };
+};
+
+}

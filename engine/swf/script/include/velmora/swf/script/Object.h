@@ -1,0 +1,132 @@
+#pragma once
+// Objects on the interpreter's heap. Every object belongs to one Heap, which
+// frees the unreachable ones in collect(); values hold plain pointers.
+
+#include <velmora/swf/script/ScriptHost.h>
+#include <velmora/swf/script/Value.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+namespace velmora::swf::script {
+
+class Interpreter;
+class Object;
+
+enum PropertyFlags : std::uint8_t {
+    DontEnum = 1,
+    DontDelete = 2,
+    ReadOnly = 4,
+};
+
+struct Property {
+    std::string name;
+    Value value;
+    std::uint8_t flags { 0 };
+    // addProperty: a getter (and maybe setter) instead of a value.
+    Object* getter { nullptr };
+    Object* setter { nullptr };
+};
+
+enum class ObjectKind : std::uint8_t { Plain, Function, Array, Clip, Boolean, Number, String };
+
+using NativeFunction = Value (*)(Interpreter&, Object* self, std::vector<Value>& args);
+
+using Code = std::shared_ptr<const std::vector<std::uint8_t>>;
+using ConstantPool = std::shared_ptr<const std::vector<std::string>>;
+
+// A function defined by DefineFunction or DefineFunction2.
+struct ScriptFunction {
+    Code code;
+    std::size_t begin { 0 };
+    std::size_t end { 0 };
+    std::string name;
+    // DefineFunction2 keeps parameters in registers (0: by name).
+    std::vector<std::pair<std::uint8_t, std::string>> params;
+    bool isFunction2 { false };
+    std::uint8_t registerCount { 0 };
+    std::uint16_t flags { 0 };
+    std::vector<Object*> scope; // the scope chain where it was defined
+    ConstantPool constants;
+    Clip* target { nullptr }; // the clip whose frame defined it
+    std::uint8_t swfVersion { 0 };
+};
+
+class Object {
+public:
+    Object(ObjectKind kind, Object* proto, bool caseSensitive)
+        : m_kind(kind)
+        , m_proto(proto)
+        , m_caseSensitive(caseSensitive)
+    {
+    }
+
+    ObjectKind kind() const { return m_kind; }
+    Object* proto() const { return m_proto; }
+    void setProto(Object* p) { m_proto = p; }
+
+    // Own properties, in the order they were added.
+    Property* find(std::string_view name);
+    const std::vector<Property>& properties() const { return m_props; }
+    // Adds or replaces (keeping flags on replace unless `flags` given).
+    Property& put(std::string_view name, Value value);
+    Property& define(std::string_view name, Value value, std::uint8_t flags);
+    bool remove(std::string_view name);
+    std::size_t propertyCount() const { return m_props.size(); }
+
+    // Function objects.
+    NativeFunction native { nullptr };
+    std::unique_ptr<ScriptFunction> script;
+    bool isFunction() const { return m_kind == ObjectKind::Function; }
+
+    // Arrays keep their elements here; "length" and indices map onto it.
+    std::vector<Value> elements;
+    // Boolean, Number and String wrappers.
+    Value primitive;
+    // Movie clip objects; null once the clip has gone.
+    Clip* clip { nullptr };
+
+    bool marked { false };
+
+private:
+    std::string key(std::string_view) const;
+
+    ObjectKind m_kind;
+    Object* m_proto;
+    bool m_caseSensitive;
+    std::vector<Property> m_props;
+    std::unordered_map<std::string, std::size_t> m_index;
+};
+
+class Heap {
+public:
+    explicit Heap(bool caseSensitive)
+        : m_caseSensitive(caseSensitive)
+    {
+    }
+    Object* make(ObjectKind, Object* proto);
+    std::size_t size() const { return m_objects.size(); }
+    bool caseSensitive() const { return m_caseSensitive; }
+
+    // Frees every object not reachable from the marked roots. The caller
+    // marks its roots with mark() first.
+    void mark(Object*);
+    void mark(const Value& v)
+    {
+        if (v.asObject())
+            mark(v.asObject());
+    }
+    void sweep();
+
+private:
+    bool m_caseSensitive;
+    std::vector<std::unique_ptr<Object>> m_objects;
+    std::vector<Object*> m_gray;
+};
+
+}

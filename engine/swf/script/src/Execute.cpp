@@ -1,0 +1,902 @@
+// The action loop: one action record at a time, SWF 3 to SWF 7.
+
+#include "Internal.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <cstring>
+#include <random>
+
+namespace velmora::swf::script {
+
+namespace {
+
+constexpr std::size_t returnedPc = static_cast<std::size_t>(-1);
+
+// Reads the fields of one action record; every read is bounds-checked and a
+// short record reads as zeros.
+class Fields {
+public:
+    Fields(const std::uint8_t* data, std::size_t size)
+        : m_data(data)
+        , m_size(size)
+    {
+    }
+    std::uint8_t u8() { return m_pos < m_size ? m_data[m_pos++] : (m_pos++, 0); }
+    std::uint16_t u16()
+    {
+        std::uint16_t lo = u8();
+        return static_cast<std::uint16_t>(lo | (u8() << 8));
+    }
+    std::uint32_t u32()
+    {
+        std::uint32_t lo = u16();
+        return lo | (static_cast<std::uint32_t>(u16()) << 16);
+    }
+    std::string string()
+    {
+        if (m_pos >= m_size)
+            return {};
+        const void* zero = std::memchr(m_data + m_pos, 0, m_size - m_pos);
+        std::size_t end = zero ? static_cast<std::size_t>(static_cast<const std::uint8_t*>(zero) - m_data) : m_size;
+        std::string s(reinterpret_cast<const char*>(m_data + m_pos), end - m_pos);
+        m_pos = end + 1;
+        return s;
+    }
+    bool more() const { return m_pos < m_size; }
+
+private:
+    const std::uint8_t* m_data;
+    std::size_t m_size;
+    std::size_t m_pos { 0 };
+};
+
+std::mt19937& randomEngine()
+{
+    static std::mt19937 engine { 12345 };
+    return engine;
+}
+
+// The multibyte string actions count characters of UTF-8 text.
+std::size_t utf8Length(const std::string& s)
+{
+    std::size_t n = 0;
+    for (unsigned char c : s)
+        if ((c & 0xC0) != 0x80)
+            ++n;
+    return n;
+}
+
+}
+
+std::size_t Interpreter::execute(Activation& a, std::size_t pc, std::size_t end)
+{
+    const std::vector<std::uint8_t>& code = *a.code;
+    end = std::min(end, code.size());
+    // A jump out of this block (a With body, a function) ends it here.
+    const std::size_t begin = pc;
+    while (pc >= begin && pc < end) {
+        charge(1);
+        std::uint8_t op = code[pc];
+        std::size_t length = 0;
+        std::size_t dataAt = pc + 1;
+        if (op == 0)
+            return end;
+        if (op >= 0x80) {
+            if (pc + 3 > code.size())
+                return end;
+            length = code[pc + 1] | (code[pc + 2] << 8);
+            dataAt = pc + 3;
+            if (dataAt + length > code.size())
+                length = code.size() - dataAt;
+        }
+        std::size_t next = dataAt + length;
+        Fields f(code.data() + dataAt, length);
+
+        switch (op) {
+        // ---- SWF 3
+        case 0x04: // NextFrame
+            if (a.target)
+                m_host.gotoFrame(a.target, m_host.currentFrame(a.target) + 1, GotoPlay::Stop);
+            break;
+        case 0x05: // PreviousFrame
+            if (a.target) {
+                std::size_t current = m_host.currentFrame(a.target);
+                if (current > 0)
+                    m_host.gotoFrame(a.target, current - 1, GotoPlay::Stop);
+            }
+            break;
+        case 0x06:
+            if (a.target)
+                m_host.play(a.target);
+            break;
+        case 0x07:
+            if (a.target)
+                m_host.stop(a.target);
+            break;
+        case 0x08: // ToggleQuality
+        case 0x09: // StopSounds
+            break;
+        case 0x81: // GotoFrame
+            if (a.target)
+                m_host.gotoFrame(a.target, f.u16(), GotoPlay::Stop);
+            break;
+        case 0x83: { // GetURL
+            std::string url = f.string();
+            std::string target = f.string();
+            m_host.getURL(url, target, "");
+            break;
+        }
+        case 0x8A: // WaitForFrame: everything is loaded
+        case 0x8D: // WaitForFrame2
+            if (op == 0x8D)
+                pop(a);
+            break;
+        case 0x8B: { // SetTarget
+            std::string path = f.string();
+            a.target = path.empty() ? a.originalTarget : resolveTarget(path, a.originalTarget);
+            break;
+        }
+        case 0x8C: // GotoLabel
+            if (a.target)
+                m_host.gotoLabel(a.target, f.string(), GotoPlay::Stop);
+            break;
+
+        // ---- SWF 4: stack, arithmetic, strings, control flow
+        case 0x96: { // Push
+            while (f.more()) {
+                std::uint8_t type = f.u8();
+                switch (type) {
+                case 0:
+                    push(a, f.string());
+                    break;
+                case 1: {
+                    std::uint32_t bits = f.u32();
+                    float value;
+                    std::memcpy(&value, &bits, 4);
+                    push(a, static_cast<double>(value));
+                    break;
+                }
+                case 2:
+                    push(a, Value::null());
+                    break;
+                case 3:
+                    push(a, Value());
+                    break;
+                case 4: {
+                    std::uint8_t r = f.u8();
+                    push(a, r < a.registers.size() ? a.registers[r] : Value());
+                    break;
+                }
+                case 5:
+                    push(a, f.u8() != 0);
+                    break;
+                case 6: {
+                    // The high word comes first, each word little-endian.
+                    std::uint64_t hi = f.u32();
+                    std::uint64_t lo = f.u32();
+                    std::uint64_t bits = (hi << 32) | lo;
+                    double value;
+                    std::memcpy(&value, &bits, 8);
+                    push(a, value);
+                    break;
+                }
+                case 7:
+                    push(a, static_cast<double>(static_cast<std::int32_t>(f.u32())));
+                    break;
+                case 8:
+                case 9: {
+                    std::size_t i = type == 8 ? f.u8() : f.u16();
+                    if (a.constants && i < a.constants->size())
+                        push(a, (*a.constants)[i]);
+                    else
+                        push(a, Value());
+                    break;
+                }
+                default:
+                    // An unknown type ends the record.
+                    goto pushDone;
+                }
+            }
+        pushDone:
+            break;
+        }
+        case 0x17:
+            pop(a);
+            break;
+        case 0x0A:
+        case 0x0B:
+        case 0x0C:
+        case 0x0D: {
+            double b = toNumber(pop(a));
+            double x = toNumber(pop(a));
+            double r = op == 0x0A ? x + b : op == 0x0B ? x - b : op == 0x0C ? x * b : 0;
+            if (op == 0x0D) {
+                if (b == 0 && m_version < 5) {
+                    push(a, "#ERROR#");
+                    break;
+                }
+                r = x / b;
+            }
+            push(a, r);
+            break;
+        }
+        case 0x0E: // Equals
+        case 0x0F: { // Less
+            double b = toNumber(pop(a));
+            double x = toNumber(pop(a));
+            bool r = op == 0x0E ? x == b : x < b;
+            if (m_version < 5)
+                push(a, r ? 1.0 : 0.0);
+            else
+                push(a, r);
+            break;
+        }
+        case 0x10: // And
+        case 0x11: { // Or
+            bool b = toBoolean(pop(a));
+            bool x = toBoolean(pop(a));
+            bool r = op == 0x10 ? x && b : x || b;
+            if (m_version < 5)
+                push(a, r ? 1.0 : 0.0);
+            else
+                push(a, r);
+            break;
+        }
+        case 0x12: { // Not
+            bool r = !toBoolean(pop(a));
+            if (m_version < 5)
+                push(a, r ? 1.0 : 0.0);
+            else
+                push(a, r);
+            break;
+        }
+        case 0x13: // StringEquals
+        case 0x29: // StringLess
+        case 0x68: { // StringGreater
+            std::string b = toString(pop(a));
+            std::string x = toString(pop(a));
+            bool r = op == 0x13 ? x == b : op == 0x29 ? x < b : x > b;
+            if (m_version < 5)
+                push(a, r ? 1.0 : 0.0);
+            else
+                push(a, r);
+            break;
+        }
+        case 0x14: // StringLength
+            push(a, static_cast<double>(toString(pop(a)).size()));
+            break;
+        case 0x31: // MBStringLength
+            push(a, static_cast<double>(utf8Length(toString(pop(a)))));
+            break;
+        case 0x21: { // StringAdd
+            std::string b = toString(pop(a));
+            std::string x = toString(pop(a));
+            checkString(x.size() + b.size());
+            push(a, x + b);
+            break;
+        }
+        case 0x15: // StringExtract
+        case 0x35: { // MBStringExtract
+            double count = toNumber(pop(a));
+            double index = toNumber(pop(a));
+            std::string s = toString(pop(a));
+            // 1-based index; out-of-range parts give what is there.
+            double start = std::isnan(index) ? 0 : std::max(0.0, index - 1);
+            if (start >= static_cast<double>(s.size()) || std::isnan(count) || count <= 0) {
+                push(a, std::string());
+                break;
+            }
+            auto from = static_cast<std::size_t>(start);
+            std::size_t n = count >= static_cast<double>(s.size()) ? s.size() : static_cast<std::size_t>(count);
+            push(a, s.substr(from, n));
+            break;
+        }
+        case 0x18: { // ToInteger
+            double n = toNumber(pop(a));
+            push(a, std::isfinite(n) ? std::trunc(n) : (std::isnan(n) ? 0.0 : n));
+            break;
+        }
+        case 0x32: // CharToAscii
+        case 0x36: { // MBCharToAscii
+            std::string s = toString(pop(a));
+            push(a, s.empty() ? NAN : static_cast<double>(static_cast<unsigned char>(s[0])));
+            break;
+        }
+        case 0x33: // AsciiToChar
+        case 0x37: { // MBAsciiToChar
+            double n = toNumber(pop(a));
+            auto c = static_cast<unsigned>(toInt32(n)) & 0xFFFF;
+            std::string s;
+            if (c < 0x80 || op == 0x33) {
+                s.push_back(static_cast<char>(c & 0xFF));
+            } else if (c < 0x800) {
+                s.push_back(static_cast<char>(0xC0 | (c >> 6)));
+                s.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+            } else {
+                s.push_back(static_cast<char>(0xE0 | (c >> 12)));
+                s.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
+                s.push_back(static_cast<char>(0x80 | (c & 0x3F)));
+            }
+            push(a, s);
+            break;
+        }
+        case 0x99: { // Jump
+            auto offset = static_cast<std::int16_t>(f.u16());
+            auto target = static_cast<std::ptrdiff_t>(next) + offset;
+            if (target < 0 || static_cast<std::size_t>(target) > code.size())
+                return end;
+            next = static_cast<std::size_t>(target);
+            break;
+        }
+        case 0x9D: { // If
+            auto offset = static_cast<std::int16_t>(f.u16());
+            if (toBoolean(pop(a))) {
+                auto target = static_cast<std::ptrdiff_t>(next) + offset;
+                if (target < 0 || static_cast<std::size_t>(target) > code.size())
+                    return end;
+                next = static_cast<std::size_t>(target);
+            }
+            break;
+        }
+        case 0x9E: { // Call: runs a frame's actions as a subroutine
+            Value frame = pop(a);
+            (void)frame;
+            break;
+        }
+        case 0x1C: { // GetVariable
+            std::string name = toString(pop(a));
+            push(a, getVariable(a, name));
+            break;
+        }
+        case 0x1D: { // SetVariable
+            Value v = pop(a);
+            std::string name = toString(pop(a));
+            setVariable(a, name, std::move(v));
+            break;
+        }
+        case 0x9A: { // GetURL2
+            std::uint8_t flags = f.u8();
+            std::string target = toString(pop(a));
+            std::string url = toString(pop(a));
+            std::uint8_t method = flags >> 6;
+            m_host.getURL(url, target, method == 1 ? "GET" : method == 2 ? "POST" : "");
+            break;
+        }
+        case 0x9F: { // GotoFrame2
+            std::uint8_t flags = f.u8();
+            std::size_t bias = (flags & 2) ? f.u16() : 0;
+            gotoFrameValue(a, pop(a), (flags & 1) ? GotoPlay::Play : GotoPlay::Stop, bias);
+            break;
+        }
+        case 0x20: { // SetTarget2
+            Value t = pop(a);
+            if (Object* o = t.asObject(); o && o->kind() == ObjectKind::Clip)
+                a.target = o->clip;
+            else {
+                std::string path = toString(t);
+                a.target = path.empty() ? a.originalTarget : resolveTarget(path, a.originalTarget);
+            }
+            break;
+        }
+        case 0x22: { // GetProperty
+            double index = toNumber(pop(a));
+            Value t = pop(a);
+            Clip* clip = nullptr;
+            if (Object* o = t.asObject(); o && o->kind() == ObjectKind::Clip)
+                clip = o->clip;
+            else {
+                std::string path = toString(t);
+                clip = path.empty() ? a.target : resolveTarget(path, a.target);
+            }
+            if (std::isnan(index) || index < 0)
+                push(a, Value());
+            else
+                push(a, getProperty(clip, static_cast<std::size_t>(index)));
+            break;
+        }
+        case 0x23: { // SetProperty
+            Value v = pop(a);
+            double index = toNumber(pop(a));
+            Value t = pop(a);
+            Clip* clip = nullptr;
+            if (Object* o = t.asObject(); o && o->kind() == ObjectKind::Clip)
+                clip = o->clip;
+            else {
+                std::string path = toString(t);
+                clip = path.empty() ? a.target : resolveTarget(path, a.target);
+            }
+            if (!std::isnan(index) && index >= 0)
+                setProperty(clip, static_cast<std::size_t>(index), v);
+            break;
+        }
+        case 0x24: // CloneSprite
+            pop(a);
+            pop(a);
+            pop(a);
+            break;
+        case 0x25: // RemoveSprite
+            pop(a);
+            break;
+        case 0x27: { // StartDrag
+            pop(a);
+            pop(a);
+            if (toBoolean(pop(a))) {
+                pop(a);
+                pop(a);
+                pop(a);
+                pop(a);
+            }
+            break;
+        }
+        case 0x28: // EndDrag
+            break;
+        case 0x26: // Trace
+            m_host.trace(toString(pop(a)));
+            break;
+        case 0x34: { // GetTime
+            static const auto start = std::chrono::steady_clock::now();
+            auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);
+            push(a, static_cast<double>(ms.count()));
+            break;
+        }
+        case 0x30: { // RandomNumber
+            double max = toNumber(pop(a));
+            if (!(max >= 1) || std::isnan(max))
+                push(a, 0.0);
+            else
+                push(a, static_cast<double>(randomEngine()() % static_cast<std::uint32_t>(std::min(max, 4294967295.0))));
+            break;
+        }
+
+        // ---- SWF 5
+        case 0x88: { // ConstantPool
+            auto pool = std::make_shared<std::vector<std::string>>();
+            std::uint16_t count = f.u16();
+            for (std::uint16_t i = 0; i < count && f.more(); ++i)
+                pool->push_back(f.string());
+            a.constants = std::move(pool);
+            break;
+        }
+        case 0x9B: // DefineFunction
+        case 0x8E: { // DefineFunction2
+            auto fn = std::make_unique<ScriptFunction>();
+            fn->name = f.string();
+            std::uint16_t count = f.u16();
+            if (op == 0x8E) {
+                fn->isFunction2 = true;
+                fn->registerCount = f.u8();
+                std::uint8_t hi = f.u8();
+                std::uint8_t lo = f.u8();
+                // The first byte holds the eight low flags, most
+                // significant first: PreloadParent .. PreloadThis.
+                std::uint16_t flags = 0;
+                if (hi & 0x01) flags |= 0x0001; // PreloadThis
+                if (hi & 0x02) flags |= 0x0002; // SuppressThis
+                if (hi & 0x04) flags |= 0x0004; // PreloadArguments
+                if (hi & 0x08) flags |= 0x0008; // SuppressArguments
+                if (hi & 0x10) flags |= 0x0010; // PreloadSuper
+                if (hi & 0x20) flags |= 0x0020; // SuppressSuper
+                if (hi & 0x40) flags |= 0x0040; // PreloadRoot
+                if (hi & 0x80) flags |= 0x0080; // PreloadParent
+                if (lo & 0x01) flags |= 0x0100; // PreloadGlobal
+                fn->flags = flags;
+            }
+            for (std::uint16_t i = 0; i < count && f.more(); ++i) {
+                std::uint8_t reg = op == 0x8E ? f.u8() : 0;
+                fn->params.emplace_back(reg, f.string());
+            }
+            std::uint16_t size = f.u16();
+            fn->code = a.keepCode;
+            fn->begin = next;
+            fn->end = std::min(code.size(), next + size);
+            fn->scope = a.scope;
+            fn->constants = a.constants;
+            fn->target = a.target;
+            fn->swfVersion = m_version;
+            next = fn->end;
+            Object* prototype = newObject();
+            Object* function = newFunction(nullptr, prototype);
+            std::string name = fn->name;
+            function->script = std::move(fn);
+            if (name.empty())
+                push(a, function);
+            else if (a.locals)
+                a.locals->put(name, function);
+            else
+                setVariable(a, name, function);
+            break;
+        }
+        case 0x3C: { // DefineLocal
+            Value v = pop(a);
+            std::string name = toString(pop(a));
+            if (a.locals)
+                a.locals->put(name, std::move(v));
+            else
+                setVariable(a, name, std::move(v));
+            break;
+        }
+        case 0x41: { // DefineLocal2
+            std::string name = toString(pop(a));
+            if (a.locals) {
+                if (!a.locals->find(name))
+                    a.locals->put(name, Value());
+            } else if (Object* t = clipObject(a.target); t && !t->find(name)) {
+                t->put(name, Value());
+            }
+            break;
+        }
+        case 0x3A: { // Delete
+            std::string name = toString(pop(a));
+            Object* o = pop(a).asObject();
+            push(a, o ? o->remove(name) : false);
+            break;
+        }
+        case 0x3B: { // Delete2
+            std::string name = toString(pop(a));
+            bool removed = false;
+            for (auto it = a.scope.rbegin(); it != a.scope.rend(); ++it)
+                if ((*it)->find(name)) {
+                    removed = (*it)->remove(name);
+                    break;
+                }
+            push(a, removed);
+            break;
+        }
+        case 0x46: // Enumerate
+        case 0x55: { // Enumerate2
+            Value v = pop(a);
+            Object* o = op == 0x46 ? getVariable(a, toString(v)).asObject() : v.asObject();
+            push(a, Value::null());
+            if (!o)
+                break;
+            // Pushed outermost prototype first: the loop pops the newest own
+            // property first, as the player does.
+            std::vector<Object*> chain;
+            for (Object* h = o; h && chain.size() < 256; h = h->proto())
+                chain.push_back(h);
+            std::vector<std::string> seen;
+            for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
+                Object* h = *it;
+                if (h->kind() == ObjectKind::Array)
+                    for (std::size_t i = 0; i < h->elements.size(); ++i)
+                        push(a, numberToString(static_cast<double>(i)));
+                for (const auto& p : h->properties())
+                    if (!(p.flags & DontEnum))
+                        push(a, p.name);
+            }
+            break;
+        }
+        case 0x49: { // Equals2
+            Value b = pop(a);
+            Value x = pop(a);
+            push(a, looseEquals(x, b));
+            break;
+        }
+        case 0x66: { // StrictEquals
+            Value b = pop(a);
+            Value x = pop(a);
+            push(a, strictEquals(x, b));
+            break;
+        }
+        case 0x48: // Less2
+        case 0x67: { // Greater
+            Value b = toPrimitive(pop(a));
+            Value x = toPrimitive(pop(a));
+            if (op == 0x67)
+                std::swap(x, b);
+            if (x.isString() && b.isString()) {
+                push(a, x.asString() < b.asString());
+                break;
+            }
+            double nx = toNumber(x);
+            double nb = toNumber(b);
+            if (std::isnan(nx) || std::isnan(nb))
+                push(a, Value());
+            else
+                push(a, nx < nb);
+            break;
+        }
+        case 0x47: { // Add2
+            Value b = toPrimitive(pop(a));
+            Value x = toPrimitive(pop(a));
+            if (x.isString() || b.isString()) {
+                std::string sx = toString(x);
+                std::string sb = toString(b);
+                checkString(sx.size() + sb.size());
+                push(a, sx + sb);
+            } else {
+                push(a, toNumber(x) + toNumber(b));
+            }
+            break;
+        }
+        case 0x3F: { // Modulo
+            double b = toNumber(pop(a));
+            double x = toNumber(pop(a));
+            push(a, std::fmod(x, b));
+            break;
+        }
+        case 0x60:
+        case 0x61:
+        case 0x62:
+        case 0x63:
+        case 0x64:
+        case 0x65: {
+            std::int32_t b = toInt32(toNumber(pop(a)));
+            std::int32_t x = toInt32(toNumber(pop(a)));
+            auto ux = static_cast<std::uint32_t>(x);
+            auto shift = static_cast<std::uint32_t>(b) & 31;
+            double r = 0;
+            switch (op) {
+            case 0x60: r = static_cast<double>(x & b); break;
+            case 0x61: r = static_cast<double>(x | b); break;
+            case 0x62: r = static_cast<double>(x ^ b); break;
+            case 0x63: r = static_cast<double>(static_cast<std::int32_t>(ux << shift)); break;
+            case 0x64: r = static_cast<double>(x >> shift); break;
+            case 0x65: r = static_cast<double>(ux >> shift); break;
+            }
+            push(a, r);
+            break;
+        }
+        case 0x50: // Increment
+            push(a, toNumber(pop(a)) + 1);
+            break;
+        case 0x51: // Decrement
+            push(a, toNumber(pop(a)) - 1);
+            break;
+        case 0x4A: // ToNumber
+            push(a, toNumber(pop(a)));
+            break;
+        case 0x4B: // ToString
+            push(a, toString(pop(a)));
+            break;
+        case 0x44: // TypeOf
+            push(a, typeOf(pop(a)));
+            break;
+        case 0x4C: { // PushDuplicate
+            Value v = pop(a);
+            push(a, v);
+            push(a, v);
+            break;
+        }
+        case 0x4D: { // StackSwap
+            Value b = pop(a);
+            Value x = pop(a);
+            push(a, b);
+            push(a, x);
+            break;
+        }
+        case 0x87: { // StoreRegister
+            std::uint8_t r = f.u8();
+            Value v = m_stack.size() > a.stackBase ? m_stack.back() : Value();
+            if (r < a.registers.size())
+                a.registers[r] = v;
+            break;
+        }
+        case 0x3E: // Return
+            a.returnValue = pop(a);
+            a.returned = true;
+            return returnedPc;
+        case 0x4E: { // GetMember
+            std::string name = toString(pop(a));
+            Value o = pop(a);
+            push(a, getMember(o, name));
+            break;
+        }
+        case 0x4F: { // SetMember
+            Value v = pop(a);
+            std::string name = toString(pop(a));
+            Value o = pop(a);
+            setMember(o, name, std::move(v));
+            break;
+        }
+        case 0x40: { // NewObject
+            std::string name = toString(pop(a));
+            double n = toNumber(pop(a));
+            std::vector<Value> args;
+            for (double i = 0; i < n && m_stack.size() > a.stackBase; ++i)
+                args.push_back(pop(a));
+            push(a, construct(getVariable(a, name), std::move(args)));
+            break;
+        }
+        case 0x53: { // NewMethod
+            Value nameValue = pop(a);
+            Value o = pop(a);
+            double n = toNumber(pop(a));
+            std::vector<Value> args;
+            for (double i = 0; i < n && m_stack.size() > a.stackBase; ++i)
+                args.push_back(pop(a));
+            Value function = nameValue.isUndefined() || (nameValue.isString() && nameValue.asString().empty())
+                ? o
+                : getMember(o, toString(nameValue));
+            push(a, construct(function, std::move(args)));
+            break;
+        }
+        case 0x43: { // InitObject
+            double n = toNumber(pop(a));
+            Object* o = newObject();
+            for (double i = 0; i < n && m_stack.size() > a.stackBase; ++i) {
+                Value v = pop(a);
+                std::string name = toString(pop(a));
+                setMember(Value(o), name, std::move(v));
+            }
+            push(a, o);
+            break;
+        }
+        case 0x42: { // InitArray
+            double n = toNumber(pop(a));
+            std::vector<Value> elements;
+            for (double i = 0; i < n && m_stack.size() > a.stackBase; ++i)
+                elements.push_back(pop(a));
+            push(a, newArray(std::move(elements)));
+            break;
+        }
+        case 0x3D: { // CallFunction
+            std::string name = toString(pop(a));
+            double n = toNumber(pop(a));
+            std::vector<Value> args;
+            for (double i = 0; i < n && m_stack.size() > a.stackBase; ++i)
+                args.push_back(pop(a));
+            Value function = getVariable(a, name);
+            Object* self = clipObject(a.target);
+            push(a, call(function, self, std::move(args)));
+            break;
+        }
+        case 0x52: { // CallMethod
+            Value nameValue = pop(a);
+            Value o = pop(a);
+            double n = toNumber(pop(a));
+            std::vector<Value> args;
+            for (double i = 0; i < n && m_stack.size() > a.stackBase; ++i)
+                args.push_back(pop(a));
+            if (nameValue.isUndefined() || (nameValue.isString() && nameValue.asString().empty())) {
+                push(a, call(o, nullptr, std::move(args)));
+                break;
+            }
+            std::string name = toString(nameValue);
+            Value function = getMember(o, name);
+            Object* self = o.asObject() ? o.asObject() : toObject(o);
+            push(a, call(function, self, std::move(args)));
+            break;
+        }
+        case 0x45: { // TargetPath
+            Value v = pop(a);
+            Object* o = v.asObject();
+            if (o && o->kind() == ObjectKind::Clip && o->clip)
+                push(a, targetPath(o->clip));
+            else
+                push(a, Value());
+            break;
+        }
+        case 0x94: { // With
+            std::uint16_t size = f.u16();
+            Object* o = toObject(pop(a));
+            std::size_t blockEnd = std::min(code.size(), next + size);
+            if (!o) {
+                next = blockEnd;
+                break;
+            }
+            if (a.scope.size() >= 64)
+                abandon("with nesting too deep");
+            a.scope.push_back(o);
+            std::size_t after = execute(a, next, blockEnd);
+            a.scope.pop_back();
+            if (after == returnedPc)
+                return returnedPc;
+            next = after;
+            break;
+        }
+
+        // ---- SWF 6 and 7
+        case 0x54: { // InstanceOf
+            Value constructor = pop(a);
+            Value v = pop(a);
+            Object* o = v.asObject();
+            Object* proto = getMember(constructor, "prototype").asObject();
+            bool r = false;
+            for (Object* h = o ? o->proto() : nullptr; h && proto; h = h->proto())
+                if (h == proto) {
+                    r = true;
+                    break;
+                }
+            push(a, r);
+            break;
+        }
+        case 0x69: { // Extends
+            Value superclass = pop(a);
+            Value subclass = pop(a);
+            Object* sub = subclass.asObject();
+            if (!sub)
+                break;
+            Object* proto = newObject();
+            proto->setProto(getMember(superclass, "prototype").asObject());
+            proto->define("__constructor__", superclass, DontEnum);
+            sub->define("prototype", proto, 0);
+            break;
+        }
+        case 0x2B: { // CastOp
+            Value o = pop(a);
+            Value constructor = pop(a);
+            Object* proto = getMember(constructor, "prototype").asObject();
+            bool r = false;
+            for (Object* h = o.asObject() ? o.asObject()->proto() : nullptr; h && proto; h = h->proto())
+                if (h == proto) {
+                    r = true;
+                    break;
+                }
+            push(a, r ? o : Value::null());
+            break;
+        }
+        case 0x2C: { // ImplementsOp
+            pop(a);
+            double n = toNumber(pop(a));
+            for (double i = 0; i < n && m_stack.size() > a.stackBase; ++i)
+                pop(a);
+            break;
+        }
+        case 0x2A: // Throw
+            throwValue(pop(a));
+        case 0x8F: { // Try
+            std::uint8_t flags = f.u8();
+            std::size_t trySize = f.u16();
+            std::size_t catchSize = f.u16();
+            std::size_t finallySize = f.u16();
+            std::string catchName;
+            std::uint8_t catchRegister = 0;
+            if (flags & 4)
+                catchRegister = f.u8();
+            else
+                catchName = f.string();
+            std::size_t tryEnd = std::min(code.size(), next + trySize);
+            std::size_t catchEnd = std::min(code.size(), tryEnd + catchSize);
+            std::size_t finallyEnd = std::min(code.size(), catchEnd + finallySize);
+            std::size_t stackHeight = m_stack.size();
+            std::size_t scopeHeight = a.scope.size();
+            std::size_t after = finallyEnd;
+            try {
+                after = execute(a, next, tryEnd);
+            } catch (const Thrown& thrown) {
+                if (!(flags & 1)) {
+                    if (finallySize)
+                        execute(a, catchEnd, finallyEnd);
+                    throw;
+                }
+                m_stack.resize(std::max(a.stackBase, std::min(stackHeight, m_stack.size())));
+                a.scope.resize(scopeHeight);
+                if (flags & 4) {
+                    if (catchRegister < a.registers.size())
+                        a.registers[catchRegister] = thrown.value;
+                } else if (a.locals) {
+                    a.locals->put(catchName, thrown.value);
+                } else {
+                    setVariable(a, catchName, thrown.value);
+                }
+                after = execute(a, tryEnd, catchEnd);
+            }
+            if (finallySize) {
+                bool wasReturned = after == returnedPc;
+                Value kept = a.returnValue;
+                std::size_t f2 = execute(a, catchEnd, finallyEnd);
+                if (f2 == returnedPc)
+                    return returnedPc;
+                if (wasReturned) {
+                    a.returnValue = kept;
+                    return returnedPc;
+                }
+            }
+            if (after == returnedPc)
+                return returnedPc;
+            next = after >= tryEnd && after <= finallyEnd ? finallyEnd : after;
+            break;
+        }
+        default:
+            // Unknown actions are skipped by their length.
+            break;
+        }
+        pc = next;
+    }
+    return pc;
+}
+
+}

@@ -1,0 +1,108 @@
+#include <velmora/swf/script/Object.h>
+
+#include <algorithm>
+#include <cctype>
+
+namespace velmora::swf::script {
+
+std::string Object::key(std::string_view name) const
+{
+    std::string k(name);
+    if (!m_caseSensitive)
+        for (auto& c : k)
+            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return k;
+}
+
+Property* Object::find(std::string_view name)
+{
+    auto it = m_index.find(key(name));
+    return it == m_index.end() ? nullptr : &m_props[it->second];
+}
+
+Property& Object::put(std::string_view name, Value value)
+{
+    if (Property* p = find(name)) {
+        p->value = std::move(value);
+        return *p;
+    }
+    return define(name, std::move(value), 0);
+}
+
+Property& Object::define(std::string_view name, Value value, std::uint8_t flags)
+{
+    auto k = key(name);
+    auto it = m_index.find(k);
+    if (it != m_index.end()) {
+        Property& p = m_props[it->second];
+        p.value = std::move(value);
+        p.flags = flags;
+        p.getter = p.setter = nullptr;
+        return p;
+    }
+    m_index.emplace(std::move(k), m_props.size());
+    m_props.push_back(Property { std::string(name), std::move(value), flags, nullptr, nullptr });
+    return m_props.back();
+}
+
+bool Object::remove(std::string_view name)
+{
+    auto it = m_index.find(key(name));
+    if (it == m_index.end() || (m_props[it->second].flags & DontDelete))
+        return false;
+    std::size_t at = it->second;
+    m_props.erase(m_props.begin() + static_cast<std::ptrdiff_t>(at));
+    m_index.erase(it);
+    for (auto& [k, i] : m_index)
+        if (i > at)
+            --i;
+    return true;
+}
+
+Object* Heap::make(ObjectKind kind, Object* proto)
+{
+    m_objects.push_back(std::make_unique<Object>(kind, proto, m_caseSensitive));
+    return m_objects.back().get();
+}
+
+void Heap::mark(Object* root)
+{
+    if (!root || root->marked)
+        return;
+    root->marked = true;
+    m_gray.push_back(root);
+    // An explicit work list: a long prototype or property chain must not
+    // recurse on the native stack.
+    while (!m_gray.empty()) {
+        Object* o = m_gray.back();
+        m_gray.pop_back();
+        auto visit = [this](Object* p) {
+            if (p && !p->marked) {
+                p->marked = true;
+                m_gray.push_back(p);
+            }
+        };
+        visit(o->proto());
+        for (const auto& p : o->properties()) {
+            visit(p.value.asObject());
+            visit(p.getter);
+            visit(p.setter);
+        }
+        for (const auto& v : o->elements)
+            visit(v.asObject());
+        visit(o->primitive.asObject());
+        if (o->script)
+            for (Object* s : o->script->scope)
+                visit(s);
+    }
+}
+
+void Heap::sweep()
+{
+    auto live = std::partition(m_objects.begin(), m_objects.end(), [](const auto& o) { return o->marked; });
+    m_objects.erase(live, m_objects.end());
+    for (auto& o : m_objects)
+        o->marked = false;
+}
+
+}

@@ -1,0 +1,37 @@
+#pragma once
+// Pieces shared by the interpreter's source files.
+
+#include <velmora/swf/script/Interpreter.h>
+
+#include <string>
+#include <vector>
+
+namespace velmora::swf::script {
+
+// A run passed one of the limits: it is abandoned as a whole.
+struct Abandon {
+    std::string reason;
+};
+
+// An ActionScript exception (Throw) on its way to a Try.
+struct Thrown {
+    Value value;
+};
+
+struct Interpreter::Activation {
+    const std::vector<std::uint8_t>* code { nullptr };
+    Code keepCode;
+    ConstantPool constants;
+    std::vector<Object*> scope; // outermost first; lookups go from the back
+    Object* self { nullptr };
+    Object* locals { nullptr }; // the function's activation object, if any
+    Object* callee { nullptr };
+    Clip* target { nullptr }; // SetTarget moves this
+    Clip* originalTarget { nullptr };
+    std::vector<Value> registers;
+    std::size_t stackBase { 0 };
+    Value returnValue;
+    bool returned { false };
+};
+
+}

@@ -1,0 +1,938 @@
+#include "Internal.h"
+
+#include <velmora/swf/script/Interpreter.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <ctime>
+
+namespace velmora::swf::script {
+
+
+namespace {
+
+bool equalsIgnoreCase(std::string_view a, std::string_view b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
+            return false;
+    return true;
+}
+
+// The clip properties that a dot path or GetMember may name.
+constexpr const char* propertyNames[clipPropertyCount] = { "_x", "_y", "_xscale", "_yscale", "_currentframe",
+    "_totalframes", "_alpha", "_visible", "_width", "_height", "_rotation", "_target", "_framesloaded", "_name",
+    "_droptarget", "_url", "_highquality", "_focusrect", "_soundbuftime", "_quality", "_xmouse", "_ymouse" };
+
+int propertyIndex(std::string_view name)
+{
+    if (name.empty() || name[0] != '_')
+        return -1;
+    for (std::size_t i = 0; i < clipPropertyCount; ++i)
+        if (equalsIgnoreCase(name, propertyNames[i]))
+            return static_cast<int>(i);
+    return -1;
+}
+
+bool parseIndex(const std::string& s, std::size_t& out)
+{
+    if (s.empty() || s.size() > 10)
+        return false;
+    std::size_t v = 0;
+    for (char c : s) {
+        if (c < '0' || c > '9')
+            return false;
+        v = v * 10 + static_cast<std::size_t>(c - '0');
+    }
+    if (s.size() > 1 && s[0] == '0')
+        return false;
+    out = v;
+    return true;
+}
+
+}
+
+Interpreter::Interpreter(ScriptHost& host, std::uint8_t swfVersion, ScriptLimits limits)
+    : m_host(host)
+    , m_version(swfVersion)
+    , m_limits(limits)
+    , m_heap(swfVersion >= 7)
+{
+    m_objectProto = m_heap.make(ObjectKind::Plain, nullptr);
+    m_functionProto = m_heap.make(ObjectKind::Plain, m_objectProto);
+    m_arrayProto = m_heap.make(ObjectKind::Plain, m_objectProto);
+    m_stringProto = m_heap.make(ObjectKind::Plain, m_objectProto);
+    m_numberProto = m_heap.make(ObjectKind::Plain, m_objectProto);
+    m_booleanProto = m_heap.make(ObjectKind::Plain, m_objectProto);
+    m_clipProto = m_heap.make(ObjectKind::Plain, m_objectProto);
+    m_global = m_heap.make(ObjectKind::Plain, m_objectProto);
+    script::installBuiltins(*this);
+}
+
+Interpreter::~Interpreter() = default;
+
+Object* Interpreter::newObject()
+{
+    if (m_heap.size() >= m_limits.maxObjects) {
+        if (m_running)
+            abandon("too many objects");
+    }
+    return m_heap.make(ObjectKind::Plain, m_objectProto);
+}
+
+Object* Interpreter::newArray(std::vector<Value> elements)
+{
+    Object* o = newObject();
+    Object* a = m_heap.make(ObjectKind::Array, m_arrayProto);
+    (void)o;
+    a->elements = std::move(elements);
+    return a;
+}
+
+Object* Interpreter::newFunction(NativeFunction native, Object* withPrototype)
+{
+    newObject();
+    Object* f = m_heap.make(ObjectKind::Function, m_functionProto);
+    f->native = native;
+    if (withPrototype) {
+        f->define("prototype", withPrototype, DontEnum);
+        withPrototype->define("constructor", f, DontEnum);
+    }
+    return f;
+}
+
+Object* Interpreter::clipObject(Clip* clip)
+{
+    if (!clip)
+        return nullptr;
+    auto it = m_clips.find(clip);
+    if (it != m_clips.end())
+        return it->second;
+    Object* o = m_heap.make(ObjectKind::Clip, m_clipProto);
+    o->clip = clip;
+    m_clips.emplace(clip, o);
+    return o;
+}
+
+void Interpreter::clipRemoved(Clip* clip)
+{
+    auto it = m_clips.find(clip);
+    if (it == m_clips.end())
+        return;
+    it->second->clip = nullptr;
+    m_clips.erase(it);
+}
+
+void Interpreter::collectGarbage()
+{
+    if (m_running)
+        return;
+    for (Object* o : { m_objectProto, m_functionProto, m_arrayProto, m_stringProto, m_numberProto, m_booleanProto,
+             m_clipProto, m_global })
+        m_heap.mark(o);
+    for (auto& [clip, object] : m_clips)
+        m_heap.mark(object);
+    m_heap.sweep();
+}
+
+void Interpreter::abandon(const std::string& reason)
+{
+    throw Abandon { reason };
+}
+
+void Interpreter::charge(std::size_t actions)
+{
+    if (actions >= m_actionsLeft) {
+        m_actionsLeft = 0;
+        abandon("script ran too long");
+    }
+    m_actionsLeft -= actions;
+}
+
+void Interpreter::checkString(std::size_t length)
+{
+    if (length > m_limits.maxStringLength)
+        abandon("string too long");
+}
+
+void Interpreter::throwValue(Value v)
+{
+    throw Thrown { std::move(v) };
+}
+
+RunStatus Interpreter::run(const Code& code, Clip* target)
+{
+    if (!code || m_running)
+        return RunStatus::Completed;
+    Activation a;
+    a.code = code.get();
+    a.keepCode = code;
+    a.constants = std::make_shared<std::vector<std::string>>();
+    a.target = a.originalTarget = target;
+    a.self = clipObject(target);
+    a.scope = { m_global };
+    if (a.self)
+        a.scope.push_back(a.self);
+    a.registers.resize(4);
+    m_running = true;
+    m_actionsLeft = m_limits.maxActionsPerRun;
+    m_depth = 0;
+    m_stack.clear();
+    RunStatus status = RunStatus::Completed;
+    try {
+        execute(a, 0, code->size());
+    } catch (const Abandon& e) {
+        m_abandonReason = e.reason;
+        status = RunStatus::Abandoned;
+    } catch (const Thrown&) {
+        // An exception nobody caught ends the block quietly.
+    }
+    m_stack.clear();
+    m_stack.shrink_to_fit();
+    m_activations.clear();
+    m_running = false;
+    if (m_heap.size() > 20000 && m_heap.size() > 2 * m_lastLive)
+        collectGarbage(), m_lastLive = m_heap.size();
+    return status;
+}
+
+void Interpreter::push(Activation&, Value v)
+{
+    if (m_stack.size() >= m_limits.maxStack)
+        abandon("stack overflow");
+    m_stack.push_back(std::move(v));
+}
+
+Value Interpreter::pop(Activation& a)
+{
+    // Popping below the current function's base gives undefined, as an
+    // empty stack does.
+    if (m_stack.size() <= a.stackBase)
+        return Value();
+    Value v = std::move(m_stack.back());
+    m_stack.pop_back();
+    return v;
+}
+
+// ---------------------------------------------------------------------------
+// Conversions
+
+double Interpreter::toNumber(const Value& v)
+{
+    switch (v.type()) {
+    case ValueType::Undefined:
+    case ValueType::Null:
+        return m_version >= 7 ? NAN : 0.0;
+    case ValueType::Boolean:
+        return v.asBoolean() ? 1 : 0;
+    case ValueType::Number:
+        return v.asNumber();
+    case ValueType::String: {
+        double n = stringToNumber(v.asString(), m_version);
+        if (m_version < 5 && std::isnan(n))
+            return 0;
+        return n;
+    }
+    case ValueType::Object: {
+        Value p = toPrimitive(v);
+        if (p.isObject())
+            return NAN;
+        return toNumber(p);
+    }
+    }
+    return NAN;
+}
+
+std::string Interpreter::toString(const Value& v)
+{
+    switch (v.type()) {
+    case ValueType::Undefined:
+        return m_version >= 7 ? "undefined" : "";
+    case ValueType::Null:
+        return "null";
+    case ValueType::Boolean:
+        return v.asBoolean() ? "true" : "false";
+    case ValueType::Number:
+        return numberToString(v.asNumber());
+    case ValueType::String:
+        return v.asString();
+    case ValueType::Object: {
+        Object* o = v.asObject();
+        if (o->kind() == ObjectKind::Clip && !o->find("toString")) {
+            Value ts = getMember(v, "toString");
+            Object* f = ts.asObject();
+            if (!f || (f->native && f == m_clipProto->find("toString")->value.asObject()))
+                return o->clip ? targetPath(o->clip) : "";
+        }
+        Value f = getMember(v, "toString");
+        if (f.asObject() && f.asObject()->isFunction()) {
+            Value r = call(f, o, {});
+            if (!r.isObject())
+                return toString(r);
+        }
+        return o->isFunction() ? "[type Function]" : "[object Object]";
+    }
+    }
+    return "";
+}
+
+bool Interpreter::toBoolean(const Value& v)
+{
+    switch (v.type()) {
+    case ValueType::Undefined:
+    case ValueType::Null:
+        return false;
+    case ValueType::Boolean:
+        return v.asBoolean();
+    case ValueType::Number:
+        return v.asNumber() != 0 && !std::isnan(v.asNumber());
+    case ValueType::String:
+        if (m_version >= 7)
+            return !v.asString().empty();
+        else {
+            double n = toNumber(v);
+            return n != 0 && !std::isnan(n);
+        }
+    case ValueType::Object:
+        return true;
+    }
+    return false;
+}
+
+Value Interpreter::toPrimitive(const Value& v)
+{
+    Object* o = v.asObject();
+    if (!o)
+        return v;
+    if (o->kind() == ObjectKind::Clip)
+        return toString(v);
+    Value f = getMember(v, "valueOf");
+    if (f.asObject() && f.asObject()->isFunction()) {
+        Value r = call(f, o, {});
+        if (!r.isObject())
+            return r;
+    }
+    return toString(v);
+}
+
+Object* Interpreter::toObject(const Value& v)
+{
+    switch (v.type()) {
+    case ValueType::Object:
+        return v.asObject();
+    case ValueType::String: {
+        Object* o = m_heap.make(ObjectKind::String, m_stringProto);
+        o->primitive = v;
+        return o;
+    }
+    case ValueType::Number: {
+        Object* o = m_heap.make(ObjectKind::Number, m_numberProto);
+        o->primitive = v;
+        return o;
+    }
+    case ValueType::Boolean: {
+        Object* o = m_heap.make(ObjectKind::Boolean, m_booleanProto);
+        o->primitive = v;
+        return o;
+    }
+    default:
+        return nullptr;
+    }
+}
+
+std::string Interpreter::typeOf(const Value& v)
+{
+    switch (v.type()) {
+    case ValueType::Undefined:
+        return "undefined";
+    case ValueType::Null:
+        return "null";
+    case ValueType::Boolean:
+        return "boolean";
+    case ValueType::Number:
+        return "number";
+    case ValueType::String:
+        return "string";
+    case ValueType::Object:
+        if (v.asObject()->kind() == ObjectKind::Clip)
+            return "movieclip";
+        return v.asObject()->isFunction() ? "function" : "object";
+    }
+    return "undefined";
+}
+
+bool Interpreter::strictEquals(const Value& a, const Value& b)
+{
+    if (a.type() != b.type())
+        return false;
+    switch (a.type()) {
+    case ValueType::Undefined:
+    case ValueType::Null:
+        return true;
+    case ValueType::Boolean:
+        return a.asBoolean() == b.asBoolean();
+    case ValueType::Number:
+        return a.asNumber() == b.asNumber();
+    case ValueType::String:
+        return a.asString() == b.asString();
+    case ValueType::Object:
+        return a.asObject() == b.asObject();
+    }
+    return false;
+}
+
+bool Interpreter::looseEquals(const Value& a, const Value& b)
+{
+    if (a.type() == b.type())
+        return strictEquals(a, b);
+    if (a.isNullish() && b.isNullish())
+        return true;
+    if (a.isNullish() || b.isNullish())
+        return false;
+    if (a.isNumber() && b.isString())
+        return a.asNumber() == stringToNumber(b.asString(), m_version);
+    if (a.isString() && b.isNumber())
+        return stringToNumber(a.asString(), m_version) == b.asNumber();
+    if (a.isBoolean())
+        return looseEquals(Value(a.asBoolean() ? 1.0 : 0.0), b);
+    if (b.isBoolean())
+        return looseEquals(a, Value(b.asBoolean() ? 1.0 : 0.0));
+    if ((a.isNumber() || a.isString()) && b.isObject())
+        return looseEquals(a, toPrimitive(b));
+    if (a.isObject() && (b.isNumber() || b.isString()))
+        return looseEquals(toPrimitive(a), b);
+    return false;
+}
+
+// ---------------------------------------------------------------------------
+// Members
+
+std::string Interpreter::targetPath(Clip* clip)
+{
+    std::vector<std::string> names;
+    for (Clip* c = clip; c; c = m_host.parentOf(c)) {
+        if (names.size() > 1000)
+            break;
+        if (!m_host.parentOf(c))
+            break;
+        names.push_back(m_host.name(c));
+    }
+    std::string path = "_level0";
+    for (auto it = names.rbegin(); it != names.rend(); ++it)
+        path += "." + *it;
+    return path;
+}
+
+std::string Interpreter::slashPath(Clip* clip)
+{
+    std::string path = targetPath(clip).substr(7);
+    std::replace(path.begin(), path.end(), '.', '/');
+    return path.empty() ? "/" : path;
+}
+
+Clip* Interpreter::resolveTarget(const std::string& path, Clip* base)
+{
+    if (path.empty())
+        return base;
+    Clip* clip = base;
+    std::size_t pos = 0;
+    bool slash = path.find('/') != std::string::npos || path.find(':') != std::string::npos;
+    if (slash && path[0] == '/') {
+        clip = m_host.rootClip();
+        pos = 1;
+    }
+    bool caseSensitive = m_version >= 7;
+    while (pos <= path.size() && clip) {
+        std::size_t next = path.find_first_of(slash ? "/" : ".", pos);
+        if (next == std::string::npos)
+            next = path.size();
+        std::string part = path.substr(pos, next - pos);
+        pos = next + 1;
+        if (part.empty() || part == ".") {
+            if (next >= path.size())
+                break;
+            continue;
+        }
+        if (part == ".." || equalsIgnoreCase(part, "_parent"))
+            clip = m_host.parentOf(clip);
+        else if (equalsIgnoreCase(part, "_root") || equalsIgnoreCase(part, "_level0"))
+            clip = m_host.rootClip();
+        else if (part == "this")
+            ;
+        else {
+            Clip* child = m_host.childByName(clip, part, caseSensitive);
+            if (!child) {
+                // A variable that holds a clip also names it.
+                Object* self = clipObject(clip);
+                Property* p = self ? self->find(part) : nullptr;
+                Object* o = p ? p->value.asObject() : nullptr;
+                child = o && o->kind() == ObjectKind::Clip ? o->clip : nullptr;
+            }
+            clip = child;
+        }
+        if (next >= path.size())
+            break;
+    }
+    return clip;
+}
+
+Value Interpreter::getProperty(Clip* clip, std::size_t index)
+{
+    if (!clip || index >= clipPropertyCount)
+        return Value();
+    auto p = static_cast<ClipProperty>(index);
+    switch (p) {
+    case ClipProperty::Target:
+        return slashPath(clip);
+    case ClipProperty::Name:
+        return m_host.name(clip);
+    case ClipProperty::DropTarget:
+        return std::string();
+    case ClipProperty::Url:
+        return std::string();
+    case ClipProperty::CurrentFrame:
+        return static_cast<double>(m_host.currentFrame(clip) + 1);
+    case ClipProperty::TotalFrames:
+    case ClipProperty::FramesLoaded:
+        return static_cast<double>(m_host.totalFrames(clip));
+    case ClipProperty::Visible:
+        return m_host.getProperty(clip, p) != 0;
+    case ClipProperty::HighQuality:
+        return 1;
+    case ClipProperty::Quality:
+        return "HIGH";
+    case ClipProperty::FocusRect:
+        return Value::null();
+    case ClipProperty::SoundBufTime:
+        return 5;
+    default:
+        return m_host.getProperty(clip, p);
+    }
+}
+
+void Interpreter::setProperty(Clip* clip, std::size_t index, const Value& v)
+{
+    if (!clip || index >= clipPropertyCount)
+        return;
+    auto p = static_cast<ClipProperty>(index);
+    switch (p) {
+    case ClipProperty::Name:
+        m_host.setName(clip, toString(v));
+        return;
+    case ClipProperty::Visible:
+        m_host.setProperty(clip, p, toBoolean(v) ? 1 : 0);
+        return;
+    case ClipProperty::X:
+    case ClipProperty::Y:
+    case ClipProperty::XScale:
+    case ClipProperty::YScale:
+    case ClipProperty::Alpha:
+    case ClipProperty::Rotation:
+    case ClipProperty::Width:
+    case ClipProperty::Height: {
+        double n = toNumber(v);
+        if (!std::isnan(n))
+            m_host.setProperty(clip, p, n);
+        return;
+    }
+    default:
+        return;
+    }
+}
+
+Value Interpreter::getClipMember(Object* self, const std::string& name, bool& found)
+{
+    found = true;
+    Clip* clip = self->clip;
+    if (!clip) {
+        found = false;
+        return Value();
+    }
+    int index = propertyIndex(name);
+    if (index >= 0)
+        return getProperty(clip, static_cast<std::size_t>(index));
+    if (Property* p = self->find(name)) {
+        if (p->getter)
+            return call(p->getter, self, {});
+        return p->value;
+    }
+    if (Clip* child = m_host.childByName(clip, name, m_version >= 7))
+        return clipObject(child);
+    if (equalsIgnoreCase(name, "_root"))
+        return clipObject(m_host.rootClip());
+    if (equalsIgnoreCase(name, "_parent")) {
+        Clip* parent = m_host.parentOf(clip);
+        return parent ? Value(clipObject(parent)) : Value();
+    }
+    if (equalsIgnoreCase(name, "_global"))
+        return m_global;
+    found = false;
+    return Value();
+}
+
+bool Interpreter::setClipMember(Object* self, const std::string& name, const Value& v)
+{
+    int index = propertyIndex(name);
+    if (index < 0 || !self->clip)
+        return false;
+    setProperty(self->clip, static_cast<std::size_t>(index), v);
+    return true;
+}
+
+Value Interpreter::getMember(const Value& object, const std::string& name)
+{
+    Object* o = object.asObject();
+    if (!o) {
+        if (object.isString() && name == "length")
+            return static_cast<double>(object.asString().size());
+        if (object.isNullish())
+            return Value();
+        o = toObject(object);
+        if (!o)
+            return Value();
+    }
+    if (name == "__proto__")
+        return o->proto() ? Value(o->proto()) : Value();
+    if (o->kind() == ObjectKind::Array) {
+        std::size_t index;
+        if (name == "length")
+            return static_cast<double>(o->elements.size());
+        if (parseIndex(name, index)) {
+            if (index < o->elements.size())
+                return o->elements[index];
+        }
+    } else if (o->kind() == ObjectKind::String && name == "length") {
+        return static_cast<double>(o->primitive.asString().size());
+    } else if (o->kind() == ObjectKind::Clip) {
+        bool found = false;
+        Value v = getClipMember(o, name, found);
+        if (found)
+            return v;
+    }
+    Object* holder = o;
+    for (int guard = 0; holder && guard < 256; ++guard, holder = holder->proto()) {
+        if (Property* p = holder->find(name)) {
+            if (p->getter)
+                return call(p->getter, o, {});
+            return p->value;
+        }
+    }
+    return Value();
+}
+
+void Interpreter::setMember(const Value& object, const std::string& name, Value v)
+{
+    Object* o = object.asObject();
+    if (!o)
+        return;
+    if (name == "__proto__") {
+        Object* p = v.asObject();
+        // A prototype chain that loops would hang every lookup.
+        for (Object* q = p; q; q = q->proto())
+            if (q == o)
+                return;
+        o->setProto(p);
+        return;
+    }
+    if (o->kind() == ObjectKind::Array) {
+        std::size_t index;
+        if (name == "length") {
+            double n = toNumber(v);
+            if (n >= 0 && n <= static_cast<double>(m_limits.maxArrayLength))
+                o->elements.resize(static_cast<std::size_t>(n));
+            return;
+        }
+        if (parseIndex(name, index) && index < m_limits.maxArrayLength) {
+            if (index >= o->elements.size()) {
+                charge(index - o->elements.size());
+                o->elements.resize(index + 1);
+            }
+            o->elements[index] = std::move(v);
+            return;
+        }
+    } else if (o->kind() == ObjectKind::Clip) {
+        if (setClipMember(o, name, v))
+            return;
+    }
+    // A setter along the prototype chain takes the assignment.
+    Object* holder = o;
+    for (int guard = 0; holder && guard < 256; ++guard, holder = holder->proto()) {
+        if (Property* p = holder->find(name)) {
+            if (p->setter) {
+                call(p->setter, o, { std::move(v) });
+                return;
+            }
+            if (p->getter)
+                return;
+            break;
+        }
+    }
+    Property* own = o->find(name);
+    if (own && (own->flags & ReadOnly))
+        return;
+    if (!own && o->propertyCount() >= 1'000'000)
+        abandon("too many properties");
+    o->put(name, std::move(v));
+}
+
+// ---------------------------------------------------------------------------
+// Calls
+
+Value Interpreter::call(const Value& function, Object* self, std::vector<Value> args)
+{
+    Object* f = function.asObject();
+    if (!f || !f->isFunction())
+        return Value();
+    if (m_depth >= m_limits.maxCallDepth)
+        abandon("recursion too deep");
+    charge(1);
+    ++m_depth;
+    struct DepthGuard {
+        unsigned& depth;
+        ~DepthGuard() { --depth; }
+    } guard { m_depth };
+    m_constructing = m_pendingConstruct;
+    m_pendingConstruct = false;
+    if (f->native)
+        return f->native(*this, self, args);
+    m_constructing = false;
+    if (f->script)
+        return callScript(f, self, args);
+    return Value();
+}
+
+Value Interpreter::construct(const Value& function, std::vector<Value> args)
+{
+    Object* f = function.asObject();
+    if (!f || !f->isFunction())
+        return Value();
+    Object* self = newObject();
+    Value proto = getMember(function, "prototype");
+    self->setProto(proto.asObject());
+    self->define("__constructor__", f, DontEnum);
+    if (m_version < 7)
+        self->define("constructor", f, DontEnum);
+    m_pendingConstruct = true;
+    Value r = call(function, self, std::move(args));
+    m_pendingConstruct = false;
+    if (f->native && r.isObject())
+        return r;
+    return self;
+}
+
+Value Interpreter::callScript(Object* function, Object* self, std::vector<Value>& args)
+{
+    const ScriptFunction& fn = *function->script;
+    Activation a;
+    a.code = fn.code.get();
+    a.keepCode = fn.code;
+    a.constants = fn.constants;
+    a.target = a.originalTarget = fn.target;
+    a.self = self;
+    a.callee = function;
+    a.scope = fn.scope;
+    a.locals = m_heap.make(ObjectKind::Plain, nullptr);
+    a.scope.push_back(a.locals);
+    a.stackBase = m_stack.size();
+    a.registers.resize(fn.isFunction2 ? std::max<std::size_t>(fn.registerCount, 1) : 4);
+
+    Object* arguments = nullptr;
+    auto makeArguments = [&] {
+        arguments = newArray(args);
+        arguments->define("callee", function, DontEnum);
+        return arguments;
+    };
+    if (!fn.isFunction2) {
+        for (std::size_t i = 0; i < fn.params.size(); ++i)
+            a.locals->put(fn.params[i].second, i < args.size() ? args[i] : Value());
+        a.locals->put("arguments", makeArguments());
+    } else {
+        std::uint8_t reg = 1;
+        auto preload = [&](Value v) {
+            if (reg < a.registers.size())
+                a.registers[reg] = std::move(v);
+            ++reg;
+        };
+        std::uint16_t flags = fn.flags;
+        Object* superObject = self && self->proto() ? self->proto()->proto() : nullptr;
+        if (flags & 0x0001)
+            preload(self ? Value(self) : Value());
+        else if (!(flags & 0x0002))
+            a.locals->put("this", self ? Value(self) : Value());
+        if (flags & 0x0004)
+            preload(makeArguments());
+        else if (!(flags & 0x0008))
+            a.locals->put("arguments", makeArguments());
+        if (flags & 0x0010)
+            preload(superObject ? Value(superObject) : Value());
+        else if (!(flags & 0x0020))
+            a.locals->put("super", superObject ? Value(superObject) : Value());
+        Clip* root = m_host.rootClip();
+        if (flags & 0x0040)
+            preload(clipObject(root));
+        if (flags & 0x0080) {
+            Clip* parent = fn.target ? m_host.parentOf(fn.target) : nullptr;
+            preload(parent ? Value(clipObject(parent)) : Value());
+        }
+        if (flags & 0x0100)
+            preload(m_global);
+        for (std::size_t i = 0; i < fn.params.size(); ++i) {
+            Value v = i < args.size() ? args[i] : Value();
+            auto [r, name] = fn.params[i];
+            if (r != 0 && r < a.registers.size())
+                a.registers[r] = std::move(v);
+            else
+                a.locals->put(name, std::move(v));
+        }
+    }
+    m_activations.push_back(&a);
+    struct Pop {
+        std::vector<Activation*>& list;
+        ~Pop() { list.pop_back(); }
+    } popActivation { m_activations };
+    execute(a, fn.begin, fn.end);
+    // Whatever the function left on the stack goes with it.
+    if (m_stack.size() > a.stackBase)
+        m_stack.resize(a.stackBase);
+    return a.returnValue;
+}
+
+// ---------------------------------------------------------------------------
+// Variables
+
+bool Interpreter::lookupScope(Activation& a, const std::string& name, Value& out)
+{
+    for (auto it = a.scope.rbegin(); it != a.scope.rend(); ++it) {
+        Object* o = *it;
+        if (o->kind() == ObjectKind::Clip) {
+            bool found = false;
+            Value v = getClipMember(o, name, found);
+            if (found) {
+                out = std::move(v);
+                return true;
+            }
+        }
+        for (Object* h = o; h; h = h->proto()) {
+            if (Property* p = h->find(name)) {
+                out = p->getter ? call(p->getter, o, {}) : p->value;
+                return true;
+            }
+            if (o == a.locals)
+                break;
+        }
+    }
+    return false;
+}
+
+Value Interpreter::getVariable(Activation& a, const std::string& name)
+{
+    if (name == "this")
+        return a.self ? Value(a.self) : Value();
+    if (equalsIgnoreCase(name, "_root") || equalsIgnoreCase(name, "_level0"))
+        return clipObject(m_host.rootClip());
+    if (equalsIgnoreCase(name, "_global"))
+        return m_global;
+    // Paths: "/a/b:var", "a.b.c", "_parent._x".
+    auto colon = name.rfind(':');
+    if (colon != std::string::npos) {
+        Clip* clip = resolveTarget(name.substr(0, colon), a.target);
+        return clip ? getMember(Value(clipObject(clip)), name.substr(colon + 1)) : Value();
+    }
+    if (name.find('/') != std::string::npos) {
+        Clip* clip = resolveTarget(name, a.target);
+        return clip ? Value(clipObject(clip)) : Value();
+    }
+    auto dot = name.find('.');
+    if (dot != std::string::npos && dot > 0 && dot + 1 < name.size()) {
+        Value v = getVariable(a, name.substr(0, dot));
+        std::size_t pos = dot + 1;
+        while (pos <= name.size()) {
+            std::size_t next = name.find('.', pos);
+            if (next == std::string::npos)
+                next = name.size();
+            v = getMember(v, name.substr(pos, next - pos));
+            pos = next + 1;
+        }
+        return v;
+    }
+    Value out;
+    if (lookupScope(a, name, out))
+        return out;
+    if (equalsIgnoreCase(name, "_parent")) {
+        Clip* p = a.target ? m_host.parentOf(a.target) : nullptr;
+        return p ? Value(clipObject(p)) : Value();
+    }
+    return Value();
+}
+
+void Interpreter::setVariable(Activation& a, const std::string& name, Value v)
+{
+    auto colon = name.rfind(':');
+    if (colon != std::string::npos) {
+        Clip* clip = resolveTarget(name.substr(0, colon), a.target);
+        if (clip)
+            setMember(Value(clipObject(clip)), name.substr(colon + 1), std::move(v));
+        return;
+    }
+    auto dot = name.rfind('.');
+    if (dot != std::string::npos && dot > 0 && dot + 1 < name.size()) {
+        Value holder = getVariable(a, name.substr(0, dot));
+        setMember(holder, name.substr(dot + 1), std::move(v));
+        return;
+    }
+    // An existing variable anywhere on the chain takes the value; a new one
+    // goes on the timeline, not into the function's locals.
+    for (auto it = a.scope.rbegin(); it != a.scope.rend(); ++it) {
+        Object* o = *it;
+        if (o == m_global)
+            break;
+        if (o->find(name) || (o->kind() == ObjectKind::Clip && propertyIndex(name) >= 0)) {
+            setMember(Value(o), name, std::move(v));
+            return;
+        }
+    }
+    Object* timeline = a.target ? clipObject(a.target) : nullptr;
+    if (!timeline) {
+        // The clip has gone: the assignment lands nowhere.
+        return;
+    }
+    setMember(Value(timeline), name, std::move(v));
+}
+
+// ---------------------------------------------------------------------------
+// Frames
+
+void Interpreter::gotoFrameValue(Activation& a, const Value& frame, GotoPlay play, std::size_t bias)
+{
+    Clip* clip = a.target;
+    if (frame.isString()) {
+        std::string s = frame.asString();
+        auto colon = s.rfind(':');
+        if (colon != std::string::npos) {
+            clip = resolveTarget(s.substr(0, colon), a.target);
+            s = s.substr(colon + 1);
+        }
+        if (!clip)
+            return;
+        double n = stringToNumber(s, m_version);
+        if (!std::isnan(n)) {
+            if (n >= 1)
+                m_host.gotoFrame(clip, static_cast<std::size_t>(n) - 1 + bias, play);
+            return;
+        }
+        m_host.gotoLabel(clip, s, play);
+        return;
+    }
+    if (!clip)
+        return;
+    double n = toNumber(frame);
+    if (std::isnan(n) || n < 1)
+        return;
+    n = std::min(n, 1e9);
+    m_host.gotoFrame(clip, static_cast<std::size_t>(n) - 1 + bias, play);
+}
+
+}

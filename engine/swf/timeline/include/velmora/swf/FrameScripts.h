@@ -1,0 +1,20 @@
+#pragma once
+// Where a playing timeline tells the script engine about itself: which frame
+// it has just entered (its display list is built and the sprites it placed
+// are started) and when it goes away. The engine decides when the frame's
+// actions run; a timeline never runs script by itself.
+
+#include <cstddef>
+
+namespace velmora::swf {
+
+class TimelineInstance;
+
+class FrameScripts {
+public:
+    virtual ~FrameScripts() = default;
+    virtual void frameEntered(TimelineInstance&, std::size_t frame) = 0;
+    virtual void timelineDestroyed(TimelineInstance&) = 0;
+};
+
+}
