@@ -35,6 +35,20 @@ float levelOf(uint32_t frame) { return static_cast<float>(frame + 1) / 64.0f; }
 
 // A 10 fps movie whose every frame carries 0.1 s of 44.1 kHz mono PCM as its
 // stream block, at a level that names the frame.
+std::vector<uint8_t> movieFile(const std::vector<uint8_t>& tags, uint16_t frames)
+{
+    std::vector<uint8_t> file { 'F', 'W', 'S', 9, 0, 0, 0, 0 };
+    file.push_back(0x00); // an empty stage rectangle: 5 bits of zero
+    file.push_back(0x00);
+    file.push_back(10); // 10.0 fps
+    file.push_back(static_cast<uint8_t>(frames & 0xFF));
+    file.push_back(static_cast<uint8_t>(frames >> 8));
+    file.insert(file.end(), tags.begin(), tags.end());
+    auto const length = static_cast<uint32_t>(file.size());
+    std::memcpy(&file[4], &length, 4);
+    return file;
+}
+
 std::vector<uint8_t> streamMovie(uint16_t frames)
 {
     std::vector<uint8_t> tags;
@@ -51,16 +65,7 @@ std::vector<uint8_t> streamMovie(uint16_t frames)
         putTag(tags, 1, {});
     }
     putTag(tags, 0, {});
-    std::vector<uint8_t> file { 'F', 'W', 'S', 6, 0, 0, 0, 0 };
-    file.push_back(0x00); // an empty stage rectangle: 5 bits of zero
-    file.push_back(0x00);
-    file.push_back(10); // 10.0 fps
-    file.push_back(static_cast<uint8_t>(frames & 0xFF));
-    file.push_back(static_cast<uint8_t>(frames >> 8));
-    file.insert(file.end(), tags.begin(), tags.end());
-    auto const length = static_cast<uint32_t>(file.size());
-    std::memcpy(&file[4], &length, 4);
-    return file;
+    return movieFile(tags, frames);
 }
 
 struct Rig {
@@ -95,6 +100,32 @@ TEST(SwfSoundHost, EventSoundOfACorpusMovie)
     EXPECT_EQ(rig.sound.captures()[0].samples->size(), 13264u * 2);
     EXPECT_EQ(rig.mixer.sourceCount(), 0u);
     player.value().reset();
+}
+
+// StartSound2 names its sound by the class that SymbolClass gives it.
+TEST(SwfSoundHost, StartSound2ByClassName)
+{
+    for (std::string className : { "Beep", "NoSuchClass" }) {
+        SCOPED_TRACE(className);
+        std::vector<uint8_t> tags;
+        // DefineSound 5: PCM LE 44 kHz 16-bit mono, 100 samples at 1/4.
+        std::vector<uint8_t> sound { 5, 0, 0x3E, 100, 0, 0, 0 };
+        for (int i = 0; i < 100; ++i)
+            sound.insert(sound.end(), { 0x00, 0x20 });
+        putTag(tags, 14, sound);
+        putTag(tags, 76, { 1, 0, 5, 0, 'B', 'e', 'e', 'p', 0 });
+        std::vector<uint8_t> start(className.begin(), className.end());
+        start.insert(start.end(), { 0, 0 }); // terminator, SOUNDINFO without flags
+        putTag(tags, 89, start);
+        putTag(tags, 1, {});
+        putTag(tags, 0, {});
+        Rig rig;
+        auto player = swf::Player::load(movieFile(tags, 1), &rig.host);
+        ASSERT_TRUE(player.ok()) << player.error().message;
+        bool const known = className == "Beep";
+        EXPECT_EQ(rig.mixer.sourceCount(), known ? 1u : 0u);
+        EXPECT_FLOAT_EQ(rig.mix(10)[3], known ? 0.25f : 0.0f);
+    }
 }
 
 TEST(SwfSoundHost, TimelineFollowsTheStreamAndStopsIt)
