@@ -797,12 +797,6 @@ Value clipPrevFrame(Interpreter& in, Object* self, Args&)
     return Value();
 }
 
-Value clipToString(Interpreter& in, Object* self, Args&)
-{
-    Clip* c = clipOf(self);
-    return c ? in.targetPath(c) : std::string();
-}
-
 }
 
 void installBuiltins(Interpreter& in)
@@ -813,6 +807,7 @@ void installBuiltins(Interpreter& in)
     Object* object = in.newFunction(objectConstructor, objectProto);
     global->define("Object", object, DontEnum);
     method(in, objectProto, "toString", objectToString);
+    in.setObjectToString(objectProto->find("toString")->value.asObject());
     method(in, objectProto, "valueOf", objectValueOf);
     method(in, objectProto, "hasOwnProperty", objectHasOwnProperty);
     method(in, objectProto, "addProperty", objectAddProperty);
@@ -928,7 +923,6 @@ void installBuiltins(Interpreter& in)
     method(in, clipProto, "gotoAndStop", clipGotoAndStop);
     method(in, clipProto, "nextFrame", clipNextFrame);
     method(in, clipProto, "prevFrame", clipPrevFrame);
-    method(in, clipProto, "toString", clipToString);
 }
 
 }

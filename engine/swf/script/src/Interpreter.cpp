@@ -156,6 +156,8 @@ void Interpreter::checkString(std::size_t length)
 {
     if (length > m_limits.maxStringLength)
         abandon("string too long");
+    // Building a long string costs time in proportion to its length.
+    charge(length / 256);
 }
 
 void Interpreter::throwValue(Value v)
@@ -163,27 +165,18 @@ void Interpreter::throwValue(Value v)
     throw Thrown { std::move(v) };
 }
 
-RunStatus Interpreter::run(const Code& code, Clip* target)
+template<typename Body>
+RunStatus Interpreter::guarded(Body&& body)
 {
-    if (!code || m_running)
+    if (m_running)
         return RunStatus::Completed;
-    Activation a;
-    a.code = code.get();
-    a.keepCode = code;
-    a.constants = std::make_shared<std::vector<std::string>>();
-    a.target = a.originalTarget = target;
-    a.self = clipObject(target);
-    a.scope = { m_global };
-    if (a.self)
-        a.scope.push_back(a.self);
-    a.registers.resize(4);
     m_running = true;
     m_actionsLeft = m_limits.maxActionsPerRun;
     m_depth = 0;
     m_stack.clear();
     RunStatus status = RunStatus::Completed;
     try {
-        execute(a, 0, code->size());
+        body();
     } catch (const Abandon& e) {
         m_abandonReason = e.reason;
         status = RunStatus::Abandoned;
@@ -191,12 +184,44 @@ RunStatus Interpreter::run(const Code& code, Clip* target)
         // An exception nobody caught ends the block quietly.
     }
     m_stack.clear();
-    m_stack.shrink_to_fit();
     m_activations.clear();
     m_running = false;
-    if (m_heap.size() > 20000 && m_heap.size() > 2 * m_lastLive)
-        collectGarbage(), m_lastLive = m_heap.size();
+    if (m_heap.size() > 20000 && m_heap.size() > 2 * m_lastLive) {
+        collectGarbage();
+        m_lastLive = m_heap.size();
+    }
     return status;
+}
+
+RunStatus Interpreter::run(const Code& code, Clip* target)
+{
+    if (!code)
+        return RunStatus::Completed;
+    return guarded([&] {
+        Activation a;
+        a.code = code.get();
+        a.keepCode = code;
+        a.constants = std::make_shared<std::vector<std::string>>();
+        a.target = a.originalTarget = target;
+        a.self = clipObject(target);
+        a.scope = { m_global };
+        if (a.self)
+            a.scope.push_back(a.self);
+        a.registers.resize(4);
+        execute(a, 0, code->size());
+    });
+}
+
+RunStatus Interpreter::callClipMethod(Clip* clip, const std::string& name)
+{
+    Object* self = clipObject(clip);
+    if (!self)
+        return RunStatus::Completed;
+    return guarded([&] {
+        Value f = getMember(Value(self), name);
+        if (f.asObject() && f.asObject()->isFunction())
+            call(f, self, {});
+    });
 }
 
 void Interpreter::push(Activation&, Value v)
@@ -261,13 +286,10 @@ std::string Interpreter::toString(const Value& v)
         return v.asString();
     case ValueType::Object: {
         Object* o = v.asObject();
-        if (o->kind() == ObjectKind::Clip && !o->find("toString")) {
-            Value ts = getMember(v, "toString");
-            Object* f = ts.asObject();
-            if (!f || (f->native && f == m_clipProto->find("toString")->value.asObject()))
-                return o->clip ? targetPath(o->clip) : "";
-        }
         Value f = getMember(v, "toString");
+        // A clip names itself by its path unless a script gave it a toString.
+        if (o->kind() == ObjectKind::Clip && (!f.asObject() || f.asObject() == m_objectToString))
+            return o->clip ? targetPath(o->clip) : "";
         if (f.asObject() && f.asObject()->isFunction()) {
             Value r = call(f, o, {});
             if (!r.isObject())

@@ -32,6 +32,20 @@ bool sameName(std::string_view a, std::string_view b, bool caseSensitive)
 
 constexpr double radiansToDegrees = 180.0 / M_PI;
 
+// Clip event flags as stored (little-endian), in the order the format lists them.
+constexpr std::uint32_t eventLoad = 0x01;
+constexpr std::uint32_t eventEnterFrame = 0x02;
+constexpr std::uint32_t eventKeyPress = 0x20000;
+
+std::uint32_t readFlags(const std::vector<std::uint8_t>& b, std::size_t& pos, std::size_t size)
+{
+    std::uint32_t v = 0;
+    for (std::size_t i = 0; i < size; ++i)
+        v |= static_cast<std::uint32_t>(b[pos + i]) << (8 * i);
+    pos += size;
+    return v;
+}
+
 }
 
 MovieScripts::MovieScripts(PlaybackContext& context, ScriptLimits limits)
@@ -51,10 +65,15 @@ void MovieScripts::setRoot(TimelineInstance* root)
 
 void MovieScripts::frameEntered(TimelineInstance& timeline, std::size_t frame)
 {
-    const auto& frames = timeline.timeline().frames;
-    if (frame >= frames.size())
-        return;
     m_treeDirty = true;
+    // A clip's load event follows the actions of its first frame.
+    bool first = m_loaded.insert(&timeline).second;
+    const auto& frames = timeline.timeline().frames;
+    if (frame >= frames.size()) {
+        if (first)
+            m_queue.push_back(Pending { &timeline, nullptr, eventLoad });
+        return;
+    }
     // Init actions of this frame run once, before any frame action of it.
     std::size_t firstAction = m_queue.size();
     for (const auto& tag : frames[frame].tags) {
@@ -68,6 +87,8 @@ void MovieScripts::frameEntered(TimelineInstance& timeline, std::size_t frame)
             m_queue.push_back(Pending { &timeline, block });
         }
     }
+    if (first && &timeline != m_root)
+        m_queue.push_back(Pending { &timeline, nullptr, eventLoad });
 }
 
 void MovieScripts::timelineDestroyed(TimelineInstance& timeline)
@@ -81,6 +102,8 @@ void MovieScripts::timelineDestroyed(TimelineInstance& timeline)
             p.timeline = nullptr;
     if (&timeline == m_root)
         m_root = nullptr;
+    m_loaded.erase(&timeline);
+    std::replace(m_enterFrame.begin(), m_enterFrame.end(), &timeline, static_cast<TimelineInstance*>(nullptr));
     m_interpreter->clipRemoved(clipOf(&timeline));
 }
 
@@ -110,8 +133,94 @@ const Code& MovieScripts::codeOf(const ActionBlock& block)
     return it->second;
 }
 
+void MovieScripts::beginTick()
+{
+    rebuildTree();
+    m_enterFrame.clear();
+    if (!m_root)
+        return;
+    // Parents before children, as the frame actions run.
+    std::vector<TimelineInstance*> work { m_root };
+    for (std::size_t i = 0; i < work.size() && i < 100000; ++i) {
+        m_enterFrame.push_back(work[i]);
+        for (auto& [depth, object] : work[i]->mutableDisplayList())
+            if (object.sprite)
+                work.push_back(object.sprite.get());
+    }
+}
+
+void MovieScripts::countRun(RunStatus status)
+{
+    if (status == RunStatus::Abandoned)
+        ++m_abandoned;
+}
+
+const std::vector<MovieScripts::ClipAction>& MovieScripts::clipActionsOf(TimelineInstance* t)
+{
+    static const std::vector<ClipAction> none;
+    rebuildTree();
+    auto parent = m_parents.find(t);
+    DisplayObject* o = objectOf(t);
+    if (parent == m_parents.end() || !o)
+        return none;
+    const auto& frames = parent->second->timeline().frames;
+    if (o->placedAtFrame >= frames.size())
+        return none;
+    const PlaceObject* place = nullptr;
+    for (const auto& tag : frames[o->placedAtFrame].tags)
+        if (auto* p = std::get_if<PlaceObject>(&tag); p && p->depth == o->depth && p->characterId == o->characterId)
+            place = p;
+    if (!place || place->clipActions.empty())
+        return none;
+    auto it = m_clipActions.find(place);
+    if (it != m_clipActions.end())
+        return it->second;
+    // CLIPACTIONS: reserved u16, all-event flags, then records of event
+    // flags, a u32 size, a key code for KeyPress, and the actions; a zero
+    // flag field ends it. Flags are 32 bits from SWF 6 on, 16 before.
+    std::vector<ClipAction> list;
+    const auto& b = place->clipActions;
+    std::size_t flagSize = m_context.movie && m_context.movie->header.version >= 6 ? 4 : 2;
+    std::size_t pos = 2 + flagSize;
+    while (pos + flagSize <= b.size()) {
+        std::uint32_t events = readFlags(b, pos, flagSize);
+        if (events == 0 || pos + 4 > b.size())
+            break;
+        std::uint32_t size = readFlags(b, pos, 4);
+        std::size_t start = pos;
+        std::size_t end = std::min(b.size(), start + size);
+        if (events & eventKeyPress)
+            start = std::min(end, start + 1);
+        list.push_back(ClipAction { events, std::make_shared<const std::vector<std::uint8_t>>(b.begin() + static_cast<std::ptrdiff_t>(start), b.begin() + static_cast<std::ptrdiff_t>(end)) });
+        pos = end;
+    }
+    return m_clipActions.emplace(place, std::move(list)).first->second;
+}
+
+void MovieScripts::runEvent(TimelineInstance* t, std::uint32_t event)
+{
+    if (!live(clipOf(t)))
+        return;
+    // Copied: a handler may load more clips and grow the cache.
+    std::vector<ClipAction> actions = clipActionsOf(t);
+    for (const auto& action : actions)
+        if ((action.events & event) && live(clipOf(t)))
+            countRun(m_interpreter->run(action.code, clipOf(t)));
+    if (!live(clipOf(t)))
+        return;
+    const char* method = event == eventEnterFrame ? "onEnterFrame" : event == eventLoad ? "onLoad" : nullptr;
+    if (method)
+        countRun(m_interpreter->callClipMethod(clipOf(t), method));
+}
+
 void MovieScripts::runPending()
 {
+    std::vector<TimelineInstance*> enterFrame = std::move(m_enterFrame);
+    m_enterFrame.clear();
+    for (std::size_t i = 0; i < enterFrame.size(); ++i)
+        if (enterFrame[i])
+            runEvent(enterFrame[i], eventEnterFrame);
+
     // Gotos inside actions queue more frames; a movie whose frames keep
     // jumping to each other stops after this many rounds in one step.
     constexpr int maxRounds = 64;
@@ -136,8 +245,10 @@ void MovieScripts::runPending()
             Pending p = m_batch[i];
             if (!p.timeline || !live(clipOf(p.timeline)))
                 continue;
-            if (m_interpreter->run(codeOf(*p.block), clipOf(p.timeline)) == RunStatus::Abandoned)
-                ++m_abandoned;
+            if (!p.block)
+                runEvent(p.timeline, p.event);
+            else
+                countRun(m_interpreter->run(codeOf(*p.block), clipOf(p.timeline)));
         }
         m_batch.clear();
     }

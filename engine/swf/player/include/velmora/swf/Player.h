@@ -70,6 +70,7 @@ public:
     // when playing (at the last frame it loops or stops).
     void advance()
     {
+        m_scripts->beginTick();
         m_root->advance(m_looping);
         m_scripts->runPending();
     }

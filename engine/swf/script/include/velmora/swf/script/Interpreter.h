@@ -39,6 +39,8 @@ public:
 
     // Runs a whole action block with `target` as this and the timeline.
     RunStatus run(const Code&, Clip* target);
+    // Calls the clip's method `name` (onEnterFrame, onLoad) if it has one.
+    RunStatus callClipMethod(Clip*, const std::string& name);
     // Why the last abandoned run was abandoned.
     const std::string& abandonReason() const { return m_abandonReason; }
 
@@ -65,6 +67,7 @@ public:
     Object* numberPrototype() { return m_numberProto; }
     Object* booleanPrototype() { return m_booleanProto; }
     Object* clipPrototype() { return m_clipProto; }
+    void setObjectToString(Object* f) { m_objectToString = f; }
 
     double toNumber(const Value&);
     std::string toString(const Value&);
@@ -109,6 +112,8 @@ private:
     void push(Activation&, Value);
     Value pop(Activation&);
     void abandon(const std::string& reason);
+    template<typename Body>
+    RunStatus guarded(Body&&);
 
     ScriptHost& m_host;
     std::uint8_t m_version;
@@ -122,6 +127,7 @@ private:
     Object* m_numberProto { nullptr };
     Object* m_booleanProto { nullptr };
     Object* m_clipProto { nullptr };
+    Object* m_objectToString { nullptr };
     std::unordered_map<Clip*, Object*> m_clips;
     std::vector<Value> m_stack;
     // Objects that native code holds while it runs; marked as roots.

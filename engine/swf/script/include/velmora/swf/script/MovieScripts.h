@@ -11,6 +11,7 @@
 #include <velmora/swf/script/ScriptHost.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <unordered_map>
 #include <unordered_set>
@@ -25,6 +26,10 @@ public:
 
     // The root timeline; null while it is being replaced or destroyed.
     void setRoot(TimelineInstance*);
+    // Before a frame tick: the clips on stage now get their enterFrame
+    // events (onClipEvent(enterFrame), onEnterFrame) when runPending()
+    // follows, before the frame actions of the tick.
+    void beginTick();
     void runPending();
 
     Interpreter& interpreter() { return *m_interpreter; }
@@ -35,9 +40,15 @@ public:
     void timelineDestroyed(TimelineInstance&) override;
 
 private:
+    // A frame's action block, or (block null) a clip event.
     struct Pending {
         TimelineInstance* timeline;
         const ActionBlock* block;
+        std::uint32_t event { 0 };
+    };
+    struct ClipAction {
+        std::uint32_t events { 0 };
+        Code code;
     };
 
     // ScriptHost
@@ -61,6 +72,9 @@ private:
     DisplayObject* objectOf(TimelineInstance*);
     void rebuildTree();
     const Code& codeOf(const ActionBlock&);
+    const std::vector<ClipAction>& clipActionsOf(TimelineInstance*);
+    void runEvent(TimelineInstance*, std::uint32_t event);
+    void countRun(RunStatus);
 
     PlaybackContext& m_context;
     std::unique_ptr<Interpreter> m_interpreter;
@@ -69,6 +83,10 @@ private:
     std::vector<Pending> m_batch;
     std::unordered_set<const ActionBlock*> m_initDone;
     std::unordered_map<const ActionBlock*, Code> m_code;
+    std::unordered_map<const PlaceObject*, std::vector<ClipAction>> m_clipActions;
+    // Timelines that have had their load event.
+    std::unordered_set<TimelineInstance*> m_loaded;
+    std::vector<TimelineInstance*> m_enterFrame;
     // Parent of every live sprite timeline, rebuilt after the tree changes.
     std::unordered_map<TimelineInstance*, TimelineInstance*> m_parents;
     bool m_treeDirty { true };

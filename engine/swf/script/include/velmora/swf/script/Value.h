@@ -3,6 +3,7 @@
 // reference to an object on the interpreter's heap.
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <utility>
 
@@ -37,7 +38,7 @@ public:
     }
     Value(std::string s)
         : m_type(ValueType::String)
-        , m_string(std::move(s))
+        , m_string(std::make_shared<const std::string>(std::move(s)))
     {
     }
     Value(const char* s)
@@ -61,14 +62,21 @@ public:
 
     bool asBoolean() const { return m_bool; }
     double asNumber() const { return m_number; }
-    const std::string& asString() const { return m_string; }
+    const std::string& asString() const { return m_string ? *m_string : empty(); }
     Object* asObject() const { return m_type == ValueType::Object ? m_object : nullptr; }
 
 private:
     ValueType m_type { ValueType::Undefined };
     bool m_bool { false };
     double m_number { 0 };
-    std::string m_string;
+    // Shared: values are copied often (every variable read), strings can
+    // be long, and they never change once made.
+    std::shared_ptr<const std::string> m_string;
+    static const std::string& empty()
+    {
+        static const std::string none;
+        return none;
+    }
     Object* m_object { nullptr };
 };
 

@@ -1,0 +1,123 @@
+// A hostile script is abandoned at a limit; the interpreter stays usable.
+
+#include "ActionAssembler.h"
+#include "FakeHost.h"
+
+#include <gtest/gtest.h>
+
+namespace velmora::test {
+namespace {
+
+struct LimitCase {
+    const char* name;
+    std::function<void(ActionAssembler&)> build;
+    const char* reason;
+};
+
+const LimitCase limitCases[] = {
+    { "endless loop", [](ActionAssembler& a) { a.label("top").jump("top"); }, "script ran too long" },
+    { "recursion without end",
+        [](ActionAssembler& a) {
+            a.function("f", {}, ActionAssembler().pushInt(0).push("f").op(0x3D).take());
+            a.pushInt(0).push("f").op(0x3D);
+        },
+        "recursion too deep" },
+    { "stack flood", [](ActionAssembler& a) { a.label("top").push(1.0).jump("top"); }, "stack overflow" },
+    { "string doubling",
+        [](ActionAssembler& a) {
+            a.push("s").push("xxxxxxxx").op(0x1D);
+            a.label("top").push("s").push("s").op(0x1C).push("s").op(0x1C).op(0x21).op(0x1D).jump("top");
+        },
+        "string too long" },
+    { "objects without end",
+        [](ActionAssembler& a) {
+            a.label("top").push("o").pushInt(0).op(0x43).op(0x1D).jump("top");
+        },
+        "too many objects" },
+    { "a method that calls itself through toString",
+        [](ActionAssembler& a) {
+            // o = {}; o.toString = function () { return "" + this; }; trace(o)
+            a.push("o").pushInt(0).op(0x43).op(0x1D);
+            a.push("o").op(0x1C).push("toString");
+            a.function("", {}, ActionAssembler().push("").push("this").op(0x1C).op(0x47).op(0x3E).take());
+            a.op(0x4F);
+            a.push("o").op(0x1C).trace();
+        },
+        "recursion too deep" },
+};
+
+class Limits : public testing::TestWithParam<LimitCase> { };
+
+TEST_P(Limits, AbandonsTheRunAndKeepsWorking)
+{
+    const LimitCase& c = GetParam();
+    FakeHost host;
+    ScriptLimits limits;
+    limits.maxObjects = 5000;
+    limits.maxStringLength = 1u << 20;
+    Interpreter interpreter(host, 6, limits);
+    ActionAssembler a;
+    c.build(a);
+    EXPECT_EQ(interpreter.run(code(a.take()), host.rootClip()), RunStatus::Abandoned);
+    EXPECT_EQ(interpreter.abandonReason(), c.reason);
+
+    EXPECT_EQ(interpreter.run(code(ActionAssembler().trace("still here").take()), host.rootClip()), RunStatus::Completed);
+    EXPECT_EQ(host.traces.back(), "still here");
+    interpreter.collectGarbage();
+    EXPECT_LT(interpreter.liveObjects(), 500u);
+}
+
+INSTANTIATE_TEST_SUITE_P(Hostile, Limits, testing::ValuesIn(limitCases), [](const auto& info) {
+    std::string name;
+    for (const char* p = info.param.name; *p; ++p)
+        name += std::isalnum(static_cast<unsigned char>(*p)) ? *p : '_';
+    return name;
+});
+
+TEST(Limits, HugeArrayIndicesAndPrototypeLoopsStayCheap)
+{
+    FakeHost host;
+    Interpreter interpreter(host, 6);
+    ActionAssembler a;
+    // arr = []; arr[4000000000] = 1; arr.length = 1e12; trace(arr.length)
+    a.push("arr").pushInt(0).op(0x42).op(0x1D);
+    a.push("arr").op(0x1C).push("4000000000").push(1.0).op(0x4F);
+    a.push("arr").op(0x1C).push("length").push(1e12).op(0x4F);
+    a.push("arr").op(0x1C).push("length").op(0x4E).trace();
+    // o = {}; o.__proto__ = o; trace(o.missing)
+    a.push("o").pushInt(0).op(0x43).op(0x1D);
+    a.push("o").op(0x1C).push("__proto__").push("o").op(0x1C).op(0x4F);
+    a.push("o").op(0x1C).push("missing").op(0x4E).trace();
+    EXPECT_EQ(interpreter.run(code(a.take()), host.rootClip()), RunStatus::Completed);
+    EXPECT_EQ(host.traces, (std::vector<std::string> { "0", "" }));
+}
+
+TEST(Limits, ComparisonThatChangesTheArrayWhileSorting)
+{
+    FakeHost host;
+    Interpreter interpreter(host, 7);
+    ActionAssembler a;
+    // arr = [3, 1, 2]; arr.sort(function (x, y) { arr.length = 0; return x - y; })
+    a.push("arr").push(2.0).push(1.0).push(3.0).pushInt(3).op(0x42).op(0x1D);
+    a.function("", { "x", "y" },
+        ActionAssembler()
+            .push("arr")
+            .op(0x1C)
+            .push("length")
+            .push(0.0)
+            .op(0x4F)
+            .push("x")
+            .op(0x1C)
+            .push("y")
+            .op(0x1C)
+            .op(0x0B)
+            .op(0x3E)
+            .take());
+    a.pushInt(1).push("arr").op(0x1C).push("sort").op(0x52).op(0x17);
+    a.push("arr").op(0x1C).push("length").op(0x4E).trace();
+    EXPECT_EQ(interpreter.run(code(a.take()), host.rootClip()), RunStatus::Completed);
+    ASSERT_EQ(host.traces.size(), 1u);
+}
+
+}
+}
