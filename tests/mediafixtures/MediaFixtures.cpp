@@ -14,24 +14,24 @@ namespace {
 
 std::mutex g_mutex;
 
-const std::filesystem::path& folder()
-{
-    static const std::filesystem::path path = [] {
-        auto made = std::filesystem::temp_directory_path() / ("velmora-media-" + std::to_string(::getpid()));
-        std::filesystem::create_directories(made);
-        return made;
-    }();
-    return path;
-}
+// Made on first use; removed when the test program ends (the path is
+// defined before the cleanup, so it outlives it).
+const std::filesystem::path g_folder
+    = std::filesystem::temp_directory_path() / ("velmora-media-" + std::to_string(::getpid()));
 
-// Removes the folder when the test program ends.
 struct Cleanup {
     ~Cleanup()
     {
         std::error_code ignored;
-        std::filesystem::remove_all(folder(), ignored);
+        std::filesystem::remove_all(g_folder, ignored);
     }
 } g_cleanup;
+
+const std::filesystem::path& folder()
+{
+    std::filesystem::create_directories(g_folder);
+    return g_folder;
+}
 
 }
 

@@ -241,8 +241,11 @@ void FlvDemuxer::remember(const FlvTag& tag, std::uint64_t nextOffset)
         m_indexedEnd = nextOffset;
         m_indexedEndTimestamp = std::max(m_indexedEndTimestamp, tag.timestampMs);
     }
+    // Key frames are indexed by presentation time: with B-frames an AVC key
+    // frame shows later than its tag's time, after pictures that belong to
+    // the frames before it.
     if (tag.type == TagType::Video && tag.video.seekable())
-        m_index.addVideo({ tag.timestampMs, tag.fileOffset });
+        m_index.addVideo({ tag.timestampMs + tag.video.compositionTimeMs, tag.fileOffset });
     else if (tag.type == TagType::Audio && !tag.audio.aacSequenceHeader)
         m_index.addAudio({ tag.timestampMs, tag.fileOffset });
 }
@@ -326,8 +329,11 @@ std::optional<SeekPoint> FlvDemuxer::checkedMetadataPoint(std::int64_t timestamp
     bool near = std::abs(static_cast<double>(tag.timestampMs) - candidate->seconds * 1000.0) <= 1000.0;
     if (tag.type != TagType::Video || !tag.video.seekable() || !near || tag.timestampMs > timestampMs)
         return std::nullopt;
-    m_index.addVideo({ tag.timestampMs, tag.fileOffset });
-    return SeekPoint { tag.timestampMs, tag.fileOffset };
+    SeekPoint point { tag.timestampMs + tag.video.compositionTimeMs, tag.fileOffset };
+    if (point.timestampMs > timestampMs)
+        return std::nullopt;
+    m_index.addVideo(point);
+    return point;
 }
 
 std::int64_t FlvDemuxer::seekToKeyframe(std::int64_t timestampMs)

@@ -64,10 +64,12 @@ void FlvPlayback::Impl::requestSeekLocked(std::int64_t targetMs)
     showNextFrame = true;
     positionDirty = true;
     lastReadMs = targetMs;
+    // Stop the clock (prerolling) before moving it, so it does not run on
+    // from the target before the first picture is there.
+    updateRunning();
     clock.set(static_cast<double>(targetMs) / 1000.0);
     if (audio)
         audio->queue.clear();
-    updateRunning();
     wakeAll();
 }
 
@@ -178,8 +180,8 @@ void FlvPlayback::stop()
     if (!m_impl)
         return;
     std::lock_guard lock(m_impl->mutex);
-    m_impl->requestSeekLocked(0);
     m_impl->state = PlayState::Stopped;
+    m_impl->requestSeekLocked(0);
     m_impl->showNextFrame = false;
     m_impl->current.reset();
     m_impl->updateRunning();

@@ -44,6 +44,7 @@ struct VideoPacket {
     unsigned codecId { 0 };
     bool avcSequenceHeader { false };
     bool infoFrame { false };
+    bool keyFrame { false };
     std::int64_t timestampMs { 0 }; // presentation time
     std::int64_t discardBeforeMs { 0 };
     std::vector<std::uint8_t> data;

@@ -3,6 +3,8 @@
 
 #include "PlaybackImpl.h"
 
+#include <velmora/flv/TimestampRepair.h>
+
 #include <velmora/media/AudioDecoder.h>
 
 #include <chrono>
@@ -150,6 +152,8 @@ bool FlvPlayback::Impl::readerMayRead() const
 void FlvPlayback::Impl::readerLoop()
 {
     AudioPath sound(*this);
+    TimestampRepair audioTimes;
+    TimestampRepair videoTimes;
     FlvTag tag;
     for (;;) {
         std::optional<std::int64_t> seekTo;
@@ -172,6 +176,8 @@ void FlvPlayback::Impl::readerLoop()
         if (seekTo) {
             demuxer->seekToKeyframe(*seekTo + originMs);
             sound.reset();
+            audioTimes.reset();
+            videoTimes.reset();
             std::lock_guard lock(mutex);
             if (myGeneration == generation) {
                 VideoPacket flush;
@@ -201,6 +207,7 @@ void FlvPlayback::Impl::readerLoop()
         if (tag.type == TagType::Script)
             continue;
         tag.timestampMs -= originMs;
+        tag.timestampMs = (tag.type == TagType::Audio ? audioTimes : videoTimes).repair(tag.timestampMs);
 
         bool muted = false;
         {
@@ -221,6 +228,7 @@ void FlvPlayback::Impl::readerLoop()
                 packet.avcSequenceHeader = tag.video.codecId == 7 && tag.video.avcPacketType == AvcPacketType::SequenceHeader;
                 packet.infoFrame = tag.video.frameType == VideoFrameType::InfoOrCommand
                     || (tag.video.codecId == 7 && tag.video.avcPacketType == AvcPacketType::EndOfSequence);
+                packet.keyFrame = tag.video.frameType == VideoFrameType::Key;
                 packet.timestampMs = tag.timestampMs + tag.video.compositionTimeMs;
                 packet.data = std::move(tag.payload);
                 packetBytes += packet.data.size();

@@ -59,7 +59,8 @@ public:
         }
         if (!m_decoder)
             return;
-        if (!m_decoder->send(packet.data, packet.timestampMs).ok())
+        auto kind = packet.keyFrame ? media::PacketKind::Key : media::PacketKind::Inter;
+        if (!m_decoder->send(packet.data, packet.timestampMs, kind).ok())
             return; // a corrupt packet: skip it
         drain(generation);
     }

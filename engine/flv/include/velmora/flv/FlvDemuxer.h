@@ -44,8 +44,8 @@ public:
     ReadStatus next(FlvTag& out);
     // Back to the first tag.
     void rewind();
-    // Moves to the latest seek point at or before the time and returns its
-    // time (0 and the first tag when there is none). Unknown parts of the
+    // Moves to the latest seek point whose picture shows at or before the
+    // time and returns that presentation time (0 and the first tag when there is none). Unknown parts of the
     // file are scanned, reading tag headers only, to find it.
     std::int64_t seekToKeyframe(std::int64_t timestampMs);
 
