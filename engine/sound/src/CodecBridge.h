@@ -1,0 +1,28 @@
+#pragma once
+// The compressed codecs (MP3, Nellymoser, Speex) come from FFmpeg through the
+// media library's decoder; this is the narrow seam to it.
+
+#include <velmora/base/Result.h>
+#include <velmora/sound/PcmBuffer.h>
+#include <velmora/sound/SoundDecoder.h>
+
+#include <cstdint>
+#include <memory>
+#include <span>
+
+namespace velmora::sound {
+
+class CodecBridge {
+public:
+    static Result<std::unique_ptr<CodecBridge>> create(const SoundCoding& coding);
+    virtual ~CodecBridge() = default;
+
+    // Appends what the packet decodes to (frames at out.rate/out.channels;
+    // the first output fixes them, later output in another layout is dropped).
+    virtual void feed(std::span<const uint8_t> packet, PcmBuffer& out) = 0;
+    // Drains what the codec still holds.
+    virtual void finish(PcmBuffer& out) = 0;
+    virtual void reset() = 0;
+};
+
+}
