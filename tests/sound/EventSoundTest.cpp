@@ -11,20 +11,20 @@ using namespace velmora::sound;
 
 namespace {
 
-// Output-format sound whose left channel counts frames and right is -left.
-std::shared_ptr<const std::vector<float>> ramp(size_t frames)
+// 44.1 kHz stereo whose left channel counts frames and right is -left.
+std::shared_ptr<const PcmBuffer> ramp(size_t frames)
 {
-    auto pcm = std::make_shared<std::vector<float>>();
+    auto pcm = std::make_shared<PcmBuffer>(PcmBuffer { 44100, 2, {} });
     for (size_t i = 0; i < frames; ++i) {
-        pcm->push_back(static_cast<float>(i));
-        pcm->push_back(-static_cast<float>(i));
+        pcm->samples.push_back(static_cast<float>(i));
+        pcm->samples.push_back(-static_cast<float>(i));
     }
     return pcm;
 }
 
-std::shared_ptr<const std::vector<float>> constant(size_t frames)
+std::shared_ptr<const PcmBuffer> constant(size_t frames, int channels)
 {
-    return std::make_shared<std::vector<float>>(frames * 2, 1.0f);
+    return std::make_shared<PcmBuffer>(PcmBuffer { 44100, channels, std::vector<float>(frames * channels, 1.0f) });
 }
 
 std::vector<float> pullAll(AudioSource& source, size_t limit = 100000)
@@ -68,18 +68,36 @@ TEST(EventSound, InPointOutPointAndLoops)
         style.inPoint = c.in;
         style.outPoint = c.out;
         style.loopCount = c.loops;
-        EventSoundSource source(ramp(6), EventSoundSource::Channels::Stereo, style);
+        EventSoundSource source(ramp(6), style);
         auto out = pullAll(source);
         EXPECT_EQ(lefts(out), c.expected);
         EXPECT_TRUE(source.finished());
     }
 }
 
+// Low rates are converted as the sound plays: 11 kHz is four output frames a
+// sample, interpolated between samples, held after the last one.
+TEST(EventSound, PlaysLowRatesAtTheOutputRate)
+{
+    auto pcm = std::make_shared<PcmBuffer>(PcmBuffer { 11025, 1, { 0.0f, 0.4f, 0.8f } });
+    SoundStyle style;
+    style.inPoint = 2;
+    EventSoundSource source(pcm, style);
+    auto out = pullAll(source);
+    std::vector<float> const expected { 0.2f, 0.3f, 0.4f, 0.5f, 0.6f, 0.7f, 0.8f, 0.8f, 0.8f, 0.8f };
+    auto const got = lefts(out);
+    ASSERT_EQ(got.size(), expected.size());
+    for (size_t i = 0; i < got.size(); ++i)
+        EXPECT_NEAR(got[i], expected[i], 1e-6) << i;
+    EXPECT_EQ(out[1], out[0]) << "mono on both sides";
+    EXPECT_EQ(EventSoundSource::outputFrames(PcmBuffer { 5512, 1, std::vector<float>(10) }), 80u);
+}
+
 TEST(EventSound, LoopsAreSeamlessAcrossPulls)
 {
     SoundStyle style;
     style.loopCount = 4;
-    EventSoundSource source(ramp(3), EventSoundSource::Channels::Stereo, style);
+    EventSoundSource source(ramp(3), style);
     std::vector<float> all;
     float chunk[5 * 2];
     for (size_t n; (n = source.pull(chunk, 5)) > 0;)
@@ -94,7 +112,7 @@ TEST(EventSound, EnvelopeLevelsPerChannel)
     // Left fades out and right fades in over the first 100 frames; the
     // positions run on through the second loop of the 80-frame sound.
     style.envelope = { { 100, 0, 32768 }, { 0, 32768, 0 }, { 140, 16384, 16384 } }; // out of order on purpose
-    EventSoundSource stereo(constant(80), EventSoundSource::Channels::Stereo, style);
+    EventSoundSource stereo(constant(80, 2), style);
     auto out = pullAll(stereo);
     ASSERT_EQ(out.size(), 160u * 2);
     auto at = [&](size_t frame, int channel) { return out[frame * 2 + static_cast<size_t>(channel)]; };
@@ -109,7 +127,7 @@ TEST(EventSound, EnvelopeLevelsPerChannel)
     EXPECT_FLOAT_EQ(at(159, 1), 0.5f);
 
     // A mono sound takes the average of the two levels on both sides.
-    EventSoundSource mono(constant(80), EventSoundSource::Channels::Mono, style);
+    EventSoundSource mono(constant(80, 1), style);
     auto m = pullAll(mono);
     EXPECT_FLOAT_EQ(m[0], 0.5f);
     EXPECT_FLOAT_EQ(m[1], 0.5f);

@@ -6,6 +6,7 @@
 #include <velmora/sound/PcmBuffer.h>
 #include <velmora/sound/SoundDecoder.h>
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <span>
@@ -17,9 +18,10 @@ public:
     static Result<std::unique_ptr<CodecBridge>> create(const SoundCoding& coding);
     virtual ~CodecBridge() = default;
 
-    // Appends what the packet decodes to (frames at out.rate/out.channels;
-    // the first output fixes them, later output in another layout is dropped).
-    virtual void feed(std::span<const uint8_t> packet, PcmBuffer& out) = 0;
+    // Appends what the data decodes to (frames at out.rate/out.channels; the
+    // first output fixes them, later output in another layout is dropped),
+    // stopping once `out` holds `maxFrames`.
+    virtual void feed(std::span<const uint8_t> data, PcmBuffer& out, size_t maxFrames = SIZE_MAX) = 0;
     // Drains what the codec still holds.
     virtual void finish(PcmBuffer& out) = 0;
     virtual void reset() = 0;

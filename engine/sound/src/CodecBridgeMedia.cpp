@@ -22,17 +22,20 @@ public:
     {
     }
 
-    void feed(std::span<const uint8_t> data, PcmBuffer& out) override
+    void feed(std::span<const uint8_t> data, PcmBuffer& out, size_t maxFrames) override
     {
         // The decoder takes a packet and then wants its output taken before
         // the next one, so the data goes in one codec frame at a time.
         if (m_format == 2) {
-            forEachMpegFrame(data, [&](std::span<const uint8_t> frame) { send(frame, out); });
+            forEachMpegFrame(data, [&](std::span<const uint8_t> frame) {
+                if (out.frames() < maxFrames)
+                    send(frame, out);
+            });
         } else if (m_format >= 4 && m_format <= 6) {
-            for (size_t at = 0; at < data.size(); at += kNellymoserBlock)
+            for (size_t at = 0; at < data.size() && out.frames() < maxFrames; at += kNellymoserBlock)
                 send(data.subspan(at, std::min(kNellymoserBlock, data.size() - at)), out);
         } else if (m_format == 11) {
-            while (!data.empty()) {
+            while (!data.empty() && out.frames() < maxFrames) {
                 size_t length = speexFrameLength(data);
                 // Not a frame we can measure: the rest goes in as one packet.
                 if (length == 0 || length > data.size())

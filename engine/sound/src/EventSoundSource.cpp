@@ -2,17 +2,33 @@
 #include <velmora/sound/EventSoundSource.h>
 
 #include <algorithm>
+#include <cmath>
 
 namespace velmora::sound {
 
-EventSoundSource::EventSoundSource(
-    std::shared_ptr<const std::vector<float>> pcm, Channels sourceChannels, const SoundStyle& style)
-    : m_pcm(std::move(pcm))
+namespace {
+
+double stepOf(const PcmBuffer& pcm)
+{
+    // SWF's "5.5 kHz" (5512) is an exact eighth of 44.1 kHz.
+    return pcm.rate == 5512 ? 0.125 : static_cast<double>(std::max(pcm.rate, 1)) / kOutputRate;
+}
+
+}
+
+size_t EventSoundSource::outputFrames(const PcmBuffer& pcm)
+{
+    return static_cast<size_t>(std::ceil(static_cast<double>(pcm.frames()) / stepOf(pcm) - 1e-9));
+}
+
+EventSoundSource::EventSoundSource(std::shared_ptr<const PcmBuffer> pcm, const SoundStyle& style)
+    : m_pcm(pcm ? std::move(pcm) : std::make_shared<const PcmBuffer>())
+    , m_step(stepOf(*m_pcm))
     , m_envelope(style.envelope)
-    , m_averageLevels(sourceChannels == Channels::Mono)
+    , m_averageLevels(m_pcm->channels < 2)
     , m_loopsLeft(std::max<uint32_t>(style.loopCount, 1))
 {
-    size_t const total = m_pcm ? m_pcm->size() / kOutputChannels : 0;
+    size_t const total = outputFrames(*m_pcm);
     m_end = total;
     if (style.outPoint)
         m_end = std::min<size_t>(*style.outPoint, total);
@@ -31,7 +47,6 @@ size_t EventSoundSource::pull(float* out, size_t frames)
 {
     if (m_finished)
         return 0;
-    const float* pcm = m_pcm->data();
     size_t written = 0;
     while (written < frames) {
         if (m_position >= m_end) {
@@ -42,7 +57,7 @@ size_t EventSoundSource::pull(float* out, size_t frames)
             m_position = m_begin;
         }
         size_t const n = std::min(frames - written, m_end - m_position);
-        std::copy_n(pcm + m_position * kOutputChannels, n * kOutputChannels, out + written * kOutputChannels);
+        render(out + written * kOutputChannels, m_position, n);
         m_position += n;
         written += n;
     }
@@ -50,6 +65,25 @@ size_t EventSoundSource::pull(float* out, size_t frames)
         applyEnvelope(out, written, m_played);
     m_played += written;
     return written;
+}
+
+void EventSoundSource::render(float* out, size_t position, size_t frames) const
+{
+    const float* in = m_pcm->samples.data();
+    size_t const inFrames = m_pcm->frames();
+    auto const channels = static_cast<size_t>(std::max(m_pcm->channels, 1));
+    for (size_t k = 0; k < frames; ++k) {
+        double const at = static_cast<double>(position + k) * m_step;
+        auto const i = std::min(static_cast<size_t>(at), inFrames - 1);
+        size_t const j = std::min(i + 1, inFrames - 1);
+        auto const frac = static_cast<float>(at - static_cast<double>(i));
+        for (size_t c = 0; c < kOutputChannels; ++c) {
+            size_t const from = std::min(c, channels - 1); // mono to both sides
+            float const a = in[i * channels + from];
+            float const b = in[j * channels + from];
+            out[k * kOutputChannels + c] = a + (b - a) * frac;
+        }
+    }
 }
 
 void EventSoundSource::applyEnvelope(float* out, size_t frames, uint64_t startFrame) const

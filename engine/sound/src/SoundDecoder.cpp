@@ -57,7 +57,8 @@ Result<PcmBuffer> decodeCompressed(const SoundCoding& coding, std::span<const ui
     }
     auto bridge = VELMORA_TRY(CodecBridge::create(coding));
     PcmBuffer out { coding.rate(), coding.channels(), {} };
-    bridge->feed(data, out);
+    size_t const skip = seekSamples > 0 ? static_cast<size_t>(seekSamples) : 0;
+    bridge->feed(data, out, maxFrames > SIZE_MAX - skip ? SIZE_MAX : maxFrames + skip);
     bridge->finish(out);
     if (seekSamples > 0)
         dropFront(out, static_cast<size_t>(seekSamples));

@@ -1,5 +1,4 @@
 #include <velmora/sound/AudioFormat.h>
-#include <velmora/sound/Resampler.h>
 #include <velmora/sound/SwfSoundPlayer.h>
 
 #include <algorithm>
@@ -41,22 +40,24 @@ SwfSoundPlayer::~SwfSoundPlayer()
     stopAll();
 }
 
-const SwfSoundPlayer::Decoded* SwfSoundPlayer::decoded(const SoundData& sound)
+std::shared_ptr<const PcmBuffer> SwfSoundPlayer::decoded(const SoundData& sound)
 {
     auto it = m_decoded.find(sound.key);
     if (it != m_decoded.end())
-        return &it->second;
-    auto pcm = decodeSound(sound.coding, sound.data, sound.sampleCount);
+        return it->second;
+    // A hostile count or data cannot make a sound longer than this; real
+    // event sounds (a song at most) stay well below it.
+    constexpr uint32_t kMaxSeconds = 20 * 60;
+    uint32_t const limit = static_cast<uint32_t>(sound.coding.rate()) * kMaxSeconds;
+    uint32_t const count = sound.sampleCount > 0 ? std::min(sound.sampleCount, limit) : limit;
+    auto pcm = decodeSound(sound.coding, sound.data, count);
     if (!pcm.ok()) {
         m_lastError = pcm.error().message;
         return nullptr;
     }
-    const PcmBuffer& buffer = pcm.value();
-    Decoded entry;
-    entry.pcm = std::make_shared<const std::vector<float>>(
-        Resampler::convert(buffer.samples.data(), buffer.frames(), buffer.rate, buffer.channels));
-    entry.channels = buffer.channels >= 2 ? EventSoundSource::Channels::Stereo : EventSoundSource::Channels::Mono;
-    return &m_decoded.emplace(sound.key, std::move(entry)).first->second;
+    auto entry = std::make_shared<const PcmBuffer>(pcm.release_value());
+    m_decoded.emplace(sound.key, entry);
+    return entry;
 }
 
 std::shared_ptr<AudioSource> SwfSoundPlayer::addToMixer(std::shared_ptr<AudioSource> source, bool stream)
@@ -79,10 +80,10 @@ void SwfSoundPlayer::startSound(const SoundData& sound, const SoundStyle& style)
     }
     if (style.syncNoMultiple && isPlaying(sound.key))
         return;
-    const Decoded* entry = decoded(sound);
-    if (!entry)
+    auto pcm = decoded(sound);
+    if (!pcm)
         return;
-    auto source = std::make_shared<EventSoundSource>(entry->pcm, entry->channels, style);
+    auto source = std::make_shared<EventSoundSource>(std::move(pcm), style);
     if (source->finished())
         return;
     m_instances.push_back(Instance { sound.key, source });

@@ -81,10 +81,6 @@ public:
     const std::vector<Capture>& captures() const { return m_captures; }
 
 private:
-    struct Decoded {
-        std::shared_ptr<const std::vector<float>> pcm; // output format
-        EventSoundSource::Channels channels { EventSoundSource::Channels::Mono };
-    };
     struct Instance {
         uint32_t key;
         std::shared_ptr<EventSoundSource> source;
@@ -94,13 +90,13 @@ private:
         std::shared_ptr<AudioSource> mixed; // what was added to the mixer
     };
 
-    const Decoded* decoded(const SoundData& sound);
+    std::shared_ptr<const PcmBuffer> decoded(const SoundData& sound);
     std::shared_ptr<AudioSource> addToMixer(std::shared_ptr<AudioSource> source, bool stream);
     void forgetEnded();
 
     Mixer& m_mixer;
     double m_frameRate { 12.0 };
-    std::map<uint32_t, Decoded> m_decoded;
+    std::map<uint32_t, std::shared_ptr<const PcmBuffer>> m_decoded;
     std::vector<Instance> m_instances;
     std::map<StreamKey, Stream> m_streams;
     std::optional<uint32_t> m_captureFrame;
