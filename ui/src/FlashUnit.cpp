@@ -21,6 +21,7 @@
 #include <QMenu>
 #include <QMenuBar>
 #include <QResizeEvent>
+#include <QShortcut>
 #include <QTimer>
 #include <QToolButton>
 
@@ -218,6 +219,18 @@ void TFlashForm::CreateMenu()
     HomePage1 = item(Help1, "HomePage1", QStringLiteral("首頁"), {}, &TFlashForm::HomePage1Click);
     N3 = separator(Help1, "N3");
     About1 = item(Help1, "About1", QStringLiteral("關於"), {}, &TFlashForm::About1Click);
+
+    // A caption such as "&檔案(&F)" marks two letters; Qt takes the first,
+    // which no keyboard types. Alt with the Latin letter in brackets opens
+    // the menu, as it does with such captions elsewhere.
+    for (QMenu* menu : { File1, Play1, Help1 }) {
+        const QString title = menu->title();
+        const qsizetype at = title.lastIndexOf(u'&');
+        if (at < 0 || at + 1 >= title.size())
+            continue;
+        auto* open = new QShortcut(QKeySequence(Qt::ALT | Qt::Key(title[at + 1].toUpper().unicode())), MainMenu);
+        connect(open, &QShortcut::activated, MainMenu, [this, menu] { MainMenu->setActiveAction(menu->menuAction()); });
+    }
 }
 
 QToolButton* TFlashForm::AddToolButton(const QString& name, int left, int picture, const QString& hint,
