@@ -25,6 +25,7 @@ namespace velmora::sound {
 //         // timeline is ahead of it, wait.
 //     else
 //         // No stream: advance by the frame rate as usual.
+//   Pause: output.setPaused(true) holds every sound and the stream clock.
 //   Stop button: player->stop(); sound.stopAll().
 class SwfSoundHost : public swf::PlayerHost {
 public:
