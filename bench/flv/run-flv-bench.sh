@@ -15,9 +15,8 @@ ffmpeg -nostdin -v error -f lavfi -i testsrc=size=640x360:rate=25:duration=60 \
   -c:v libx264 -preset veryfast -pix_fmt yuv420p -g 50 -c:a aac -b:a 128k "$clip"
 
 cpu_of() { # prints user+system CPU seconds of a command
-  local out
-  out=$( { /usr/bin/time -f '%U %S' "$@" >/dev/null 2>/dev/null; } 2>&1 | tail -1 )
-  awk '{ printf "%.2f", $1 + $2 }' <<<"$out"
+  /usr/bin/time -o "$work/time" -f '%U %S' "$@" >/dev/null 2>&1
+  awk '{ printf "%.2f", $1 + $2 }' "$work/time"
 }
 "$bench" "$clip"
 echo "velmora (demux + decode + BGRA + sound to 44.1k stereo), cpu s: $(cpu_of "$bench" "$clip")"
