@@ -2,6 +2,7 @@
 
 #include "MovieFile.h"
 #include "SwfMovie.h"
+#include "VideoPlayerMovie.h"
 
 namespace velmora::control {
 
@@ -14,6 +15,11 @@ std::unique_ptr<LoadedMovie> openMovie(const QString& name, MovieHost& host)
     auto movie = SwfMovie::load(name, host);
     if (!movie)
         return nullptr;
+    if (isFlvPlayerMovie(movie.value()->movie())) {
+        auto stage = movie.value()->stageSize();
+        auto colour = movie.value()->backgroundColor();
+        return std::make_unique<VideoPlayerMovie>(stage, colour, host);
+    }
     return movie.release_value();
 }
 
