@@ -3,6 +3,7 @@
 
 #include <velmora/sound/AudioFormat.h>
 #include <velmora/sound/Mixer.h>
+#include <velmora/sound/Mp3Frames.h>
 #include <velmora/sound/OfflineMixdown.h>
 #include <velmora/sound/SwfSoundHost.h>
 #include <velmora/sound/SwfSoundPlayer.h>
@@ -12,6 +13,8 @@
 
 #include <cmath>
 #include <cstring>
+#include <fstream>
+#include <iterator>
 
 using namespace velmora;
 using namespace velmora::sound;
@@ -35,6 +38,20 @@ float levelOf(uint32_t frame) { return static_cast<float>(frame + 1) / 64.0f; }
 
 // A 10 fps movie whose every frame carries 0.1 s of 44.1 kHz mono PCM as its
 // stream block, at a level that names the frame.
+std::vector<uint8_t> movieFile(const std::vector<uint8_t>& tags, uint16_t frames)
+{
+    std::vector<uint8_t> file { 'F', 'W', 'S', 9, 0, 0, 0, 0 };
+    file.push_back(0x00); // an empty stage rectangle: 5 bits of zero
+    file.push_back(0x00);
+    file.push_back(10); // 10.0 fps
+    file.push_back(static_cast<uint8_t>(frames & 0xFF));
+    file.push_back(static_cast<uint8_t>(frames >> 8));
+    file.insert(file.end(), tags.begin(), tags.end());
+    auto const length = static_cast<uint32_t>(file.size());
+    std::memcpy(&file[4], &length, 4);
+    return file;
+}
+
 std::vector<uint8_t> streamMovie(uint16_t frames)
 {
     std::vector<uint8_t> tags;
@@ -51,16 +68,40 @@ std::vector<uint8_t> streamMovie(uint16_t frames)
         putTag(tags, 1, {});
     }
     putTag(tags, 0, {});
-    std::vector<uint8_t> file { 'F', 'W', 'S', 6, 0, 0, 0, 0 };
-    file.push_back(0x00); // an empty stage rectangle: 5 bits of zero
-    file.push_back(0x00);
-    file.push_back(10); // 10.0 fps
-    file.push_back(static_cast<uint8_t>(frames & 0xFF));
-    file.push_back(static_cast<uint8_t>(frames >> 8));
-    file.insert(file.end(), tags.begin(), tags.end());
-    auto const length = static_cast<uint32_t>(file.size());
-    std::memcpy(&file[4], &length, 4);
-    return file;
+    return movieFile(tags, frames);
+}
+
+// A 10 fps movie streaming a 22 kHz MP3 the way the format document lays it
+// out: as many whole MP3 frames in each SWF frame as keep the total at or
+// below the ideal 2205 samples a frame, SeekSamples saying how far the ideal
+// start of the frame lies into its block.
+std::vector<uint8_t> mp3StreamMovie(const std::vector<uint8_t>& mp3, uint16_t frames)
+{
+    std::vector<std::span<const uint8_t>> mp3Frames;
+    forEachMpegFrame(mp3, [&](std::span<const uint8_t> f) { mp3Frames.push_back(f); });
+    std::vector<uint8_t> tags;
+    putTag(tags, 45, { 0x0A, 0x2A, 0x9D, 0x08, 0, 0 });
+    size_t next = 0;
+    long written = 0;
+    for (uint16_t f = 0; f < frames; ++f) {
+        long const idealStart = static_cast<long>(f) * 2205;
+        long const seek = idealStart - written;
+        std::vector<uint8_t> frameData;
+        long samples = 0;
+        while (next < mp3Frames.size() && written + samples + 576 <= idealStart + 2205) {
+            frameData.insert(frameData.end(), mp3Frames[next].begin(), mp3Frames[next].end());
+            samples += 576;
+            ++next;
+        }
+        std::vector<uint8_t> block { static_cast<uint8_t>(samples & 0xFF), static_cast<uint8_t>(samples >> 8),
+            static_cast<uint8_t>(seek & 0xFF), static_cast<uint8_t>((seek >> 8) & 0xFF) };
+        block.insert(block.end(), frameData.begin(), frameData.end());
+        written += samples;
+        putTag(tags, 19, block);
+        putTag(tags, 1, {});
+    }
+    putTag(tags, 0, {});
+    return movieFile(tags, frames);
 }
 
 struct Rig {
@@ -95,6 +136,32 @@ TEST(SwfSoundHost, EventSoundOfACorpusMovie)
     EXPECT_EQ(rig.sound.captures()[0].samples->size(), 13264u * 2);
     EXPECT_EQ(rig.mixer.sourceCount(), 0u);
     player.value().reset();
+}
+
+// StartSound2 names its sound by the class that SymbolClass gives it.
+TEST(SwfSoundHost, StartSound2ByClassName)
+{
+    for (std::string className : { "Beep", "NoSuchClass" }) {
+        SCOPED_TRACE(className);
+        std::vector<uint8_t> tags;
+        // DefineSound 5: PCM LE 44 kHz 16-bit mono, 100 samples at 1/4.
+        std::vector<uint8_t> sound { 5, 0, 0x3E, 100, 0, 0, 0 };
+        for (int i = 0; i < 100; ++i)
+            sound.insert(sound.end(), { 0x00, 0x20 });
+        putTag(tags, 14, sound);
+        putTag(tags, 76, { 1, 0, 5, 0, 'B', 'e', 'e', 'p', 0 });
+        std::vector<uint8_t> start(className.begin(), className.end());
+        start.insert(start.end(), { 0, 0 }); // terminator, SOUNDINFO without flags
+        putTag(tags, 89, start);
+        putTag(tags, 1, {});
+        putTag(tags, 0, {});
+        Rig rig;
+        auto player = swf::Player::load(movieFile(tags, 1), &rig.host);
+        ASSERT_TRUE(player.ok()) << player.error().message;
+        bool const known = className == "Beep";
+        EXPECT_EQ(rig.mixer.sourceCount(), known ? 1u : 0u);
+        EXPECT_FLOAT_EQ(rig.mix(10)[3], known ? 0.25f : 0.0f);
+    }
 }
 
 TEST(SwfSoundHost, TimelineFollowsTheStreamAndStopsIt)
@@ -153,4 +220,40 @@ TEST(SwfSoundHost, OfflineMixIsInStepWithTheFrames)
         SCOPED_TRACE(f);
         EXPECT_EQ(mixdown.samples()[(f * 4410 + 2205) * 2], toS16(levelOf(f)));
     }
+}
+
+// MP3 stream blocks flow into one another: a steady tone with no gaps at the
+// block edges, at its pitch, as long as the movie's frames.
+TEST(SwfSoundHost, Mp3StreamPlaysContinuously)
+{
+    std::ifstream in(std::string(VELMORA_SOUND_TEST_DATA) + "/tone22k-1s.mp3", std::ios::binary);
+    std::vector<uint8_t> mp3 { std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>() };
+    ASSERT_FALSE(mp3.empty());
+    Rig rig;
+    auto loaded = swf::Player::load(mp3StreamMovie(mp3, 12), &rig.host);
+    ASSERT_TRUE(loaded.ok()) << loaded.error().message;
+    OfflineMixdown mixdown(rig.mixer);
+    for (int shown = 1; shown <= 12; ++shown) {
+        if (shown > 1)
+            loaded.value()->advance();
+        mixdown.renderUntil(shown / 10.0);
+        rig.sound.update();
+    }
+    const auto& pcm = mixdown.samples();
+    // Skip the encoder's start-up; then the tone never drops out.
+    size_t longestQuiet = 0;
+    size_t quiet = 0;
+    int crossings = 0;
+    for (size_t i = 4410; i < 39690; ++i) {
+        int16_t const s = pcm[2 * i];
+        quiet = std::abs(s) < 300 ? quiet + 1 : 0;
+        longestQuiet = std::max(longestQuiet, quiet);
+        crossings += pcm[2 * (i - 1)] < 0 && s >= 0;
+    }
+    EXPECT_LT(longestQuiet, 40u);
+    EXPECT_NEAR(crossings / 0.8, 440.0, 10.0);
+
+    // A jump goes on with the stream from the frame jumped to.
+    loaded.value()->gotoFrame(5);
+    EXPECT_EQ(rig.sound.streamFrame(0), 5u);
 }
