@@ -2,17 +2,50 @@
 
 #include <velmora/ui/Application.h>
 
+#include <QApplication>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QPointer>
+#include <QProxyStyle>
 
 #include <algorithm>
 
 namespace velmora::ui {
 
+namespace {
+
+// A click on the track beside the thumb moves the bar one page toward the
+// click, whatever the desktop's style prefers (some jump to the click).
+class TrackBarStyle final : public QProxyStyle {
+public:
+    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+        QStyleHintReturn* returnData) const override
+    {
+        if (hint == SH_Slider_AbsoluteSetButtons)
+            return Qt::NoButton;
+        if (hint == SH_Slider_PageSetButtons)
+            return Qt::LeftButton;
+        return QProxyStyle::styleHint(hint, option, widget, returnData);
+    }
+};
+
+QStyle* SharedTrackBarStyle()
+{
+    static QPointer<TrackBarStyle> style;
+    if (!style) {
+        style = new TrackBarStyle;
+        style->setParent(qApp);
+    }
+    return style;
+}
+
+}
+
 TTrackBar::TTrackBar(QWidget* owner, const QString& name)
     : QSlider(Qt::Horizontal, owner)
 {
     setObjectName(name);
+    setStyle(SharedTrackBarStyle());
     // Every action the slider takes on input is one scroll step.
     connect(this, &QAbstractSlider::actionTriggered, this, [this](int) { ++m_steps; });
 }
