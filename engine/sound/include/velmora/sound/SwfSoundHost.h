@@ -10,9 +10,23 @@
 namespace velmora::sound {
 
 // Connects a swf::Player to the sound: the player reports sound starts, stream
-// blocks and stops here, and they play through a SwfSoundPlayer. The control
-// asks the SwfSoundPlayer how far the root stream has played (stream key 0)
-// to choose the frame to show.
+// blocks and stops here, and they play through a SwfSoundPlayer.
+//
+// How a control drives it:
+//   Mixer mixer;  AudioOutput output(mixer);
+//   SwfSoundPlayer sound(mixer);  SwfSoundHost host(sound);
+//   auto player = swf::Player::load(bytes, &host);   // a new movie resets the sound
+//   every tick:
+//     sound.update();
+//     if (auto frame = sound.streamFrame(0, output.latencySeconds()))
+//         // The root timeline has a stream: it sets the pace. Advance the
+//         // player until currentFrame() reaches *frame (draw only the last
+//         // one: frames are dropped, never the sound held back); while the
+//         // timeline is ahead of it, wait.
+//     else
+//         // No stream: advance by the frame rate as usual.
+//   Pause: output.setPaused(true) holds every sound and the stream clock.
+//   Stop button: player->stop(); sound.stopAll().
 class SwfSoundHost : public swf::PlayerHost {
 public:
     explicit SwfSoundHost(SwfSoundPlayer& player)
