@@ -134,7 +134,8 @@ TEST(CorpusHeader, EveryMoviePlays)
         for (std::size_t i = 0; i < std::min<std::size_t>(p.frameCount() + 1, 50); ++i)
             p.advance();
         p.gotoFrame(0);
-        EXPECT_EQ(p.currentFrame(), 0u);
+        // Frame 0's actions may jump elsewhere.
+        EXPECT_LT(p.currentFrame(), p.frameCount());
         tagErrors += p.movie().errors.size();
         if (row.error.empty() && !p.movie().errors.empty())
             ADD_FAILURE() << "tag error: " << p.movie().errors.front().message << " (tag "

@@ -157,7 +157,7 @@ void Interpreter::checkString(std::size_t length)
     if (length > m_limits.maxStringLength)
         abandon("string too long");
     // Building a long string costs time in proportion to its length.
-    charge(length / 256);
+    charge(length / 4);
 }
 
 void Interpreter::throwValue(Value v)

@@ -24,7 +24,7 @@ struct ScriptLimits {
     unsigned maxCallDepth { 200 };
     std::size_t maxStack { 100'000 };
     std::size_t maxObjects { 500'000 };
-    std::size_t maxStringLength { 16u << 20 };
+    std::size_t maxStringLength { 4u << 20 };
     std::size_t maxArrayLength { 1u << 22 };
 };
 
