@@ -1,0 +1,174 @@
+#include "TraceCases.h"
+#include "Toml.h"
+
+#include <velmora/swf/Player.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+namespace velmora::conformance {
+
+namespace {
+
+namespace fs = std::filesystem;
+
+std::optional<std::string> readText(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    if (!in)
+        return std::nullopt;
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+class TraceHost final : public swf::PlayerHost {
+public:
+    void trace(const std::string& line) override
+    {
+        // A movie that traces without end is cut off; the comparison fails.
+        if (output.size() < (16u << 20))
+            output += line + "\n";
+    }
+    std::string output;
+};
+
+// The first differing line, for the report.
+std::string firstDifference(const std::string& got, const std::string& expected)
+{
+    std::istringstream a(got);
+    std::istringstream b(expected);
+    std::string la;
+    std::string lb;
+    for (int line = 1;; ++line) {
+        bool ha = static_cast<bool>(std::getline(a, la));
+        bool hb = static_cast<bool>(std::getline(b, lb));
+        if (!ha && !hb)
+            return "outputs differ in line endings";
+        if (!ha || !hb || la != lb)
+            return "line " + std::to_string(line) + ": got \"" + (ha ? la : "<end>") + "\", expected \""
+                + (hb ? lb : "<end>") + "\"";
+    }
+}
+
+class TraceCase final : public Case {
+public:
+    TraceCase(std::string id, std::string movie, std::string reference, int frames, std::optional<std::string> skip)
+        : m_id(std::move(id))
+        , m_movie(std::move(movie))
+        , m_reference(std::move(reference))
+        , m_frames(frames)
+        , m_skip(std::move(skip))
+    {
+    }
+
+    std::string id() const override { return m_id; }
+    std::optional<std::string> skipReason() const override { return m_skip; }
+
+    Outcome run(const RunSettings&) const override
+    {
+        auto expected = readText(m_reference);
+        if (!expected)
+            return Outcome::fail("cannot read " + m_reference);
+        std::string error;
+        std::string got = traceMovie(m_movie, m_frames, error);
+        if (!error.empty())
+            return Outcome::fail(error);
+        if (got == *expected)
+            return Outcome::pass();
+        return Outcome::fail(firstDifference(got, *expected));
+    }
+
+private:
+    std::string m_id;
+    std::string m_movie;
+    std::string m_reference;
+    int m_frames;
+    std::optional<std::string> m_skip;
+};
+
+void collectFlat(const fs::path& corpus, const std::string& folder, CaseList& cases)
+{
+    fs::path dir = corpus / folder;
+    if (!fs::is_directory(dir))
+        return;
+    std::vector<fs::path> movies;
+    for (const auto& entry : fs::directory_iterator(dir))
+        if (entry.path().extension() == ".swf" && fs::exists(entry.path().string() + ".trace"))
+            movies.push_back(entry.path());
+    std::sort(movies.begin(), movies.end());
+    for (const auto& movie : movies)
+        cases.push_back(std::make_unique<TraceCase>(folder + "/" + movie.filename().string(), movie.string(),
+            movie.string() + ".trace", 10, std::nullopt));
+}
+
+}
+
+std::string traceMovie(const std::string& moviePath, int frames, std::string& error)
+{
+    TraceHost host;
+    auto player = swf::Player::loadFile(moviePath, &host);
+    if (!player) {
+        error = player.error().message;
+        return {};
+    }
+    for (int i = 1; i < frames; ++i)
+        player.value()->advance();
+    return host.output;
+}
+
+CaseList collectSwfdecTraceCases(const std::string& corpusDir)
+{
+    CaseList cases;
+    fs::path corpus(corpusDir);
+    for (const char* folder : { "swfdec/trace", "swfdec/gnash", "swfdec/custom" })
+        collectFlat(corpus, folder, cases);
+    return cases;
+}
+
+CaseList collectRuffleTraceCases(const std::string& corpusDir)
+{
+    CaseList cases;
+    fs::path root = fs::path(corpusDir) / "ruffle" / "avm1";
+    if (!fs::is_directory(root))
+        return cases;
+    std::vector<fs::path> folders;
+    for (const auto& entry : fs::recursive_directory_iterator(root))
+        if (entry.is_regular_file() && entry.path().filename() == "output.txt")
+            folders.push_back(entry.path().parent_path());
+    std::sort(folders.begin(), folders.end());
+    for (const auto& folder : folders) {
+        std::string id = fs::relative(folder, corpusDir).string();
+        fs::path movie = folder / "test.swf";
+        std::optional<std::string> skip;
+        int frames = 1;
+        auto text = readText(folder / "test.toml");
+        if (!text) {
+            skip = "no test.toml";
+        } else if (auto toml = TomlDocument::parse(*text); !toml) {
+            skip = "test.toml does not parse: " + toml.error().message;
+        } else {
+            const TomlDocument& doc = toml.value();
+            if (auto n = doc.getInt({ "num_frames" }))
+                frames = static_cast<int>(*n);
+            else if (auto t = doc.getInt({ "num_ticks" }))
+                frames = static_cast<int>(*t);
+            if (doc.getBool({ "ignore" }).value_or(false))
+                skip = "marked ignore";
+            else if (doc.hasTable({ "approximations" }))
+                skip = "compares numbers approximately";
+        }
+        if (!skip && fs::exists(folder / "input.json"))
+            skip = "needs recorded input";
+        if (!skip && !fs::exists(movie))
+            skip = "no test.swf";
+        frames = std::clamp(frames, 1, 10000);
+        cases.push_back(std::make_unique<TraceCase>(id, movie.string(), (folder / "output.txt").string(), frames,
+            std::move(skip)));
+    }
+    return cases;
+}
+
+}

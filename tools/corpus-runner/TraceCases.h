@@ -1,0 +1,18 @@
+#pragma once
+// Cases that compare a movie's trace() output with a reference, exactly.
+
+#include "Case.h"
+
+namespace velmora::conformance {
+
+// swfdec/trace/NAME.swf (and gnash/, custom/) against NAME.swf.trace after
+// 10 frames.
+CaseList collectSwfdecTraceCases(const std::string& corpusDir);
+// ruffle/avm1/*/ with output.txt, for num_frames (or num_ticks) frames.
+CaseList collectRuffleTraceCases(const std::string& corpusDir);
+
+// Plays the movie for `frames` frames (the first shown at load) and returns
+// what it traced, one line per call, each ending in a newline.
+std::string traceMovie(const std::string& moviePath, int frames, std::string& error);
+
+}
