@@ -1,0 +1,86 @@
+#include <velmora/media/ImageConverter.h>
+#include <velmora/media/VideoDecoder.h>
+
+extern "C" {
+#include <libavutil/frame.h>
+#include <libavutil/pixdesc.h>
+#include <libswscale/swscale.h>
+}
+
+namespace velmora::media {
+
+namespace {
+
+// Pictures larger than this are refused rather than allocated.
+constexpr int kMaxDimension = 8192;
+
+int alignedStride(int width) { return ((width * 4) + 15) & ~15; }
+
+bool hasAlpha(int format)
+{
+    const AVPixFmtDescriptor* descriptor = av_pix_fmt_desc_get(static_cast<AVPixelFormat>(format));
+    return descriptor && (descriptor->flags & AV_PIX_FMT_FLAG_ALPHA);
+}
+
+}
+
+void premultiplyAlpha(std::uint8_t* pixels, int width, int height, int stride)
+{
+    for (int y = 0; y < height; ++y) {
+        std::uint8_t* pixel = pixels + static_cast<std::ptrdiff_t>(y) * stride;
+        for (int x = 0; x < width; ++x, pixel += 4) {
+            unsigned alpha = pixel[3];
+            if (alpha == 255)
+                continue;
+            // Rounded division by 255 without a divide.
+            for (int channel = 0; channel < 3; ++channel) {
+                unsigned product = pixel[channel] * alpha + 128;
+                pixel[channel] = static_cast<std::uint8_t>((product + (product >> 8)) >> 8);
+            }
+        }
+    }
+}
+
+Result<void> ImageConverter::convert(const DecodedVideoFrame& frame, const ImageSpec& spec, VideoImage& out)
+{
+    const AVFrame* source = frame.raw();
+    if (!source || source->width <= 0 || source->height <= 0 || !source->data[0])
+        return Error::make("empty frame");
+    int width = spec.width > 0 ? spec.width : source->width;
+    int height = spec.height > 0 ? spec.height : source->height;
+    if (width > kMaxDimension || height > kMaxDimension || source->width > kMaxDimension
+        || source->height > kMaxDimension)
+        return Error::make("picture too large");
+
+    if (!m_scaler || m_srcWidth != source->width || m_srcHeight != source->height || m_srcFormat != source->format
+        || m_dstWidth != width || m_dstHeight != height || m_dstLayout != spec.layout) {
+        AVPixelFormat target = spec.layout == PixelLayout::Bgra ? AV_PIX_FMT_BGRA : AV_PIX_FMT_RGBA;
+        m_scaler.reset(sws_getContext(source->width, source->height, static_cast<AVPixelFormat>(source->format),
+            width, height, target, SWS_BILINEAR, nullptr, nullptr, nullptr));
+        if (!m_scaler)
+            return Error::make("cannot convert this pixel format");
+        m_srcWidth = source->width;
+        m_srcHeight = source->height;
+        m_srcFormat = source->format;
+        m_dstWidth = width;
+        m_dstHeight = height;
+        m_dstLayout = spec.layout;
+    }
+
+    out.width = width;
+    out.height = height;
+    out.stride = alignedStride(width);
+    out.layout = spec.layout;
+    out.timestampMs = frame.timestampMs();
+    out.pixels.resize(static_cast<std::size_t>(out.stride) * static_cast<std::size_t>(height));
+    std::uint8_t* planes[4] = { out.pixels.data(), nullptr, nullptr, nullptr };
+    int strides[4] = { out.stride, 0, 0, 0 };
+    int rows = sws_scale(m_scaler.get(), source->data, source->linesize, 0, source->height, planes, strides);
+    if (rows <= 0)
+        return Error::make("picture conversion failed");
+    if (hasAlpha(source->format))
+        premultiplyAlpha(out.pixels.data(), width, height, out.stride);
+    return {};
+}
+
+}
