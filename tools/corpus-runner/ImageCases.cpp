@@ -13,7 +13,7 @@ namespace velmora::conformance {
 namespace fs = std::filesystem;
 
 Outcome runImageChecks(const std::string& id, const std::string& moviePath, const std::vector<ImageCheck>& checks,
-    int width, int height, const RunSettings& settings)
+    const CaptureSettings& capture, const RunSettings& settings)
 {
     std::vector<int> frames;
     for (const ImageCheck& check : checks)
@@ -22,7 +22,7 @@ Outcome runImageChecks(const std::string& id, const std::string& moviePath, cons
     std::sort(sorted.begin(), sorted.end());
     sorted.erase(std::unique(sorted.begin(), sorted.end()), sorted.end());
 
-    auto captured = captureMovie(moviePath, sorted, { width, height });
+    auto captured = captureMovie(moviePath, sorted, capture);
     if (!captured.ok())
         return Outcome::fail(captured.error().message);
 
@@ -87,7 +87,7 @@ public:
         // The reference player's screenshot after ten frames; every channel
         // within 3 of it.
         ImageCheck check { "output", m_movie + ".png", 10, { Tolerance { 3, 0 } } };
-        return runImageChecks(m_id, m_movie, { check }, 0, 0, settings);
+        return runImageChecks(m_id, m_movie, { check }, CaptureSettings {}, settings);
     }
 
 private:
@@ -118,7 +118,7 @@ public:
     }
     Outcome run(const RunSettings& settings) const override
     {
-        return runImageChecks(m_id, m_dir + "/test.swf", m_checks, m_width, m_height, settings);
+        return runImageChecks(m_id, m_dir + "/test.swf", m_checks, m_capture, settings);
     }
 
 private:
@@ -150,12 +150,16 @@ private:
             return;
         }
         long long runFrames = toml.getInt({ "num_frames" }).value_or(toml.getInt({ "num_ticks" }).value_or(1));
-        m_width = int(toml.getInt({ "player_options", "viewport_dimensions", "width" }).value_or(0));
-        m_height = int(toml.getInt({ "player_options", "viewport_dimensions", "height" }).value_or(0));
-        if (!m_width)
-            m_width = int(toml.getInt({ "viewport_dimensions", "width" }).value_or(0));
-        if (!m_height)
-            m_height = int(toml.getInt({ "viewport_dimensions", "height" }).value_or(0));
+        for (const TomlPath& base : { TomlPath { "player_options" }, TomlPath {} }) {
+            if (!m_capture.width)
+                m_capture.width = int(toml.getInt(base + "viewport_dimensions" + "width").value_or(0));
+            if (!m_capture.height)
+                m_capture.height = int(toml.getInt(base + "viewport_dimensions" + "height").value_or(0));
+        }
+        // The other player's "low" quality draws without anti-aliasing, and
+        // its references show it.
+        auto quality = toml.get({ "player_options", "with_renderer", "quality" });
+        m_capture.quality = quality == "low" ? swf::render::Quality::Low : swf::render::Quality::High;
         for (const std::string& name : toml.children({ "image_comparisons" })) {
             TomlPath base { "image_comparisons", name };
             ImageCheck check;
@@ -195,8 +199,7 @@ private:
     std::string m_dir;
     std::string m_skip;
     std::vector<ImageCheck> m_checks;
-    int m_width { 0 };
-    int m_height { 0 };
+    CaptureSettings m_capture;
 };
 
 }

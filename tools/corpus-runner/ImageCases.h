@@ -3,6 +3,7 @@
 
 #include "Case.h"
 #include "ImageCompare.h"
+#include "MovieCapture.h"
 
 namespace velmora::conformance {
 
@@ -20,6 +21,6 @@ struct ImageCheck {
 
 // Runs the movie once, capturing each check's frame, and compares.
 Outcome runImageChecks(const std::string& id, const std::string& moviePath, const std::vector<ImageCheck>& checks,
-    int width, int height, const RunSettings& settings);
+    const CaptureSettings& capture, const RunSettings& settings);
 
 }
