@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <unistd.h>
 
 using namespace velmora::audio;
 using velmora::test::SoundServer;
@@ -106,26 +107,64 @@ TEST_F(LineVolume, KindsWithoutALineGiveZeroAndFalse)
     expectServerAt(4369);
 }
 
-// Without any mixer (ALSA given a configuration that defines no device) every
-// step fails quietly. ALSA reads its configuration once per process, so this
-// runs in a fresh child process.
+TEST_F(LineVolume, SpeakersFallBackToTheFirstPlaybackVolumeWithoutMaster)
+{
+    // The same server's controls with "Master" renamed to "Speaker", as some
+    // cards name their main output.
+    char path[] = "/tmp/velmora-remap-alsa-XXXXXX";
+    int fd = mkstemp(path);
+    ASSERT_GE(fd, 0);
+    const std::string config = R"(ctl.!default {
+    type remap
+    child { type pulse }
+    remap {
+        "iface=MIXER,name='Master Playback Volume'" "iface=MIXER,name='Speaker Playback Volume'"
+        "iface=MIXER,name='Master Playback Switch'" "iface=MIXER,name='Speaker Playback Switch'"
+    }
+}
+)";
+    ASSERT_EQ(write(fd, config.data(), config.size()), static_cast<ssize_t>(config.size()));
+    close(fd);
+
+    ASSERT_TRUE(SetLineVolume(kLineSpeakers, PairOf(0)));
+    {
+        // ALSA reads its configuration again when the list of files changes.
+        setenv("ALSA_CONFIG_PATH", path, 1);
+        EXPECT_TRUE(SetLineVolume(kLineSpeakers, PairOf(43690)));
+        EXPECT_EQ(GetLineVolume(kLineSpeakers), 43690);
+        unsetenv("ALSA_CONFIG_PATH");
+    }
+    unlink(path);
+    expectServerAt(43690);
+}
+
+// Without any mixer every step fails quietly: with ALSA given a configuration
+// that defines no device, and with the sound server that the default device
+// leads to out of reach. ALSA reads its configuration once per process, so each
+// case runs in a fresh child process.
 TEST(LineVolumeWithoutMixer, GivesZeroAndFalse)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    auto noMixer = [] {
+    auto noMixer = [](const char* variable, bool emptyFile) {
         char path[] = "/tmp/velmora-empty-alsa-XXXXXX";
-        int fd = mkstemp(path);
-        if (fd < 0)
-            std::exit(3);
-        close(fd);
-        setenv("ALSA_CONFIG_PATH", path, 1);
+        if (emptyFile) {
+            int fd = mkstemp(path);
+            if (fd < 0)
+                std::exit(3);
+            close(fd);
+            setenv(variable, path, 1);
+        } else {
+            setenv(variable, "unix:/nonexistent/velmora/native", 1);
+        }
         velmora::platform::MixerHandle mixer = nullptr;
         bool ok = velmora::platform::MixerGetNumDevs() == 0
             && velmora::platform::MixerOpen(&mixer, 0) != velmora::platform::MMSYSERR_NOERROR && mixer == nullptr
             && velmora::platform::MixerOpen(&mixer, 5) == velmora::platform::MMSYSERR_BADDEVICEID
             && GetLineVolume(kLineSpeakers) == 0 && !SetLineVolume(kLineSpeakers, { 170, 170 });
-        unlink(path);
+        if (emptyFile)
+            unlink(path);
         std::exit(ok ? 0 : 1);
     };
-    EXPECT_EXIT(noMixer(), ::testing::ExitedWithCode(0), "");
+    EXPECT_EXIT(noMixer("ALSA_CONFIG_PATH", true), ::testing::ExitedWithCode(0), "");
+    EXPECT_EXIT(noMixer("PULSE_SERVER", false), ::testing::ExitedWithCode(0), "");
 }

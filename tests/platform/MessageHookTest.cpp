@@ -66,6 +66,26 @@ TEST(MessageHook, EscapeIsPresentedOnceAsKeyCharacterAndRelease)
     EXPECT_EQ(form.keyPresses, 1);
 }
 
+TEST(MessageHook, KeyToAWindowWithoutFocusWidgetIsPresentedOnce)
+{
+    // With no widget to take it, Qt hands the key to the window's own widget
+    // after the window itself: still one message.
+    QWidget window;
+    window.setFocusPolicy(Qt::NoFocus);
+    window.show();
+    window.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&window));
+    // In full screen the hook takes Esc and nothing else sees it.
+    HookRecorder hook([](const Msg& m) { return m.message == WM_KEYDOWN && m.wParam == 27; });
+    QTest::keyClick(window.windowHandle(), Qt::Key_Escape);
+    QTest::keyClick(window.windowHandle(), Qt::Key_F11);
+    ASSERT_EQ(hook.of(WM_KEYDOWN).size(), 2u);
+    EXPECT_EQ(hook.of(WM_KEYDOWN)[0].window, &window);
+    EXPECT_EQ(hook.of(WM_KEYDOWN)[1].wParam, 0x7Au);
+    EXPECT_EQ(hook.of(WM_KEYUP).size(), 2u);
+    EXPECT_TRUE(hook.of(WM_CHAR).empty()); // the consumed Esc makes no character, F11 has none
+}
+
 TEST(MessageHook, HandledKeyIsConsumedAndMakesNoCharacter)
 {
     Form form;

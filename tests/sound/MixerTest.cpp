@@ -1,11 +1,15 @@
 #include <velmora/sound/AudioFormat.h>
 #include <velmora/sound/Mixer.h>
+#include <velmora/sound/OfflineMixdown.h>
 #include <velmora/sound/PcmQueueSource.h>
 #include <velmora/sound/Resampler.h>
 
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <fstream>
+#include <iterator>
+#include <string>
 #include <memory>
 #include <vector>
 
@@ -86,19 +90,21 @@ TEST(Resampler, LengthAndShapeAtTheUsualRates)
     };
     for (Case c : { Case { 5512, 1 }, Case { 11025, 2 }, Case { 22050, 1 }, Case { 44100, 2 }, Case { 48000, 2 }, Case { 8000, 1 } }) {
         SCOPED_TRACE(c.rate);
-        // One second of a 100 Hz sine, fed in odd-sized blocks.
+        // About a second of a 100 Hz sine, fed in odd-sized blocks. "5512"
+        // stands for an eighth of 44.1 kHz.
+        double const rate = c.rate == 5512 ? 5512.5 : c.rate;
         size_t const frames = static_cast<size_t>(c.rate);
         std::vector<float> in(frames * c.channels);
         for (size_t i = 0; i < frames; ++i)
             for (int ch = 0; ch < c.channels; ++ch)
-                in[i * c.channels + ch] = static_cast<float>(std::sin(2 * M_PI * 100.0 * i / c.rate)) * (ch ? -1 : 1);
+                in[i * c.channels + ch] = static_cast<float>(std::sin(2 * M_PI * 100.0 * i / rate)) * (ch ? -1 : 1);
         Resampler r(c.rate, c.channels);
         std::vector<float> out;
         for (size_t at = 0; at < frames; at += 333)
             r.process(in.data() + at * c.channels, std::min<size_t>(333, frames - at), out);
         r.flush(out);
         size_t const outFrames = out.size() / 2;
-        EXPECT_NEAR(static_cast<double>(outFrames), 44100.0, 1.0);
+        EXPECT_NEAR(static_cast<double>(outFrames), frames * 44100.0 / rate, 1.0);
         double worst = 0;
         // The last input frame is held flat to the end, so skip that tail.
         for (size_t k = 0; k + 10 < outFrames; k += 7) {
@@ -156,4 +162,30 @@ TEST(PcmQueueSource, IgnoresNonsenseBlocks)
     source.push(one, 1, 44100, 0, 0.0);
     source.push(static_cast<const float*>(nullptr), 5, 44100, 2, 0.0);
     EXPECT_EQ(source.bufferedSeconds(), 0.0);
+}
+
+TEST(OfflineMixdown, FrameTimesDoNotDriftAndTheWavFileHoldsThem)
+{
+    Mixer mixer;
+    mixer.add(std::make_shared<ConstantSource>(0.5f, -0.5f, 1'000'000));
+    OfflineMixdown mixdown(mixer);
+    // 30 frames at 12 fps is exactly 2.5 s, although no frame is a whole
+    // number of samples long.
+    for (int frame = 1; frame <= 30; ++frame)
+        mixdown.renderUntil(frame / 12.0);
+    EXPECT_EQ(mixdown.frames(), 110250u);
+    EXPECT_EQ(mixdown.samples()[0], toS16(0.5f));
+    EXPECT_EQ(mixdown.samples()[1], toS16(-0.5f));
+
+    std::string const path = testing::TempDir() + "/mixdown.wav";
+    ASSERT_TRUE(writeWav(path, mixdown.samples(), 44100, 2).ok());
+    std::ifstream in(path, std::ios::binary);
+    std::vector<uint8_t> file { std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>() };
+    ASSERT_EQ(file.size(), 44u + 110250u * 4);
+    EXPECT_EQ(std::string(file.begin(), file.begin() + 4), "RIFF");
+    EXPECT_EQ(std::string(file.begin() + 8, file.begin() + 16), "WAVEfmt ");
+    EXPECT_EQ(file[22], 2); // channels
+    EXPECT_EQ(file[24] | (file[25] << 8), 44100);
+    EXPECT_EQ(file[34], 16); // bits
+    EXPECT_FALSE(writeWav("/nonexistent-dir/x.wav", mixdown.samples(), 44100, 2).ok());
 }

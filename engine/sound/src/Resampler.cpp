@@ -20,7 +20,8 @@ void readFrame(const float* in, size_t index, int channels, float frame[2])
 Resampler::Resampler(int inputRate, int inputChannels)
     : m_inputRate(std::clamp(inputRate, 1, 1'000'000))
     , m_inputChannels(std::max(inputChannels, 1))
-    , m_step(static_cast<double>(m_inputRate) / kOutputRate)
+    // SWF's "5.5 kHz" is 5512 in the files but an exact eighth of 44.1 kHz.
+    , m_step(m_inputRate == 5512 ? 0.125 : static_cast<double>(m_inputRate) / kOutputRate)
 {
 }
 

@@ -70,6 +70,14 @@ std::uint32_t MouseMessageOf(const QMouseEvent* event)
     }
 }
 
+// The object that a key arriving at `window` is for: the widget with the focus
+// in it, or else the window's own widget, as Qt delivers it.
+QObject* KeyTargetOf(QWindow* window)
+{
+    QObject* target = window->focusObject();
+    return target ? target : window;
+}
+
 // Which key event was presented last. Qt hands one key event first to the
 // window and then, the same object, to the widget with the focus and up its
 // parents; only its first sighting is a new message.
@@ -137,11 +145,7 @@ private:
         Msg message;
         // The message belongs to the widget with the focus, which Qt reaches
         // through the window.
-        message.window = receiver;
-        if (receiver->isWindowType()) {
-            if (QWidget* focus = QApplication::focusWidget())
-                message.window = focus;
-        }
+        message.window = receiver->isWindowType() ? KeyTargetOf(static_cast<QWindow*>(receiver)) : receiver;
         bool system = alt || event->key() == Qt::Key_F10;
         message.message = down ? (system ? WM_SYSKEYDOWN : WM_KEYDOWN) : (system ? WM_SYSKEYUP : WM_KEYUP);
         message.wParam = VirtualKeyFromQtKey(event->key(), event->modifiers());

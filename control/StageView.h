@@ -1,0 +1,45 @@
+#pragma once
+// The control's window. It fills itself with the background colour and lets
+// the loaded movie paint into the stage's place: the stage scaled to fit the
+// window with its aspect kept, centred, the bands beside it in the background
+// colour. The movie paints at the window's device resolution each time, so
+// vector content stays sharp at any window size.
+
+#include <QColor>
+#include <QRectF>
+#include <QSizeF>
+#include <QWidget>
+
+namespace velmora::control {
+
+class StageSource {
+public:
+    virtual QColor stageBackground() const = 0;
+    // Empty when nothing is loaded.
+    virtual QSizeF stageSize() const = 0;
+    virtual void paintStage(QPainter& painter, const QRectF& stage, qreal devicePixelRatio) = 0;
+
+protected:
+    ~StageSource() = default;
+};
+
+class StageView final : public QWidget {
+    Q_OBJECT
+public:
+    explicit StageView(StageSource* source);
+
+    // The control calls this before it goes away.
+    void detachSource() { m_source = nullptr; }
+
+    // Where a stage of `stage` size lands in a window of `window` size.
+    static QRectF letterbox(const QSizeF& stage, const QSizeF& window);
+
+protected:
+    void paintEvent(QPaintEvent* event) override;
+    void mousePressEvent(QMouseEvent* event) override;
+
+private:
+    StageSource* m_source;
+};
+
+}

@@ -1,0 +1,103 @@
+#include "SwfMovie.h"
+
+#include <QPainter>
+
+#include <cairo.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace velmora::control {
+
+SwfMovie::SwfMovie(std::unique_ptr<swf::Player> player, MovieHost& host)
+    : m_player(std::move(player))
+    , m_host(host)
+    , m_renderer(swf::render::RenderOptions { .paintBackground = false })
+    , m_clock(nullptr, [this](int frames) { advance(frames); })
+{
+    m_clock.setRate(m_player->frameRate());
+    // A movie plays as soon as it is loaded.
+    m_player->play();
+    m_clock.start();
+}
+
+SwfMovie::~SwfMovie() = default;
+
+QSizeF SwfMovie::stageSize() const
+{
+    auto stage = m_player->stageRect();
+    return QSizeF(std::max(0, stage.width()) / 20.0, std::max(0, stage.height()) / 20.0);
+}
+
+QColor SwfMovie::backgroundColor() const
+{
+    auto colour = m_player->backgroundColor();
+    return QColor(colour.r, colour.g, colour.b);
+}
+
+int SwfMovie::totalFrames() const { return static_cast<int>(std::min<std::size_t>(m_player->frameCount(), INT32_MAX)); }
+
+int SwfMovie::currentFrame() const { return static_cast<int>(std::min<std::size_t>(m_player->currentFrame(), INT32_MAX)); }
+
+bool SwfMovie::playing() const { return m_player->isPlaying(); }
+
+void SwfMovie::play() { m_player->play(); }
+
+void SwfMovie::stop()
+{
+    m_player->stop();
+    gotoFrame(0);
+}
+
+void SwfMovie::stopPlay() { m_player->stop(); }
+
+void SwfMovie::gotoFrame(int frame)
+{
+    m_player->gotoFrame(static_cast<std::size_t>(std::max(0, frame)));
+    m_host.repaintStage();
+}
+
+void SwfMovie::advance(int frames)
+{
+    for (int i = 0; i < frames; ++i)
+        m_player->advance();
+    m_host.repaintStage();
+}
+
+void SwfMovie::paint(QPainter& painter, const QRectF& stage, qreal devicePixelRatio)
+{
+    auto stageTwips = m_player->stageRect();
+    if (stageTwips.width() <= 0 || stageTwips.height() <= 0)
+        return;
+    // The canvas covers the stage's place in whole device pixels.
+    QRectF device(stage.topLeft() * devicePixelRatio, stage.size() * devicePixelRatio);
+    QRect pixels = device.toAlignedRect();
+    pixels.setWidth(std::min(pixels.width(), swf::render::kMaxImageDimension));
+    pixels.setHeight(std::min(pixels.height(), swf::render::kMaxImageDimension));
+    if (pixels.isEmpty())
+        return;
+    if (m_canvas.size() != pixels.size())
+        m_canvas = QImage(pixels.size(), QImage::Format_ARGB32_Premultiplied);
+    if (m_canvas.isNull())
+        return;
+    m_canvas.fill(Qt::transparent);
+
+    cairo_surface_t* surface = cairo_image_surface_create_for_data(
+        m_canvas.bits(), CAIRO_FORMAT_ARGB32, m_canvas.width(), m_canvas.height(), static_cast<int>(m_canvas.bytesPerLine()));
+    cairo_t* cr = cairo_create(surface);
+    double scale = device.width() / stageTwips.width();
+    swf::Matrix toDevice;
+    toDevice.scaleX = scale;
+    toDevice.scaleY = device.height() / stageTwips.height();
+    toDevice.translateX = device.left() - pixels.left() - stageTwips.xMin * toDevice.scaleX;
+    toDevice.translateY = device.top() - pixels.top() - stageTwips.yMin * toDevice.scaleY;
+    m_renderer.render(*m_player, cr, toDevice);
+    cairo_destroy(cr);
+    cairo_surface_flush(surface);
+    cairo_surface_destroy(surface);
+
+    m_canvas.setDevicePixelRatio(devicePixelRatio);
+    painter.drawImage(QPointF(pixels.left() / devicePixelRatio, pixels.top() / devicePixelRatio), m_canvas);
+}
+
+}

@@ -1,0 +1,52 @@
+#pragma once
+// The display list: what is on stage at each depth, drawn in increasing depth
+// order. Sprite instances carry their own timeline and display list.
+
+#include <velmora/swf/Filters.h>
+#include <velmora/swf/Timeline.h>
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace velmora::swf {
+
+class TimelineInstance;
+
+struct DisplayObject {
+    Depth depth { 0 };
+    CharacterId characterId { 0 };
+    Matrix matrix;
+    ColorTransform colorTransform;
+    std::uint16_t ratio { 0 }; // morph blend or video frame
+    std::string name;
+    Depth clipDepth { 0 }; // non-zero: a mask for depths up to this one
+    BlendMode blendMode { BlendMode::Normal };
+    std::vector<Filter> filters;
+    bool cacheAsBitmap { false };
+    bool visible { true };
+    std::optional<Rgba> backgroundColor;
+
+    // Unique for the life of the player; stays the same while the object is
+    // moved or its properties change, so a renderer may cache by it. A
+    // character replacement gives a new one.
+    std::uint64_t instanceId { 0 };
+    // The frame of the parent timeline where this character was placed: with
+    // the depth and character it identifies the object across a goto.
+    std::uint32_t placedAtFrame { 0 };
+    // The sprite's own timeline, for sprite characters (null for others, and
+    // for sprites beyond the nesting limits).
+    std::shared_ptr<TimelineInstance> sprite;
+};
+
+using DisplayList = std::map<Depth, DisplayObject>;
+
+// Applies one PlaceObject to a list (placement rules only: no sprite timelines
+// are made here). Returns the object that was placed or changed, if any.
+DisplayObject* applyPlace(DisplayList&, const PlaceObject&, std::uint32_t frame);
+void applyRemove(DisplayList&, const RemoveObject&);
+
+}

@@ -1,0 +1,36 @@
+#pragma once
+// What the player reports to the outside while it plays: sounds to start and
+// stop, stream sound data, video frames. Every method has an empty default,
+// so a host implements only what it handles. Calls come from inside
+// Player::load/advance/gotoFrame/stop, on the caller's thread.
+
+#include <velmora/swf/Movie.h>
+
+#include <cstdint>
+
+namespace velmora::swf {
+
+// Identifies the timeline a stream sound belongs to: 0 for the root, the
+// sprite instance's DisplayObject::instanceId otherwise.
+using StreamId = std::uint64_t;
+
+class PlayerHost {
+public:
+    virtual ~PlayerHost() = default;
+
+    // StartSound/StartSound2 in a frame being entered. `sound` is null when
+    // the tag names no DefineSound of this movie (StartSound2 by class name).
+    virtual void startSound(const StartSound&, const Sound*) { }
+    // A timeline with a stream sound has started (or restarted after a jump).
+    virtual void soundStreamHead(StreamId, const SoundStreamHead&) { }
+    // The stream data of a frame being entered (frame is 0-based).
+    virtual void soundStreamBlock(StreamId, const SoundStreamHead&, const SoundStreamBlock&, std::uint32_t /*frame*/) { }
+    // The timeline stopped playing; its stream sound should stop.
+    virtual void soundStreamStop(StreamId) { }
+    // Everything stops (the movie is unloaded).
+    virtual void stopAllSounds() { }
+    // A VideoFrame tag in a frame being entered delivered this frame.
+    virtual void videoFrame(CharacterId, const VideoStream&, std::uint16_t /*frameNumber*/) { }
+};
+
+}

@@ -1,0 +1,80 @@
+#include <velmora/swf/DisplayList.h>
+
+namespace velmora::swf {
+
+namespace {
+
+void applyProperties(DisplayObject& object, const PlaceObject& place)
+{
+    if (place.matrix)
+        object.matrix = *place.matrix;
+    if (place.colorTransform)
+        object.colorTransform = *place.colorTransform;
+    if (place.ratio)
+        object.ratio = *place.ratio;
+    if (place.name)
+        object.name = *place.name;
+    if (place.clipDepth)
+        object.clipDepth = *place.clipDepth;
+    if (place.filters)
+        object.filters = *place.filters;
+    if (place.blendMode)
+        object.blendMode = *place.blendMode;
+    if (place.cacheAsBitmap)
+        object.cacheAsBitmap = *place.cacheAsBitmap;
+    if (place.visible)
+        object.visible = *place.visible;
+    if (place.backgroundColor)
+        object.backgroundColor = place.backgroundColor;
+}
+
+}
+
+DisplayObject* applyPlace(DisplayList& list, const PlaceObject& place, std::uint32_t frame)
+{
+    auto it = list.find(place.depth);
+    if (place.move) {
+        if (it == list.end()) {
+            // Moving nothing: with a character it still places one.
+            if (!place.characterId)
+                return nullptr;
+        } else {
+            DisplayObject& object = it->second;
+            if (place.characterId && *place.characterId != object.characterId) {
+                // Replacement keeps position, colour and the rest unless the
+                // tag sets them, but the new character starts afresh.
+                object.characterId = *place.characterId;
+                object.placedAtFrame = frame;
+                object.sprite.reset();
+                object.instanceId = 0;
+                object.ratio = 0;
+            }
+            applyProperties(object, place);
+            return &object;
+        }
+    }
+    if (!place.characterId)
+        return nullptr;
+    // A new object. Placing on an occupied depth without the move flag
+    // replaces the old object entirely.
+    DisplayObject object;
+    object.depth = place.depth;
+    object.characterId = *place.characterId;
+    object.placedAtFrame = frame;
+    applyProperties(object, place);
+    auto [slot, inserted] = list.insert_or_assign(place.depth, std::move(object));
+    (void)inserted;
+    return &slot->second;
+}
+
+void applyRemove(DisplayList& list, const RemoveObject& remove)
+{
+    auto it = list.find(remove.depth);
+    if (it == list.end())
+        return;
+    // RemoveObject (version 1) names the character as well; a mismatch
+    // still removes what is at the depth, as that is what the tag is for.
+    list.erase(it);
+}
+
+}

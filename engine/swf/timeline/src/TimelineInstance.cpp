@@ -1,0 +1,190 @@
+#include <velmora/swf/TimelineInstance.h>
+
+#include <algorithm>
+
+namespace velmora::swf {
+
+TimelineInstance::TimelineInstance(PlaybackContext& context, const Timeline& timeline, StreamId streamId, unsigned nesting)
+    : m_context(context)
+    , m_timeline(timeline)
+    , m_streamId(streamId)
+    , m_nesting(nesting)
+{
+    ++m_context.liveSprites;
+}
+
+TimelineInstance::~TimelineInstance()
+{
+    --m_context.liveSprites;
+}
+
+std::size_t TimelineInstance::frameCount() const
+{
+    return std::max<std::size_t>(1, m_timeline.frames.size());
+}
+
+void TimelineInstance::start()
+{
+    if (m_started)
+        return;
+    m_started = true;
+    m_current = 0;
+    if (m_timeline.soundStreamHead && m_context.host)
+        m_context.host->soundStreamHead(m_streamId, *m_timeline.soundStreamHead);
+    if (m_timeline.frames.empty())
+        return;
+    replay(m_list, 0, 0);
+    createSprites();
+    reportFrameEvents(0);
+}
+
+void TimelineInstance::stop()
+{
+    if (m_playing && m_timeline.soundStreamHead && m_context.host)
+        m_context.host->soundStreamStop(m_streamId);
+    m_playing = false;
+}
+
+void TimelineInstance::advance(Looping looping)
+{
+    if (!m_started)
+        start();
+    // Children first: objects that this frame places start at their frame 0
+    // and advance from the next tick on.
+    for (auto& [depth, object] : m_list)
+        if (object.sprite)
+            object.sprite->advance(Looping::Loop);
+    if (!m_playing)
+        return;
+    if (m_current + 1 < frameCount()) {
+        enterNextFrame();
+        return;
+    }
+    if (looping == Looping::StopAtEnd) {
+        stop();
+        return;
+    }
+    if (frameCount() > 1)
+        jumpTo(0);
+}
+
+void TimelineInstance::enterNextFrame()
+{
+    std::size_t next = m_current + 1;
+    replay(m_list, next, next);
+    m_current = next;
+    createSprites();
+    reportFrameEvents(next);
+}
+
+void TimelineInstance::gotoFrame(std::size_t n)
+{
+    if (!m_started)
+        start();
+    n = std::min(n, frameCount() - 1);
+    if (n == m_current)
+        return;
+    if (n == m_current + 1) {
+        enterNextFrame();
+        return;
+    }
+    jumpTo(n);
+}
+
+bool TimelineInstance::gotoLabel(const std::string& label)
+{
+    auto frame = m_timeline.findLabel(label);
+    if (!frame)
+        return false;
+    gotoFrame(*frame);
+    return true;
+}
+
+// A jump builds the target frame's list without making any sprite timeline
+// on the way (only the control tags are replayed), then keeps the objects of
+// the old list that are the same placement, with their state.
+void TimelineInstance::jumpTo(std::size_t target)
+{
+    if (m_timeline.frames.empty())
+        return;
+    DisplayList next;
+    if (target > m_current) {
+        next = m_list;
+        replay(next, m_current + 1, target);
+    } else {
+        replay(next, 0, target);
+        adoptExisting(next);
+    }
+    m_list = std::move(next);
+    m_current = target;
+    createSprites();
+    if (m_timeline.soundStreamHead && m_context.host && m_playing)
+        m_context.host->soundStreamHead(m_streamId, *m_timeline.soundStreamHead);
+    reportFrameEvents(target);
+}
+
+void TimelineInstance::replay(DisplayList& list, std::size_t from, std::size_t to) const
+{
+    for (std::size_t f = from; f <= to && f < m_timeline.frames.size(); ++f) {
+        for (const auto& tag : m_timeline.frames[f].tags) {
+            if (auto* place = std::get_if<PlaceObject>(&tag))
+                applyPlace(list, *place, static_cast<std::uint32_t>(f));
+            else if (auto* remove = std::get_if<RemoveObject>(&tag))
+                applyRemove(list, *remove);
+        }
+    }
+}
+
+void TimelineInstance::adoptExisting(DisplayList& next)
+{
+    for (auto& [depth, object] : next) {
+        auto old = m_list.find(depth);
+        if (old == m_list.end())
+            continue;
+        const DisplayObject& was = old->second;
+        if (was.characterId == object.characterId && was.placedAtFrame == object.placedAtFrame) {
+            object.instanceId = was.instanceId;
+            object.sprite = was.sprite;
+        }
+    }
+}
+
+void TimelineInstance::createSprites()
+{
+    for (auto& [depth, object] : m_list) {
+        if (object.instanceId == 0)
+            object.instanceId = m_context.nextInstanceId++;
+        if (object.sprite)
+            continue;
+        const Sprite* sprite = m_context.movie ? m_context.movie->get<Sprite>(object.characterId) : nullptr;
+        if (!sprite)
+            continue;
+        // A sprite that places itself, directly or not, would nest forever;
+        // beyond the limits it shows nothing.
+        if (m_nesting + 1 > m_context.maxNesting || m_context.liveSprites >= m_context.maxSprites)
+            continue;
+        object.sprite = std::make_shared<TimelineInstance>(m_context, sprite->timeline, object.instanceId, m_nesting + 1);
+        object.sprite->start();
+    }
+}
+
+void TimelineInstance::reportFrameEvents(std::size_t frame)
+{
+    PlayerHost* host = m_context.host;
+    if (!host || frame >= m_timeline.frames.size() || !m_context.movie)
+        return;
+    const Movie& movie = *m_context.movie;
+    for (const auto& tag : m_timeline.frames[frame].tags) {
+        if (auto* start = std::get_if<StartSound>(&tag)) {
+            host->startSound(*start, start->className.empty() ? movie.get<Sound>(start->soundId) : nullptr);
+        } else if (auto* block = std::get_if<SoundStreamBlock>(&tag)) {
+            if (m_timeline.soundStreamHead && m_playing)
+                host->soundStreamBlock(m_streamId, *m_timeline.soundStreamHead, *block, static_cast<std::uint32_t>(frame));
+        } else if (auto* video = std::get_if<VideoFrameTag>(&tag)) {
+            if (auto* stream = movie.get<VideoStream>(video->streamId))
+                host->videoFrame(video->streamId, *stream, video->frameNumber);
+        }
+    }
+}
+
+}
