@@ -191,7 +191,10 @@ private:
         }
         if (m_context.mode == DrawMode::Normal && object.blendMode == BlendMode::Layer) {
             cairo_push_group(m_context.cr);
+            bool wasInLayer = m_inLayer;
+            m_inLayer = true;
             drawCharacter(object.characterId, object.ratio, object.instanceId, object.sprite.get(), m, cx);
+            m_inLayer = wasInLayer;
             cairo_pop_group_to_source(m_context.cr);
             cairo_paint(m_context.cr);
             return;
@@ -203,7 +206,11 @@ private:
     {
         cairo_t* cr = m_context.cr;
         cairo_push_group_with_content(cr, CAIRO_CONTENT_COLOR_ALPHA);
+        // Alpha and Erase act on the layer that an enclosing blend mode made.
+        bool wasInLayer = m_inLayer;
+        m_inLayer = true;
         drawCharacter(object.characterId, object.ratio, object.instanceId, object.sprite.get(), m, cx);
+        m_inLayer = wasInLayer;
         CairoPattern drawn(cairo_pop_group(cr));
         if (!object.filters.empty()) {
             cairo_surface_t* surface = nullptr;
@@ -215,8 +222,35 @@ private:
         }
         CairoStateGuard guard(cr);
         cairo_identity_matrix(cr);
+        BlendMode mode = object.blendMode;
+        // Without a layer below them there is nothing for Alpha and Erase to
+        // act on, and the object itself does not show.
+        if ((mode == BlendMode::Alpha || mode == BlendMode::Erase) && !wasInLayer)
+            return;
+        switch (mode) {
+        case BlendMode::Invert:
+            // White minus the backdrop, where the object covers it.
+            cairo_set_source_rgb(cr, 1, 1, 1);
+            cairo_set_operator(cr, CAIRO_OPERATOR_DIFFERENCE);
+            cairo_mask(cr, drawn.get());
+            return;
+        case BlendMode::Subtract:
+            // backdrop - object = 1 - ((1 - backdrop) + object), saturating.
+            cairo_set_source_rgb(cr, 1, 1, 1);
+            cairo_set_operator(cr, CAIRO_OPERATOR_DIFFERENCE);
+            cairo_paint(cr);
+            cairo_set_source(cr, drawn.get());
+            cairo_set_operator(cr, CAIRO_OPERATOR_ADD);
+            cairo_paint(cr);
+            cairo_set_source_rgb(cr, 1, 1, 1);
+            cairo_set_operator(cr, CAIRO_OPERATOR_DIFFERENCE);
+            cairo_paint(cr);
+            return;
+        default:
+            break;
+        }
         cairo_set_source(cr, drawn.get());
-        cairo_set_operator(cr, operatorFor(object.blendMode));
+        cairo_set_operator(cr, operatorFor(mode));
         cairo_paint(cr);
     }
 
@@ -313,6 +347,7 @@ private:
     const Movie& m_movie;
     DrawContext m_context;
     int m_nesting { 0 };
+    bool m_inLayer { false };
 };
 
 }

@@ -79,9 +79,18 @@ void drawLine(const StyledPath& path, const StyleGroup& group, const cairo_matri
     // The path is kept in device space; stroke it there with a round pen of
     // the device width. Widths scale with the shape unless the style says
     // otherwise, and never fall below one pixel (hairlines).
-    double scale = std::sqrt(std::fabs(deviceFromShape.xx * deviceFromShape.yy - deviceFromShape.xy * deviceFromShape.yx));
-    bool scales = !(style.noHScale || style.noVScale);
-    double width = style.width * (scales ? scale : context.stageScale);
+    // A stroke that keeps its width under horizontal scaling (noHScale)
+    // still follows the vertical scale, and the other way round.
+    const cairo_matrix_t& m = deviceFromShape;
+    double horizontal = std::hypot(m.xx, m.yx), vertical = std::hypot(m.xy, m.yy);
+    double scale = std::sqrt(std::fabs(m.xx * m.yy - m.xy * m.yx));
+    if (style.noHScale && style.noVScale)
+        scale = context.stageScale;
+    else if (style.noHScale)
+        scale = std::min(scale, vertical);
+    else if (style.noVScale)
+        scale = std::min(scale, horizontal);
+    double width = style.width * scale;
     width = std::max(width, 1.0);
     cairo_identity_matrix(cr);
     cairo_set_line_width(cr, width);

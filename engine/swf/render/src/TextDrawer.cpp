@@ -250,6 +250,41 @@ std::vector<Line> layoutLines(const std::u32string& text, FieldFont& font, doubl
     return lines;
 }
 
+// A bordered field fills its box white and outlines it with a one-pixel black
+// line just inside the box. Unrotated boxes snap to whole pixels, as the
+// player draws them.
+void drawFieldBox(cairo_t* cr, const Rect& b, const cairo_matrix_t& deviceFromField, const ColorTransform& transform,
+    DrawMode mode)
+{
+    CairoStateGuard guard(cr);
+    bool axisAligned = deviceFromField.xy == 0 && deviceFromField.yx == 0;
+    if (axisAligned) {
+        double x0 = b.xMin, y0 = b.yMin, x1 = b.xMax, y1 = b.yMax;
+        cairo_matrix_transform_point(&deviceFromField, &x0, &y0);
+        cairo_matrix_transform_point(&deviceFromField, &x1, &y1);
+        double left = std::round(std::min(x0, x1)), right = std::round(std::max(x0, x1));
+        double top = std::round(std::min(y0, y1)), bottom = std::round(std::max(y0, y1));
+        cairo_identity_matrix(cr);
+        cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
+        // The outline's right and bottom sides fall on the pixels at the
+        // box's far edges, so it covers one pixel more than the box.
+        cairo_rectangle(cr, left, top, right - left + 1, bottom - top + 1);
+        setColorSource(cr, Rgba { 255, 255, 255, 255 }, transform, mode);
+        cairo_fill(cr);
+        cairo_rectangle(cr, left + 0.5, top + 0.5, right - left, bottom - top);
+    } else {
+        cairo_set_matrix(cr, &deviceFromField);
+        cairo_rectangle(cr, b.xMin, b.yMin, b.width(), b.height());
+        setColorSource(cr, Rgba { 255, 255, 255, 255 }, transform, mode);
+        cairo_fill_preserve(cr);
+        cairo_identity_matrix(cr);
+    }
+    cairo_set_line_width(cr, 1);
+    cairo_set_line_join(cr, CAIRO_LINE_JOIN_MITER);
+    setColorSource(cr, Rgba { 0, 0, 0, 255 }, transform, mode);
+    cairo_stroke(cr);
+}
+
 bool needsCjkFont(const std::u32string& text)
 {
     return std::any_of(text.begin(), text.end(), [](char32_t c) { return c >= 0x2e80; });
@@ -351,16 +386,8 @@ void drawEditText(const EditText& field, const Movie& movie, const cairo_matrix_
     cairo_set_antialias(cr, context.quality == Quality::High ? CAIRO_ANTIALIAS_GRAY : CAIRO_ANTIALIAS_NONE);
     const Rect& b = field.bounds;
 
-    if (field.border) {
-        cairo_set_matrix(cr, &deviceFromField);
-        cairo_rectangle(cr, b.xMin, b.yMin, b.width(), b.height());
-        setColorSource(cr, Rgba { 255, 255, 255, 255 }, transform, context.mode);
-        cairo_fill_preserve(cr);
-        cairo_identity_matrix(cr);
-        cairo_set_line_width(cr, 1);
-        setColorSource(cr, Rgba { 0, 0, 0, 255 }, transform, context.mode);
-        cairo_stroke(cr);
-    }
+    if (field.border)
+        drawFieldBox(cr, b, deviceFromField, transform, context.mode);
 
     std::string raw = override ? *override : field.initialText.value_or(std::string());
     if (field.html)
