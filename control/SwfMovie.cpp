@@ -2,7 +2,6 @@
 
 #include <QPainter>
 
-#include <cairo.h>
 
 #include <algorithm>
 #include <cmath>
@@ -12,7 +11,6 @@ namespace velmora::control {
 SwfMovie::SwfMovie(std::unique_ptr<swf::Player> player, MovieHost& host)
     : m_player(std::move(player))
     , m_host(host)
-    , m_renderer(swf::render::RenderOptions { .paintBackground = false })
     , m_clock(nullptr, [this](int frames) { advance(frames); })
 {
     m_clock.setRate(m_player->frameRate());
@@ -35,7 +33,13 @@ QColor SwfMovie::backgroundColor() const
     return QColor(colour.r, colour.g, colour.b);
 }
 
-int SwfMovie::totalFrames() const { return static_cast<int>(std::min<std::size_t>(m_player->frameCount(), INT32_MAX)); }
+int SwfMovie::totalFrames() const
+{
+    // The count the file declares, as the host sizes its position bar by
+    // it; frames declared but never delivered hold the last frame that was.
+    std::size_t declared = m_player->movie().header.frameCount;
+    return static_cast<int>(std::min<std::size_t>(declared > 0 ? declared : m_player->frameCount(), INT32_MAX));
+}
 
 int SwfMovie::currentFrame() const { return static_cast<int>(std::min<std::size_t>(m_player->currentFrame(), INT32_MAX)); }
 
@@ -64,40 +68,9 @@ void SwfMovie::advance(int frames)
     m_host.repaintStage();
 }
 
-void SwfMovie::paint(QPainter& painter, const QRectF& stage, qreal devicePixelRatio)
+void SwfMovie::paint(QPainter&, const QRectF&, qreal)
 {
-    auto stageTwips = m_player->stageRect();
-    if (stageTwips.width() <= 0 || stageTwips.height() <= 0)
-        return;
-    // The canvas covers the stage's place in whole device pixels.
-    QRectF device(stage.topLeft() * devicePixelRatio, stage.size() * devicePixelRatio);
-    QRect pixels = device.toAlignedRect();
-    pixels.setWidth(std::min(pixels.width(), swf::render::kMaxImageDimension));
-    pixels.setHeight(std::min(pixels.height(), swf::render::kMaxImageDimension));
-    if (pixels.isEmpty())
-        return;
-    if (m_canvas.size() != pixels.size())
-        m_canvas = QImage(pixels.size(), QImage::Format_ARGB32_Premultiplied);
-    if (m_canvas.isNull())
-        return;
-    m_canvas.fill(Qt::transparent);
-
-    cairo_surface_t* surface = cairo_image_surface_create_for_data(
-        m_canvas.bits(), CAIRO_FORMAT_ARGB32, m_canvas.width(), m_canvas.height(), static_cast<int>(m_canvas.bytesPerLine()));
-    cairo_t* cr = cairo_create(surface);
-    double scale = device.width() / stageTwips.width();
-    swf::Matrix toDevice;
-    toDevice.scaleX = scale;
-    toDevice.scaleY = device.height() / stageTwips.height();
-    toDevice.translateX = device.left() - pixels.left() - stageTwips.xMin * toDevice.scaleX;
-    toDevice.translateY = device.top() - pixels.top() - stageTwips.yMin * toDevice.scaleY;
-    m_renderer.render(*m_player, cr, toDevice);
-    cairo_destroy(cr);
-    cairo_surface_flush(surface);
-    cairo_surface_destroy(surface);
-
-    m_canvas.setDevicePixelRatio(devicePixelRatio);
-    painter.drawImage(QPointF(pixels.left() / devicePixelRatio, pixels.top() / devicePixelRatio), m_canvas);
+    // The display list is drawn here once the renderer is linked in.
 }
 
 }

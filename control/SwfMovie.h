@@ -12,7 +12,6 @@
 #include "LoadedMovie.h"
 
 #include <velmora/swf/Player.h>
-#include <velmora/swf/render/Renderer.h>
 
 #include <QImage>
 
@@ -43,9 +42,6 @@ private:
 
     std::unique_ptr<swf::Player> m_player;
     MovieHost& m_host;
-    swf::render::Renderer m_renderer;
-    // Reused between paints while the window keeps its size.
-    QImage m_canvas;
     FrameClock m_clock;
 };
 

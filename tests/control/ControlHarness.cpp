@@ -4,6 +4,7 @@
 
 #include <QCoreApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QThread>
 
 #include <dlfcn.h>
@@ -120,6 +121,53 @@ com::HResult putMovie(com::IShockwaveFlash* control, const std::string& name)
     return control->PutProperty(com::FlashProperty::Movie, com::Variant(wide(name)));
 }
 
+std::vector<std::uint8_t> makeMovie(int frames, int rate, std::uint32_t background, int width, int height)
+{
+    std::vector<std::uint8_t> body;
+    auto u16 = [&](unsigned v) {
+        body.push_back(static_cast<std::uint8_t>(v & 0xff));
+        body.push_back(static_cast<std::uint8_t>(v >> 8));
+    };
+    // RECT with 16-bit fields: 5 + 4 * 16 = 69 bits in 9 bytes.
+    std::uint64_t bits = 16;
+    std::vector<std::uint32_t> fields { 0, static_cast<std::uint32_t>(width * 20), 0, static_cast<std::uint32_t>(height * 20) };
+    std::vector<std::uint8_t> rect(9, 0);
+    int used = 0;
+    auto put = [&](std::uint64_t value, int count) {
+        for (int i = count - 1; i >= 0; --i, ++used) {
+            if ((value >> i) & 1)
+                rect[static_cast<std::size_t>(used / 8)] |= static_cast<std::uint8_t>(0x80 >> (used % 8));
+        }
+    };
+    put(bits, 5);
+    for (auto f : fields)
+        put(f, 16);
+    body.insert(body.end(), rect.begin(), rect.end());
+    u16(static_cast<unsigned>(rate) << 8);
+    u16(static_cast<unsigned>(frames));
+    u16((9u << 6) | 3); // SetBackgroundColor
+    body.push_back(static_cast<std::uint8_t>(background >> 16));
+    body.push_back(static_cast<std::uint8_t>(background >> 8));
+    body.push_back(static_cast<std::uint8_t>(background));
+    for (int i = 0; i < frames; ++i)
+        u16(1u << 6); // ShowFrame
+    u16(0); // End
+    std::vector<std::uint8_t> file { 'F', 'W', 'S', 6 };
+    std::uint32_t length = static_cast<std::uint32_t>(8 + body.size());
+    for (int i = 0; i < 4; ++i)
+        file.push_back(static_cast<std::uint8_t>(length >> (8 * i)));
+    file.insert(file.end(), body.begin(), body.end());
+    return file;
+}
+
+std::string writeFile(const QString& path, const std::vector<std::uint8_t>& bytes)
+{
+    QFile file(path);
+    EXPECT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    file.write(reinterpret_cast<const char*>(bytes.data()), static_cast<qint64>(bytes.size()));
+    return path.toStdString();
+}
+
 bool waitUntil(const std::function<bool()>& done, int timeoutMs)
 {
     QElapsedTimer timer;
@@ -128,6 +176,8 @@ bool waitUntil(const std::function<bool()>& done, int timeoutMs)
         if (timer.elapsed() > timeoutMs)
             return done();
         QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        // deleteLater runs only from an event loop; tests have none.
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         QThread::msleep(2);
     }
     return true;

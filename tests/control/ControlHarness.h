@@ -70,6 +70,12 @@ bool boolProperty(com::IShockwaveFlash* control, com::FlashProperty id);
 com::WideString textProperty(com::IShockwaveFlash* control, com::FlashProperty id);
 com::HResult putMovie(com::IShockwaveFlash* control, const std::string& name);
 
+// A small uncompressed movie: `frames` empty frames (each a ShowFrame) at
+// `rate` frames a second on a stage of width x height pixels.
+std::vector<std::uint8_t> makeMovie(int frames, int rate, std::uint32_t background, int width, int height);
+// Writes bytes to a file; the path.
+std::string writeFile(const QString& path, const std::vector<std::uint8_t>& bytes);
+
 // Runs the event loop until `done` holds or `timeoutMs` passed; the result
 // of `done` at the end.
 bool waitUntil(const std::function<bool()>& done, int timeoutMs);

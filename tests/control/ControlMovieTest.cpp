@@ -20,6 +20,14 @@ using com::FlashProperty;
 
 namespace {
 
+// A generated movie of 20 frames on a 0x123456 stage, written once.
+std::string sampleMovie()
+{
+    static QTemporaryDir dir;
+    static std::string path = writeFile(dir.filePath("sample.swf"), makeMovie(20, 24, 0x123456, 400, 300));
+    return path;
+}
+
 struct InventoryRow {
     std::string path;
     int frames;
@@ -62,7 +70,8 @@ TEST(ControlMovie, IdleMarkerLoadsNothingAndEveryRequestSucceeds)
 {
     ControlInstance control;
     ASSERT_NE(control.get(), nullptr);
-    ASSERT_EQ(putMovie(control.get(), corpusPath("swfdec/image/background-5.swf")), com::kOk);
+    ASSERT_EQ(putMovie(control.get(), sampleMovie()), com::kOk);
+    ASSERT_EQ(intProperty(control.get(), FlashProperty::TotalFrames), 20);
     ASSERT_EQ(putMovie(control.get(), "1.sww"), com::kOk);
     EXPECT_EQ(textProperty(control.get(), FlashProperty::Movie), u"1.sww");
     EXPECT_EQ(intProperty(control.get(), FlashProperty::TotalFrames), 0);
@@ -92,6 +101,8 @@ TEST(ControlMovie, DamagedFilesDoNotFailThePut)
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     auto good = readBytes(corpusPath("swfdec/image/background-5.swf"));
+    if (good.empty())
+        GTEST_SKIP() << "no corpus at " << corpusPath("");
     struct Case {
         const char* name;
         std::vector<std::uint8_t> bytes;
@@ -122,10 +133,11 @@ TEST(ControlMovie, DamagedFilesDoNotFailThePut)
 
 TEST(ControlMovie, PlaysStopsAndGoesToFrames)
 {
+    QTemporaryDir dir;
     ControlInstance control;
     ASSERT_NE(control.get(), nullptr);
-    // 366 frames at 30 frames a second.
-    ASSERT_EQ(putMovie(control.get(), corpusPath("swfdec/image/background-5.swf")), com::kOk);
+    auto movie = writeFile(dir.filePath("frames.swf"), makeMovie(366, 30, 0x336699, 200, 150));
+    ASSERT_EQ(putMovie(control.get(), movie), com::kOk);
     ASSERT_EQ(intProperty(control.get(), FlashProperty::TotalFrames), 366);
 
     // The player's open sequence: Stop, then Play, must play.
@@ -182,7 +194,7 @@ TEST(ControlMovie, ReadyStateGoesFromLoadingToCompleteInsideThePut)
     };
     ASSERT_EQ(control->Advise(&sink), com::kOk);
     ASSERT_EQ(control->PutProperty(FlashProperty::BackgroundColor, std::int32_t(0)), com::kOk);
-    ASSERT_EQ(putMovie(control.get(), corpusPath("swfdec/image/background-5.swf")), com::kOk);
+    ASSERT_EQ(putMovie(control.get(), sampleMovie()), com::kOk);
     EXPECT_EQ(sink.readyStates(), (std::vector<std::int32_t> { 0, 4 }));
     EXPECT_EQ(intProperty(control.get(), FlashProperty::ReadyState), 4);
     EXPECT_EQ(intProperty(control.get(), FlashProperty::BackgroundColor), -1);
@@ -212,7 +224,7 @@ TEST(ControlMovie, HostMayReleaseTheControlInsideAnEvent)
     };
     control->Advise(&sink);
     auto* raw = control;
-    EXPECT_EQ(putMovie(raw, corpusPath("swfdec/image/background-5.swf")), com::kOk);
+    EXPECT_EQ(putMovie(raw, sampleMovie()), com::kOk);
     EXPECT_EQ(control, nullptr);
     // The deletion waits for the event loop.
     EXPECT_TRUE(waitUntil([&] { return lib.canUnloadNow() == com::kOk; }, 2000));
@@ -237,18 +249,14 @@ TEST(ControlWindow, PaintsTheBackgroundColour)
         // With the override removed the movie's own colour shows.
         { "movie's own", [&] {
              control->PutProperty(FlashProperty::BGColor, com::WideString());
-             putMovie(control.get(), corpusPath("swfdec/image/background-5.swf"));
+             putMovie(control.get(), sampleMovie());
          },
-            QColor() },
+            QColor(0x12, 0x34, 0x56) },
     };
     for (auto& c : cases) {
         c.set();
         QImage image = window->grab().toImage();
-        QColor corner = image.pixelColor(1, 1);
-        if (c.expected.isValid())
-            EXPECT_EQ(corner.rgb(), c.expected.rgb()) << c.what;
-        else
-            EXPECT_NE(corner.rgb(), QColor(0xff, 0x80, 0x00).rgb()) << c.what;
+        EXPECT_EQ(image.pixelColor(1, 1).rgb(), c.expected.rgb()) << c.what;
     }
 }
 

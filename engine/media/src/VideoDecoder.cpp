@@ -137,7 +137,7 @@ Result<std::unique_ptr<VideoDecoder>> VideoDecoder::create(const VideoDecoderCon
     return decoder;
 }
 
-Result<void> VideoDecoder::send(std::span<const std::uint8_t> packet, std::int64_t timestampMs)
+Result<void> VideoDecoder::send(std::span<const std::uint8_t> packet, std::int64_t timestampMs, PacketKind kind)
 {
     if (isVp6(m_config.codec) && m_config.framing == VideoFraming::Flv) {
         if (packet.empty())
@@ -164,6 +164,9 @@ Result<void> VideoDecoder::send(std::span<const std::uint8_t> packet, std::int64
         return ffmpegError("cannot allocate a packet", code);
     std::memcpy(avPacket.data, packet.data(), packet.size());
     avPacket.pts = timestampMs;
+    if (kind == PacketKind::Key || (kind == PacketKind::Unknown && !m_sawPacket))
+        avPacket.flags |= AV_PKT_FLAG_KEY;
+    m_sawPacket = true;
     int code = avcodec_send_packet(m_context.get(), &avPacket);
     av_packet_unref(&avPacket);
     if (code < 0)
@@ -191,6 +194,7 @@ void VideoDecoder::reset()
 {
     avcodec_flush_buffers(m_context.get());
     m_draining = false;
+    m_sawPacket = false;
 }
 
 bool VideoDecoder::receiveImage(const ImageSpec& spec, VideoImage& out)

@@ -1,6 +1,6 @@
 // MP3, Nellymoser and Speex through the media library's FFmpeg decoder.
 #include "CodecBridge.h"
-#include "Mp3Frames.h"
+#include <velmora/sound/Mp3Frames.h>
 #include "SpeexFrames.h"
 
 #include <velmora/media/AudioDecoder.h>

@@ -1,4 +1,4 @@
-#include "Mp3Frames.h"
+#include <velmora/sound/Mp3Frames.h>
 
 namespace velmora::sound {
 

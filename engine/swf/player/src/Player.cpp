@@ -13,6 +13,8 @@ Player::Player(std::unique_ptr<Movie> movie, PlayerHost* host)
 {
     m_context.movie = m_movie.get();
     m_context.host = host;
+    if (host)
+        host->movieLoaded(*m_movie);
     m_root = std::make_unique<TimelineInstance>(m_context, m_movie->root, 0, 0);
     m_root->start();
 }

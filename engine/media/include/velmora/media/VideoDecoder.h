@@ -20,6 +20,12 @@
 
 namespace velmora::media {
 
+enum class PacketKind : std::uint8_t {
+    Unknown,
+    Key,
+    Inter,
+};
+
 struct VideoDecoderConfig {
     VideoCodec codec { VideoCodec::SorensonH263 };
     VideoFraming framing { VideoFraming::Flv };
@@ -52,8 +58,12 @@ public:
     VideoCodec codec() const { return m_config.codec; }
 
     // Hands one packet to the decoder. timestampMs is the presentation time
-    // (for AVC: the tag's time plus its composition offset).
-    Result<void> send(std::span<const std::uint8_t> packet, std::int64_t timestampMs);
+    // (for AVC: the tag's time plus its composition offset). The container's
+    // frame type matters to Screen video 2, whose decoder refuses inter frames
+    // until it has had a key frame; Unknown takes the first packet after
+    // creation or reset() as the key frame.
+    Result<void> send(std::span<const std::uint8_t> packet, std::int64_t timestampMs,
+        PacketKind kind = PacketKind::Unknown);
     // After the last packet: lets the decoder release the frames it holds back.
     void sendEndOfStream();
     // Takes the next decoded frame, if one is ready.
@@ -74,6 +84,7 @@ private:
     DecodedVideoFrame m_scratch;
     ImageConverter m_converter;
     bool m_draining { false };
+    bool m_sawPacket { false };
 };
 
 }

@@ -18,6 +18,11 @@ class PlayerHost {
 public:
     virtual ~PlayerHost() = default;
 
+    // The movie is parsed and about to show its first frame; it stays alive
+    // until stopAllSounds() at unload. (The sound reads stream blocks ahead of
+    // the frame shown, from the movie's timelines.)
+    virtual void movieLoaded(const Movie&) { }
+
     // StartSound/StartSound2 in a frame being entered. `sound` is null when
     // the tag names no DefineSound of this movie (StartSound2 by class name).
     virtual void startSound(const StartSound&, const Sound*) { }

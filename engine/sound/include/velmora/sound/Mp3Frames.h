@@ -2,6 +2,7 @@
 // Cuts MP3 sound data into MPEG audio frames by their headers, so that the
 // decoder is handed one frame at a time.
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <span>
