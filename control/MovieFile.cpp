@@ -45,13 +45,18 @@ QString localPath(const QString& name)
     return name;
 }
 
-Result<std::unique_ptr<swf::Player>> loadMovieFile(const QString& name)
+bool isMovieFile(const QString& name)
 {
     QString path = localPath(name);
+    return !path.isEmpty() && QFileInfo(path).isFile();
+}
+
+Result<std::unique_ptr<swf::Player>> loadMovieFile(const QString& name, swf::PlayerHost* host)
+{
     // The idle marker and other names of nothing end here, as do folders.
-    if (path.isEmpty() || !QFileInfo(path).isFile())
+    if (!isMovieFile(name))
         return Error::make("no such file");
-    return swf::Player::loadFile(QFile::encodeName(path).toStdString(), nullptr, kMaxMovieFileSize);
+    return swf::Player::loadFile(QFile::encodeName(localPath(name)).toStdString(), host, kMaxMovieFileSize);
 }
 
 bool isFlvPlayerMovie(const swf::Movie& movie)

@@ -20,8 +20,12 @@ inline constexpr std::size_t kMaxMovieFileSize = 256u * 1024 * 1024;
 // `name` is a path or a file: URL.
 QString localPath(const QString& name);
 
+// True when `name` names a regular file, the only thing worth loading.
+bool isMovieFile(const QString& name);
+
 // Errors when the name is no regular file or the file is no SWF movie.
-Result<std::unique_ptr<swf::Player>> loadMovieFile(const QString& name);
+// `host` hears the sounds of the first frame already.
+Result<std::unique_ptr<swf::Player>> loadMovieFile(const QString& name, swf::PlayerHost* host);
 
 // The movie exports the FLV player marker.
 bool isFlvPlayerMovie(const swf::Movie& movie);

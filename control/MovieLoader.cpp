@@ -2,17 +2,25 @@
 
 #include "MovieFile.h"
 #include "SwfMovie.h"
+#include "VideoPlayerMovie.h"
 
 namespace velmora::control {
 
 std::unique_ptr<LoadedMovie> openMovie(const QString& name, MovieHost& host)
 {
-    auto player = loadMovieFile(name);
     // A name that is no file, or a file that is no movie, loads nothing:
     // the stage stays empty and every request is accepted.
-    if (!player)
+    if (!isMovieFile(name))
         return nullptr;
-    return std::make_unique<SwfMovie>(player.release_value(), host);
+    auto movie = SwfMovie::load(name, host);
+    if (!movie)
+        return nullptr;
+    if (isFlvPlayerMovie(movie.value()->movie())) {
+        auto stage = movie.value()->stageSize();
+        auto colour = movie.value()->backgroundColor();
+        return std::make_unique<VideoPlayerMovie>(stage, colour, host);
+    }
+    return movie.release_value();
 }
 
 }

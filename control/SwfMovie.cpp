@@ -1,5 +1,8 @@
 #include "SwfMovie.h"
 
+#include "MovieFile.h"
+#include "SoundOutput.h"
+
 #include <QPainter>
 
 
@@ -8,15 +11,35 @@
 
 namespace velmora::control {
 
-SwfMovie::SwfMovie(std::unique_ptr<swf::Player> player, MovieHost& host)
-    : m_player(std::move(player))
-    , m_host(host)
+namespace {
+
+// The root timeline's stream sound.
+constexpr sound::SwfSoundPlayer::StreamKey kRootStream = 0;
+// How far behind its sound the picture may fall before a tick skips ahead.
+constexpr std::uint32_t kMaxFramesBehindSound = 8;
+
+}
+
+SwfMovie::SwfMovie(MovieHost& host)
+    : m_host(host)
+    , m_sound(host.soundOutput().mixer())
+    , m_soundHost(m_sound)
     , m_clock(nullptr, [this](int frames) { advance(frames); })
 {
-    m_clock.setRate(m_player->frameRate());
+}
+
+Result<std::unique_ptr<SwfMovie>> SwfMovie::load(const QString& name, MovieHost& host)
+{
+    std::unique_ptr<SwfMovie> movie(new SwfMovie(host));
+    auto player = loadMovieFile(name, &movie->m_soundHost);
+    if (!player)
+        return player.error();
+    movie->m_player = player.release_value();
+    movie->m_clock.setRate(movie->m_player->frameRate());
     // A movie plays as soon as it is loaded.
-    m_player->play();
-    m_clock.start();
+    movie->m_player->play();
+    movie->m_clock.start();
+    return movie;
 }
 
 SwfMovie::~SwfMovie() = default;
@@ -65,7 +88,23 @@ void SwfMovie::advance(int frames)
 {
     for (int i = 0; i < frames; ++i)
         m_player->advance();
+    followStreamSound();
+    m_sound.update();
     m_host.repaintStage();
+}
+
+void SwfMovie::followStreamSound()
+{
+    if (!m_player->isPlaying())
+        return;
+    auto heard = m_sound.streamFrame(kRootStream, m_host.soundOutput().output().latencySeconds());
+    if (!heard)
+        return;
+    std::size_t current = m_player->currentFrame();
+    if (*heard <= current || *heard - current > kMaxFramesBehindSound)
+        return;
+    while (m_player->currentFrame() < *heard && m_player->isPlaying())
+        m_player->advance();
 }
 
 void SwfMovie::paint(QPainter&, const QRectF&, qreal)

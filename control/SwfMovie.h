@@ -7,10 +7,17 @@
 // placed on the stage go on playing their own timelines then. Stop halts the
 // root timeline and returns it to the first frame; StopPlay halts it where it
 // stands; Play resumes from the frame that shows.
+//
+// Its sounds play through the control's mixer. While the root timeline has
+// a stream sound, the frames follow the sound: a tick that finds the sound
+// ahead of the picture steps the timeline on to the frame being heard.
 
 #include "FrameClock.h"
 #include "LoadedMovie.h"
 
+#include <velmora/base/Result.h>
+#include <velmora/sound/SwfSoundHost.h>
+#include <velmora/sound/SwfSoundPlayer.h>
 #include <velmora/swf/Player.h>
 
 #include <QImage>
@@ -21,8 +28,11 @@ namespace velmora::control {
 
 class SwfMovie final : public LoadedMovie {
 public:
-    SwfMovie(std::unique_ptr<swf::Player> player, MovieHost& host);
+    // Loads the movie file `name` (a path or a file: URL).
+    static Result<std::unique_ptr<SwfMovie>> load(const QString& name, MovieHost& host);
     ~SwfMovie() override;
+
+    const swf::Movie& movie() const { return m_player->movie(); }
 
     QSizeF stageSize() const override;
     QColor backgroundColor() const override;
@@ -38,10 +48,15 @@ public:
     void paint(QPainter& painter, const QRectF& stage, qreal devicePixelRatio) override;
 
 private:
+    explicit SwfMovie(MovieHost& host);
     void advance(int frames);
+    void followStreamSound();
 
-    std::unique_ptr<swf::Player> m_player;
     MovieHost& m_host;
+    sound::SwfSoundPlayer m_sound;
+    sound::SwfSoundHost m_soundHost;
+    // After the sound: the player reports to it until it is gone.
+    std::unique_ptr<swf::Player> m_player;
     FrameClock m_clock;
 };
 

@@ -1,5 +1,6 @@
 #include <velmora/flv/PlaybackClock.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace velmora::flv {
@@ -13,9 +14,13 @@ constexpr double kConvergeFraction = 0.1;
 
 double PlaybackClock::nowLocked(Source::time_point at) const
 {
-    if (!m_running)
-        return m_base;
-    return m_base + std::chrono::duration<double>(at - m_baseTime).count() * m_speed;
+    double value = m_base;
+    if (m_running)
+        value += std::chrono::duration<double>(at - m_baseTime).count() * m_speed;
+    // Following the sound may pull the clock back; what it shows stands
+    // still instead until the sound has caught up.
+    m_floor = std::max(m_floor, value);
+    return m_floor;
 }
 
 double PlaybackClock::now() const
@@ -28,6 +33,7 @@ void PlaybackClock::set(double seconds)
 {
     std::lock_guard lock(m_mutex);
     m_base = seconds;
+    m_floor = seconds;
     m_baseTime = Source::now();
 }
 
@@ -65,7 +71,9 @@ void PlaybackClock::followAudio(double audioSeconds)
 {
     std::lock_guard lock(m_mutex);
     auto at = Source::now();
-    double current = nowLocked(at);
+    double current = m_base;
+    if (m_running)
+        current += std::chrono::duration<double>(at - m_baseTime).count() * m_speed;
     double drift = audioSeconds - current;
     m_base = std::fabs(drift) > kSnapSeconds ? audioSeconds : current + drift * kConvergeFraction;
     m_baseTime = at;

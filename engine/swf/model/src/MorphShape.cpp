@@ -80,10 +80,15 @@ struct Curve {
     bool straight;
 };
 
+std::int32_t midpoint(std::int32_t a, std::int32_t b)
+{
+    return static_cast<std::int32_t>((std::int64_t(a) + b) / 2);
+}
+
 Curve asCurve(const ShapeRecord& record, Point from)
 {
     if (auto* s = std::get_if<StraightEdgeRecord>(&record))
-        return { { (from.x + s->to.x) / 2, (from.y + s->to.y) / 2 }, s->to, true };
+        return { { midpoint(from.x, s->to.x), midpoint(from.y, s->to.y) }, s->to, true };
     auto& c = std::get<CurvedEdgeRecord>(record);
     return { c.control, c.anchor, false };
 }

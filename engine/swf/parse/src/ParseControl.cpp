@@ -71,6 +71,9 @@ Result<PlaceObject> readPlaceObject(BitReader& r, std::uint8_t version, std::uin
     }
     if (hasVisible)
         p.visible = VELMORA_TRY(r.u8()) != 0;
+    // The format document lists the colour under the visible flag, but the
+    // flag that announces it is PlaceFlagOpaqueBackground; reading it under
+    // HasVisible would leave that flag meaning nothing.
     if (hasOpaqueBackground)
         p.backgroundColor = VELMORA_TRY(readRgba(r));
     if (hasClipActions) {

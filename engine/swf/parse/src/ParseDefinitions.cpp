@@ -2,6 +2,7 @@
 #include "Definitions.h"
 
 #include <algorithm>
+#include <climits>
 
 namespace velmora::swf::detail {
 
@@ -200,7 +201,8 @@ Result<StaticText> readStaticText(BitReader& r, std::uint8_t version)
             record.height = VELMORA_TRY(r.u16());
         std::uint8_t count = VELMORA_TRY(r.u8());
         record.glyphs.reserve(count);
-        std::int32_t pen = record.x;
+        // 64 bits: advances are up to 32 bits wide each and add up.
+        std::int64_t pen = record.x;
         for (unsigned i = 0; i < count; ++i) {
             GlyphEntry entry;
             entry.index = VELMORA_TRY(r.ub(glyphBits));
@@ -211,7 +213,7 @@ Result<StaticText> readStaticText(BitReader& r, std::uint8_t version)
         r.align();
         // A following record without an X offset goes on where this one stopped.
         state = record;
-        state.x = pen;
+        state.x = static_cast<std::int32_t>(std::clamp<std::int64_t>(pen, INT32_MIN, INT32_MAX));
         text.records.push_back(std::move(record));
     }
     return text;
@@ -265,6 +267,8 @@ Result<EditText> readEditText(BitReader& r)
     return e;
 }
 
+Result<Button> readButtonBody(BitReader& r, std::uint8_t version);
+
 namespace {
 
 Result<std::vector<ButtonRecord>> readButtonRecords(BitReader& r, std::uint8_t version)
@@ -300,7 +304,41 @@ Result<std::vector<ButtonRecord>> readButtonRecords(BitReader& r, std::uint8_t v
 
 }
 
+namespace {
+
+Timeline upStateTimeline(const std::vector<ButtonRecord>& records)
+{
+    Frame frame;
+    for (const auto& record : records) {
+        if (!record.stateUp)
+            continue;
+        PlaceObject place;
+        place.version = 3;
+        place.depth = record.depth;
+        place.characterId = record.characterId;
+        place.matrix = record.matrix;
+        place.colorTransform = record.colorTransform;
+        if (!record.filters.empty())
+            place.filters = record.filters;
+        place.blendMode = record.blendMode;
+        frame.tags.push_back(std::move(place));
+    }
+    Timeline timeline;
+    timeline.declaredFrameCount = 1;
+    timeline.frames.push_back(std::move(frame));
+    return timeline;
+}
+
+}
+
 Result<Button> readButton(BitReader& r, std::uint8_t version)
+{
+    auto button = VELMORA_TRY(readButtonBody(r, version));
+    button.upState = upStateTimeline(button.records);
+    return button;
+}
+
+Result<Button> readButtonBody(BitReader& r, std::uint8_t version)
 {
     Button button;
     button.version = version;

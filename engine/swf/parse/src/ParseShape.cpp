@@ -2,6 +2,9 @@
 
 #include <velmora/swf/TagParsers.h>
 
+#include <algorithm>
+#include <climits>
+
 namespace velmora::swf {
 
 namespace {
@@ -152,6 +155,14 @@ Result<StyleArrays> readStyles(BitReader& r, std::uint8_t shapeVersion)
     return styles;
 }
 
+// Edge deltas accumulate; a hostile shape could push the pen past 32 bits,
+// so positions saturate instead of wrapping.
+std::int32_t offset(std::int32_t from, std::int32_t delta)
+{
+    std::int64_t sum = std::int64_t(from) + delta;
+    return static_cast<std::int32_t>(std::clamp<std::int64_t>(sum, INT32_MIN, INT32_MAX));
+}
+
 // No real shape comes near this; it bounds what one hostile tag can cost.
 constexpr std::size_t maxRecordsPerShape = 1u << 20;
 
@@ -213,15 +224,15 @@ Result<std::vector<ShapeRecord>> readRecords(BitReader& r, std::uint8_t shapeVer
             } else {
                 dx = VELMORA_TRY(r.sb(bits));
             }
-            pen.x += dx;
-            pen.y += dy;
+            pen.x = offset(pen.x, dx);
+            pen.y = offset(pen.y, dy);
             records.push_back(StraightEdgeRecord { pen });
         } else {
             CurvedEdgeRecord curve;
-            curve.control.x = pen.x + VELMORA_TRY(r.sb(bits));
-            curve.control.y = pen.y + VELMORA_TRY(r.sb(bits));
-            curve.anchor.x = curve.control.x + VELMORA_TRY(r.sb(bits));
-            curve.anchor.y = curve.control.y + VELMORA_TRY(r.sb(bits));
+            curve.control.x = offset(pen.x, VELMORA_TRY(r.sb(bits)));
+            curve.control.y = offset(pen.y, VELMORA_TRY(r.sb(bits)));
+            curve.anchor.x = offset(curve.control.x, VELMORA_TRY(r.sb(bits)));
+            curve.anchor.y = offset(curve.control.y, VELMORA_TRY(r.sb(bits)));
             pen = curve.anchor;
             records.push_back(curve);
         }

@@ -3,7 +3,8 @@
 // steady clock at the playback speed, and while sound plays it is pulled onto
 // the sound's own position (what has been heard), so picture follows sound.
 // When the sound stops (muted for fast play, an underrun, its end) the clock
-// simply runs on from where it was: no jump and no stall.
+// simply runs on from where it was: no jump and no stall. It never runs
+// backwards: when the sound is behind, the clock waits for it.
 // Thread-safe.
 
 #include <chrono>
@@ -31,6 +32,7 @@ private:
     mutable std::mutex m_mutex;
     double m_base { 0 };
     Source::time_point m_baseTime { Source::now() };
+    mutable double m_floor { 0 }; // never shows less than it has shown, until set()
     double m_speed { 1 };
     bool m_running { false };
 };
