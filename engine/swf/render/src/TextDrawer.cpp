@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <functional>
+#include <optional>
 
 namespace velmora::swf::render {
 
@@ -101,39 +103,46 @@ public:
     virtual bool fillsPath() const = 0;
 };
 
+// Glyphs from the movie's fonts. A movie may split one face over several
+// font characters (each with the glyphs one field needed), so a character
+// missing from the first font is looked up in the others given.
 class EmbeddedFieldFont final : public FieldFont {
 public:
-    EmbeddedFieldFont(const Font& font, double height, GlyphCache& cache)
-        : m_font(font)
-        , m_scale(height / double(font.emSquare ? font.emSquare : 1024))
+    EmbeddedFieldFont(std::vector<const Font*> fonts, double height, GlyphCache& cache)
+        : m_fonts(std::move(fonts))
+        , m_height(height)
         , m_cache(cache)
     {
-        for (std::size_t i = 0; i < font.glyphs.size(); ++i)
-            m_codes.emplace(font.glyphs[i].code, i);
+        for (const Font* font : m_fonts) {
+            for (std::size_t i = 0; i < font->glyphs.size(); ++i)
+                m_codes.emplace(font->glyphs[i].code, std::make_pair(font, i));
+        }
     }
-    double ascent() const override { return m_font.hasLayout ? m_font.ascent * m_scale : 0.8 * m_scale * 1024; }
-    double descent() const override { return m_font.hasLayout ? m_font.descent * m_scale : 0.2 * m_scale * 1024; }
+    double ascent() const override { return metric(m_fonts.front()->ascent, 0.8); }
+    double descent() const override { return metric(m_fonts.front()->descent, 0.2); }
     double advance(char32_t c) override
     {
         auto it = m_codes.find(c);
         if (it == m_codes.end())
             return 0;
-        const Glyph& glyph = m_font.glyphs[it->second];
-        if (m_font.hasLayout)
-            return glyph.advance * m_scale;
-        return glyph.bounds ? (glyph.bounds->xMax) * m_scale : 512 * m_scale;
+        const Font& font = *it->second.first;
+        const Glyph& glyph = font.glyphs[it->second.second];
+        if (font.hasLayout)
+            return glyph.advance * scale(font);
+        return glyph.bounds ? glyph.bounds->xMax * scale(font) : 0.5 * m_height;
     }
     void draw(cairo_t* cr, const cairo_matrix_t& deviceFromField, char32_t c, double x, double y) override
     {
         auto it = m_codes.find(c);
         if (it == m_codes.end())
             return;
-        const ShapeGeometry* geometry = m_cache.glyph(m_font, it->second);
+        const Font& font = *it->second.first;
+        const ShapeGeometry* geometry = m_cache.glyph(font, it->second.second);
         if (!geometry)
             return;
         cairo_matrix_t m = deviceFromField;
         cairo_matrix_translate(&m, x, y);
-        cairo_matrix_scale(&m, m_scale, m_scale);
+        cairo_matrix_scale(&m, scale(font), scale(font));
         if (!isInvertible(m))
             return;
         cairo_set_matrix(cr, &m);
@@ -142,10 +151,17 @@ public:
     bool fillsPath() const override { return true; }
 
 private:
-    const Font& m_font;
-    double m_scale;
+    double scale(const Font& font) const { return m_height / double(font.emSquare ? font.emSquare : 1024); }
+    double metric(int value, double fallback) const
+    {
+        const Font& font = *m_fonts.front();
+        return font.hasLayout ? value * scale(font) : fallback * m_height;
+    }
+
+    std::vector<const Font*> m_fonts;
+    double m_height;
     GlyphCache& m_cache;
-    std::map<char32_t, std::size_t> m_codes;
+    std::map<char32_t, std::pair<const Font*, std::size_t>> m_codes;
 };
 
 // Maps the movie's font names onto installed faces. The three device font
@@ -169,11 +185,11 @@ class SystemFieldFont final : public FieldFont {
 public:
     SystemFieldFont(cairo_t* cr, const std::string& family, bool bold, bool italic, double height)
         : m_cr(cr)
+        , m_face(cairo_toy_font_face_create(family.c_str(), italic ? CAIRO_FONT_SLANT_ITALIC : CAIRO_FONT_SLANT_NORMAL,
+              bold ? CAIRO_FONT_WEIGHT_BOLD : CAIRO_FONT_WEIGHT_NORMAL))
         , m_height(height)
     {
-        cairo_select_font_face(cr, family.c_str(), italic ? CAIRO_FONT_SLANT_ITALIC : CAIRO_FONT_SLANT_NORMAL,
-            bold ? CAIRO_FONT_WEIGHT_BOLD : CAIRO_FONT_WEIGHT_NORMAL);
-        cairo_set_font_size(cr, height);
+        select();
         cairo_font_extents_t extents;
         cairo_font_extents(cr, &extents);
         m_ascent = extents.ascent;
@@ -186,6 +202,7 @@ public:
         auto it = m_advances.find(c);
         if (it != m_advances.end())
             return it->second;
+        select();
         std::string utf8 = encodeUtf8(c);
         cairo_text_extents_t extents;
         cairo_text_extents(m_cr, utf8.c_str(), &extents);
@@ -195,7 +212,7 @@ public:
     void draw(cairo_t* cr, const cairo_matrix_t& deviceFromField, char32_t c, double x, double y) override
     {
         cairo_set_matrix(cr, &deviceFromField);
-        cairo_set_font_size(cr, m_height);
+        select();
         cairo_move_to(cr, x, y);
         std::string utf8 = encodeUtf8(c);
         cairo_show_text(cr, utf8.c_str());
@@ -203,51 +220,188 @@ public:
     bool fillsPath() const override { return false; }
 
 private:
+    void select()
+    {
+        cairo_set_font_face(m_cr, m_face.get());
+        cairo_set_font_size(m_cr, m_height);
+    }
+
     cairo_t* m_cr;
+    CairoFontFace m_face;
     double m_height;
     double m_ascent { 0 };
     double m_descent { 0 };
     std::map<char32_t, double> m_advances;
 };
 
+// A stretch of text in one style, as a field's HTML describes it.
+struct TextStyle {
+    std::string face;
+    bool bold { false };
+    bool italic { false };
+    double size { 240 }; // twips
+    Rgba color;
+};
+
+struct StyledChar {
+    char32_t c;
+    std::size_t style; // index into the styles
+};
+
+std::string attributeValue(const std::string& tag, const std::string& name)
+{
+    std::string lower;
+    for (char ch : tag)
+        lower += char(std::tolower(static_cast<unsigned char>(ch)));
+    std::size_t at = lower.find(name + "=");
+    if (at == std::string::npos || (at > 0 && std::isalnum(static_cast<unsigned char>(lower[at - 1]))))
+        return {};
+    std::size_t start = at + name.size() + 1;
+    if (start >= tag.size())
+        return {};
+    char quote = tag[start];
+    if (quote == '"' || quote == '\'') {
+        std::size_t end = tag.find(quote, start + 1);
+        return tag.substr(start + 1, end == std::string::npos ? std::string::npos : end - start - 1);
+    }
+    std::size_t end = tag.find_first_of(" \t>", start);
+    return tag.substr(start, end == std::string::npos ? std::string::npos : end - start);
+}
+
+std::optional<Rgba> parseHtmlColor(const std::string& text)
+{
+    if (text.size() != 7 || text[0] != '#')
+        return std::nullopt;
+    char* end = nullptr;
+    unsigned long v = std::strtoul(text.c_str() + 1, &end, 16);
+    if (*end != '\0')
+        return std::nullopt;
+    return Rgba { uint8_t(v >> 16), uint8_t(v >> 8), uint8_t(v), 255 };
+}
+
+// Splits a field's HTML into styled characters: <font face size color>,
+// <b>, <i>, <br>, <p> and the common entities. Unknown tags are dropped.
+std::vector<StyledChar> parseHtml(const std::string& html, const TextStyle& base, std::vector<TextStyle>& styles)
+{
+    std::vector<StyledChar> out;
+    std::vector<TextStyle> stack { base };
+    styles.push_back(base);
+    auto current = [&] { return styles.size() - 1; };
+    auto push = [&](TextStyle style) {
+        stack.push_back(style);
+        styles.push_back(std::move(style));
+    };
+    auto pop = [&] {
+        if (stack.size() > 1)
+            stack.pop_back();
+        styles.push_back(stack.back());
+    };
+    const std::size_t kMaxDepth = 256;
+    for (std::size_t i = 0; i < html.size();) {
+        if (html[i] == '<') {
+            std::size_t end = html.find('>', i);
+            if (end == std::string::npos)
+                break;
+            std::string tag = html.substr(i + 1, end - i - 1);
+            i = end + 1;
+            std::string name;
+            for (char ch : tag) {
+                if (ch == ' ' || (ch == '/' && !name.empty()))
+                    break;
+                name += char(std::tolower(static_cast<unsigned char>(ch)));
+            }
+            if (name == "br" || name == "sbr") {
+                out.push_back({ U'\n', current() });
+            } else if (name == "/p" || name == "/li") {
+                if (!out.empty() && out.back().c != U'\n')
+                    out.push_back({ U'\n', current() });
+                pop();
+            } else if (name == "/font" || name == "/b" || name == "/i" || name == "/u" || name == "/a" || name == "/li"
+                || name == "/textformat") {
+                pop();
+            } else if (stack.size() < kMaxDepth
+                && (name == "font" || name == "b" || name == "i" || name == "u" || name == "a" || name == "p"
+                    || name == "li" || name == "textformat")) {
+                TextStyle style = stack.back();
+                if (name == "b")
+                    style.bold = true;
+                if (name == "i")
+                    style.italic = true;
+                if (name == "font") {
+                    std::string face = attributeValue(tag, "face");
+                    if (!face.empty())
+                        style.face = face;
+                    std::string size = attributeValue(tag, "size");
+                    if (!size.empty()) {
+                        double points = std::atof(size.c_str());
+                        if (size[0] == '+' || size[0] == '-')
+                            style.size += points * 20;
+                        else if (points > 0)
+                            style.size = points * 20;
+                        style.size = std::clamp(style.size, 20.0, 2000.0 * 20);
+                    }
+                    if (auto color = parseHtmlColor(attributeValue(tag, "color")))
+                        style.color = *color;
+                }
+                push(std::move(style));
+            }
+            continue;
+        }
+        std::size_t next = html.find_first_of("<", i);
+        std::string chunk = html.substr(i, next == std::string::npos ? std::string::npos : next - i);
+        i = next == std::string::npos ? html.size() : next;
+        for (char32_t c : decodeUtf8(plainTextFromHtml(chunk)))
+            out.push_back({ c, current() });
+    }
+    while (!out.empty() && out.back().c == U'\n')
+        out.pop_back();
+    return out;
+}
+
 struct Line {
-    std::u32string text;
+    std::vector<StyledChar> chars;
     double width { 0 };
 };
 
-std::vector<Line> layoutLines(const std::u32string& text, FieldFont& font, double maxWidth, bool wrap)
+// Breaks at newlines and, when wrapping, at the last space that keeps the
+// line within maxWidth (a word longer than the line breaks where it must).
+std::vector<Line> layoutLines(const std::vector<StyledChar>& text, const std::function<double(const StyledChar&)>& advance,
+    double maxWidth, bool wrap)
 {
     std::vector<Line> lines(1);
-    std::size_t lastSpace = std::u32string::npos;
-    for (char32_t c : text) {
-        if (c == U'\n' || c == U'\r') {
+    auto measure = [&](Line& line) {
+        line.width = 0;
+        for (const StyledChar& k : line.chars)
+            line.width += advance(k);
+    };
+    for (const StyledChar& sc : text) {
+        if (sc.c == U'\n' || sc.c == U'\r') {
             lines.emplace_back();
-            lastSpace = std::u32string::npos;
             continue;
         }
         Line& line = lines.back();
-        double advance = font.advance(c);
-        if (wrap && line.width + advance > maxWidth && !line.text.empty() && c != U' ') {
+        double width = advance(sc);
+        if (wrap && line.width + width > maxWidth && !line.chars.empty() && sc.c != U' ') {
             Line next;
-            if (lastSpace != std::u32string::npos) {
-                next.text = line.text.substr(lastSpace + 1);
-                line.text.resize(lastSpace);
+            auto space = std::find_if(line.chars.rbegin(), line.chars.rend(), [](const StyledChar& k) { return k.c == U' '; });
+            if (space != line.chars.rend()) {
+                auto cut = space.base(); // just after the space
+                next.chars.assign(cut, line.chars.end());
+                line.chars.erase(cut - 1, line.chars.end());
             }
-            line.width = 0;
-            for (char32_t k : line.text)
-                line.width += font.advance(k);
-            for (char32_t k : next.text)
-                next.width += font.advance(k);
+            measure(line);
+            measure(next);
             lines.push_back(std::move(next));
-            lastSpace = std::u32string::npos;
         }
-        Line& current = lines.back();
-        if (c == U' ')
-            lastSpace = current.text.size();
-        current.text += c;
-        current.width += advance;
+        lines.back().chars.push_back(sc);
+        lines.back().width += width;
     }
     return lines;
+}
+
+bool needsCjkFont(const std::vector<StyledChar>& text)
+{
+    return std::any_of(text.begin(), text.end(), [](const StyledChar& c) { return c.c >= 0x2e80; });
 }
 
 // A bordered field fills its box white and outlines it with a one-pixel black
@@ -285,10 +439,6 @@ void drawFieldBox(cairo_t* cr, const Rect& b, const cairo_matrix_t& deviceFromFi
     cairo_stroke(cr);
 }
 
-bool needsCjkFont(const std::u32string& text)
-{
-    return std::any_of(text.begin(), text.end(), [](char32_t c) { return c >= 0x2e80; });
-}
 
 }
 
@@ -390,11 +540,27 @@ void drawEditText(const EditText& field, const Movie& movie, const cairo_matrix_
         drawFieldBox(cr, b, deviceFromField, transform, context.mode);
 
     std::string raw = override ? *override : field.initialText.value_or(std::string());
-    if (field.html)
-        raw = plainTextFromHtml(raw);
-    std::u32string text = decodeUtf8(raw);
-    if (field.password)
-        text.assign(text.size(), U'*');
+    const Font* defaultFont = field.fontId ? movie.get<Font>(*field.fontId) : nullptr;
+    TextStyle base;
+    base.face = defaultFont ? defaultFont->name : std::string();
+    // HTML text takes its weight and slant from its tags alone.
+    base.bold = !field.html && defaultFont && defaultFont->bold;
+    base.italic = !field.html && defaultFont && defaultFont->italic;
+    base.size = field.fontHeight ? field.fontHeight : 240;
+    base.color = field.color.value_or(Rgba { 0, 0, 0, 255 });
+    std::vector<TextStyle> styles;
+    std::vector<StyledChar> text;
+    if (field.html) {
+        text = parseHtml(raw, base, styles);
+    } else {
+        styles.push_back(base);
+        for (char32_t c : decodeUtf8(raw))
+            text.push_back({ c, 0 });
+    }
+    if (field.password) {
+        for (StyledChar& c : text)
+            c.c = U'*';
+    }
     if (text.empty())
         return;
 
@@ -403,44 +569,75 @@ void drawEditText(const EditText& field, const Movie& movie, const cairo_matrix_
     cairo_rectangle(cr, b.xMin, b.yMin, b.width(), b.height());
     cairo_clip(cr);
 
-    const double height = field.fontHeight ? field.fontHeight : 240;
-    const Font* font = field.fontId ? movie.get<Font>(*field.fontId) : nullptr;
-    std::unique_ptr<FieldFont> fieldFont;
-    if (font && field.useOutlines && !font->glyphs.empty())
-        fieldFont = std::make_unique<EmbeddedFieldFont>(*font, height, glyphs);
-    else
-        fieldFont = std::make_unique<SystemFieldFont>(cr, systemFamilyFor(font ? font->name : std::string(), needsCjkFont(text)),
-            font && font->bold, font && font->italic, height);
+    // One measuring and drawing font per style: the movie's font of that
+    // name and weight when the field draws embedded outlines, else a system
+    // face.
+    const bool cjk = needsCjkFont(text);
+    std::vector<std::unique_ptr<FieldFont>> fonts;
+    for (const TextStyle& style : styles) {
+        std::vector<const Font*> embedded;
+        if (field.useOutlines) {
+            // The field's own font first when it is the style's face.
+            if (defaultFont && !defaultFont->glyphs.empty() && defaultFont->name == style.face
+                && defaultFont->bold == style.bold && defaultFont->italic == style.italic)
+                embedded.push_back(defaultFont);
+            for (const auto& [id, character] : movie.characters) {
+                const auto* f = std::get_if<Font>(&character);
+                if (f && f != defaultFont && !f->glyphs.empty() && f->name == style.face && f->bold == style.bold
+                    && f->italic == style.italic)
+                    embedded.push_back(f);
+            }
+            if (embedded.empty() && defaultFont && !defaultFont->glyphs.empty())
+                embedded.push_back(defaultFont);
+        }
+        if (!embedded.empty())
+            fonts.push_back(std::make_unique<EmbeddedFieldFont>(std::move(embedded), style.size, glyphs));
+        else
+            fonts.push_back(std::make_unique<SystemFieldFont>(cr, systemFamilyFor(style.face, cjk), style.bold, style.italic, style.size));
+    }
+    auto advance = [&](const StyledChar& c) { return fonts[c.style]->advance(c.c); };
 
     const EditTextLayout layout = field.layout.value_or(EditTextLayout {});
     const double left = b.xMin + kFieldPadding + layout.leftMargin;
     const double right = b.xMax - kFieldPadding - layout.rightMargin;
     const bool wrap = field.wordWrap && field.multiline;
-    std::vector<Line> lines = layoutLines(text, *fieldFont, right - left - layout.indent, wrap);
+    std::vector<Line> lines = layoutLines(text, advance, right - left - layout.indent, wrap);
     if (!field.multiline && lines.size() > 1)
         lines.resize(1);
 
-    const double lineHeight = fieldFont->ascent() + fieldFont->descent() + layout.leading;
-    double baseline = b.yMin + kFieldPadding + fieldFont->ascent();
-    cairo_new_path(cr);
-    setColorSource(cr, field.color.value_or(Rgba { 0, 0, 0, 255 }), transform, context.mode);
+    double top = b.yMin + kFieldPadding;
     for (std::size_t i = 0; i < lines.size(); ++i) {
         const Line& line = lines[i];
+        // A line is as tall as its tallest style; an empty line takes the
+        // style of the text before it.
+        double ascent = 0, descent = 0;
+        for (const StyledChar& c : line.chars) {
+            ascent = std::max(ascent, fonts[c.style]->ascent());
+            descent = std::max(descent, fonts[c.style]->descent());
+        }
+        if (line.chars.empty()) {
+            ascent = fonts.front()->ascent();
+            descent = fonts.front()->descent();
+        }
+        double baseline = top + ascent;
         double x = left + (i == 0 ? layout.indent : 0);
         if (layout.align == TextAlign::Right)
             x = right - line.width;
         else if (layout.align == TextAlign::Center)
             x = left + (right - left - line.width) / 2;
-        for (char32_t c : line.text) {
-            fieldFont->draw(cr, deviceFromField, c, x, baseline);
-            x += fieldFont->advance(c);
+        for (const StyledChar& c : line.chars) {
+            FieldFont& font = *fonts[c.style];
+            cairo_new_path(cr);
+            setColorSource(cr, styles[c.style].color, transform, context.mode);
+            font.draw(cr, deviceFromField, c.c, x, baseline);
+            if (font.fillsPath()) {
+                cairo_identity_matrix(cr);
+                cairo_set_fill_rule(cr, CAIRO_FILL_RULE_WINDING);
+                cairo_fill(cr);
+            }
+            x += font.advance(c.c);
         }
-        baseline += lineHeight;
-    }
-    if (fieldFont->fillsPath()) {
-        cairo_identity_matrix(cr);
-        cairo_set_fill_rule(cr, CAIRO_FILL_RULE_WINDING);
-        cairo_fill(cr);
+        top = baseline + descent + layout.leading;
     }
 }
 
