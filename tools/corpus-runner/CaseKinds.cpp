@@ -1,5 +1,6 @@
 #include "Case.h"
 #include "ImageCases.h"
+#include "SoundCases.h"
 
 namespace velmora::conformance {
 
@@ -8,6 +9,7 @@ const std::vector<CaseKind>& caseKinds()
     static const std::vector<CaseKind> kinds {
         { "swfdec-image", collectSwfdecImageCases },
         { "ruffle-image", collectRuffleImageCases },
+        { "swfdec-sound", collectSwfdecSoundCases },
     };
     return kinds;
 }

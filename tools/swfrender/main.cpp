@@ -1,12 +1,18 @@
 // swfrender: plays a movie headless and writes one frame as a PNG.
 //
 //   swfrender MOVIE.swf --frames N --out FRAME.png [--size WxH] [--quality low|high]
+//   swfrender MOVIE.swf --frames N --wav SOUND.wav
+//
+// --wav writes what the movie sounds like over those frames: 44.1 kHz,
+// 16-bit stereo, mixed offline so the result does not depend on a device.
 //
 // --frames N shows N frames: the first as loaded, then N - 1 frame ticks.
 // Options are a table below, so that more can be added beside them.
 
 #include <velmora/swf/Player.h>
 #include <velmora/swf/render/Renderer.h>
+#include <velmora/sound/MovieSound.h>
+#include <velmora/sound/OfflineMixdown.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -22,6 +28,7 @@ struct Options {
     std::string movie;
     int frames { 1 };
     std::string out;
+    std::string wav;
     int width { 0 };
     int height { 0 };
     swf::render::Quality quality { swf::render::Quality::High };
@@ -54,6 +61,11 @@ const std::vector<OptionSpec>& optionSpecs()
                 o.out = v;
                 return !v.empty();
             } },
+        { "--wav", "FILE      WAV file to write with the movie's sound over those frames",
+            [](const std::string& v, Options& o) {
+                o.wav = v;
+                return !v.empty();
+            } },
         { "--size", "WxH      image size (default: the stage size)",
             [](const std::string& v, Options& o) {
                 std::size_t x = v.find('x');
@@ -73,7 +85,7 @@ const std::vector<OptionSpec>& optionSpecs()
 
 void usage()
 {
-    std::fprintf(stderr, "usage: swfrender MOVIE.swf --out FRAME.png [options]\n");
+    std::fprintf(stderr, "usage: swfrender MOVIE.swf (--out FRAME.png | --wav SOUND.wav) [options]\n");
     for (const OptionSpec& spec : optionSpecs())
         std::fprintf(stderr, "  %s %s\n", spec.name, spec.help);
 }
@@ -99,7 +111,7 @@ bool parseArguments(int argc, char** argv, Options& options)
             return false;
         }
     }
-    return !options.movie.empty() && !options.out.empty();
+    return !options.movie.empty() && (!options.out.empty() || !options.wav.empty());
 }
 
 }
@@ -110,6 +122,20 @@ int main(int argc, char** argv)
     if (!parseArguments(argc, argv, options)) {
         usage();
         return 2;
+    }
+    if (!options.wav.empty()) {
+        auto recording = sound::recordMovieSound(options.movie, options.frames, sound::SoundTail::CutAtLastFrame);
+        if (!recording.ok()) {
+            std::fprintf(stderr, "swfrender: %s: %s\n", options.movie.c_str(), recording.error().message.c_str());
+            return 1;
+        }
+        auto written = sound::writeWav(options.wav, recording.value().mix, 44100, 2);
+        if (!written.ok()) {
+            std::fprintf(stderr, "swfrender: cannot write %s: %s\n", options.wav.c_str(), written.error().message.c_str());
+            return 1;
+        }
+        if (options.out.empty())
+            return 0;
     }
     auto loaded = swf::Player::loadFile(options.movie);
     if (!loaded.ok()) {
