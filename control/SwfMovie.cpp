@@ -5,6 +5,7 @@
 
 #include <QPainter>
 
+#include <cairo.h>
 
 #include <algorithm>
 #include <cmath>
@@ -24,6 +25,7 @@ SwfMovie::SwfMovie(MovieHost& host)
     : m_host(host)
     , m_sound(host.soundOutput().mixer())
     , m_soundHost(m_sound)
+    , m_renderer(swf::render::RenderOptions { .paintBackground = false })
     , m_clock(nullptr, [this](int frames) { advance(frames); })
 {
 }
@@ -107,9 +109,40 @@ void SwfMovie::followStreamSound()
         m_player->advance();
 }
 
-void SwfMovie::paint(QPainter&, const QRectF&, qreal)
+void SwfMovie::paint(QPainter& painter, const QRectF& stage, qreal devicePixelRatio)
 {
-    // The display list is drawn here once the renderer is linked in.
+    auto stageTwips = m_player->stageRect();
+    if (stageTwips.width() <= 0 || stageTwips.height() <= 0)
+        return;
+    // The canvas covers the stage's place in whole device pixels.
+    QRectF device(stage.topLeft() * devicePixelRatio, stage.size() * devicePixelRatio);
+    QRect pixels = device.toAlignedRect();
+    pixels.setWidth(std::min(pixels.width(), swf::render::kMaxImageDimension));
+    pixels.setHeight(std::min(pixels.height(), swf::render::kMaxImageDimension));
+    if (pixels.isEmpty())
+        return;
+    if (m_canvas.size() != pixels.size())
+        m_canvas = QImage(pixels.size(), QImage::Format_ARGB32_Premultiplied);
+    if (m_canvas.isNull())
+        return;
+    m_canvas.fill(Qt::transparent);
+
+    cairo_surface_t* surface = cairo_image_surface_create_for_data(
+        m_canvas.bits(), CAIRO_FORMAT_ARGB32, m_canvas.width(), m_canvas.height(), static_cast<int>(m_canvas.bytesPerLine()));
+    cairo_t* cr = cairo_create(surface);
+    double scale = device.width() / stageTwips.width();
+    swf::Matrix toDevice;
+    toDevice.scaleX = scale;
+    toDevice.scaleY = device.height() / stageTwips.height();
+    toDevice.translateX = device.left() - pixels.left() - stageTwips.xMin * toDevice.scaleX;
+    toDevice.translateY = device.top() - pixels.top() - stageTwips.yMin * toDevice.scaleY;
+    m_renderer.render(*m_player, cr, toDevice);
+    cairo_destroy(cr);
+    cairo_surface_flush(surface);
+    cairo_surface_destroy(surface);
+
+    m_canvas.setDevicePixelRatio(devicePixelRatio);
+    painter.drawImage(QPointF(pixels.left() / devicePixelRatio, pixels.top() / devicePixelRatio), m_canvas);
 }
 
 }

@@ -19,6 +19,7 @@
 #include <velmora/sound/SwfSoundHost.h>
 #include <velmora/sound/SwfSoundPlayer.h>
 #include <velmora/swf/Player.h>
+#include <velmora/swf/render/Renderer.h>
 
 #include <QImage>
 
@@ -57,6 +58,9 @@ private:
     sound::SwfSoundHost m_soundHost;
     // After the sound: the player reports to it until it is gone.
     std::unique_ptr<swf::Player> m_player;
+    swf::render::Renderer m_renderer;
+    // Reused between paints while the window keeps its size.
+    QImage m_canvas;
     FrameClock m_clock;
 };
 

@@ -261,3 +261,40 @@ TEST(ControlWindow, PaintsTheBackgroundColour)
 }
 
 }
+
+namespace {
+
+TEST(ControlWindow, DrawsTheMovieLetterboxedAtTheWindowsSize)
+{
+    auto moviePath = corpusPath("swfdec/image/blend-mode-normal-8.swf");
+    QImage reference(QString::fromStdString(moviePath + ".png"));
+    if (reference.isNull())
+        GTEST_SKIP() << "no corpus at " << corpusPath("");
+    ControlInstance control;
+    ASSERT_NE(control.get(), nullptr);
+    ASSERT_EQ(putMovie(control.get(), moviePath), com::kOk);
+    QWidget* window = control->Window();
+    // A 240 x 240 stage in a 720 x 480 window: drawn at twice its size in
+    // the middle 480 columns, bands of the background colour either side.
+    window->resize(720, 480);
+    QImage image = window->grab().toImage();
+    ASSERT_EQ(image.size(), QSize(720, 480));
+    QColor background = image.pixelColor(5, 240);
+    EXPECT_EQ(image.pixelColor(115, 100).rgb(), background.rgb());
+    EXPECT_EQ(image.pixelColor(605, 400).rgb(), background.rgb());
+
+    auto near = [](QColor a, QColor b) {
+        return std::abs(a.red() - b.red()) <= 8 && std::abs(a.green() - b.green()) <= 8 && std::abs(a.blue() - b.blue()) <= 8;
+    };
+    int mismatches = 0;
+    for (int y = 7; y < 240; y += 30) {
+        for (int x = 7; x < 240; x += 30) {
+            QColor expected = reference.pixelColor(x, y);
+            QColor shown = image.pixelColor(120 + 2 * x, 2 * y);
+            mismatches += !near(expected, shown);
+        }
+    }
+    EXPECT_EQ(mismatches, 0);
+}
+
+}

@@ -4,6 +4,7 @@
 
 #include "MediaFixtures.h"
 
+#include <velmora/flv/FlvDemuxer.h>
 #include <velmora/flv/FlvPlayback.h>
 #include <velmora/sound/AudioOutput.h>
 #include <velmora/sound/Mixer.h>
@@ -129,6 +130,20 @@ TEST_F(FlvPlaybackTest, PlaysEachKindOfFileToTheEnd)
         whole.resize(whole.size() * 6 / 10);
         velmora::testing::writeFile(cut, whole);
     }
+    // Every video tag marked with a codec id no one knows: the sound must play.
+    std::string unknownCodec = velmora::testing::temporaryPath("unknown-codec.flv");
+    {
+        std::string source = avcClip();
+        auto bytes = velmora::testing::readFile(source);
+        auto demuxer = FlvDemuxer::openFile(source);
+        ASSERT_TRUE(demuxer.ok());
+        FlvTag tag;
+        while (demuxer.value()->next(tag) == ReadStatus::Tag) {
+            if (tag.type == TagType::Video)
+                bytes[tag.fileOffset + 11] = static_cast<std::uint8_t>((bytes[tag.fileOffset + 11] & 0xF0) | 12);
+        }
+        velmora::testing::writeFile(unknownCodec, bytes);
+    }
     struct Case {
         const char* what;
         std::string path;
@@ -141,6 +156,7 @@ TEST_F(FlvPlaybackTest, PlaysEachKindOfFileToTheEnd)
         { "H.264 with B-frames and AAC", avcClip(), true, 2.0, 1.8 },
         { "cut at 60%: plays what is there", cut, true, 2.0, 0.9 },
         { "no metadata", h263Clip("h263-mp3-bare.flv", "-flvflags no_metadata", 1), true, 0, 0.9 },
+        { "unknown video codec: the sound plays", unknownCodec, false, 2.0, 1.8 },
         { "sound only", velmora::testing::corpusPath("flv/ruffle__audio__aac__tone_stereo_44100hz.flv"), false, 1.02, 0.9 },
         { "screen video only", velmora::testing::corpusPath("flv/ruffle__avm1__netstream_play_flv_screen__rufflelogo.flv"),
             true, 0, 0 },
@@ -168,7 +184,8 @@ TEST_F(FlvPlaybackTest, PlaysEachKindOfFileToTheEnd)
         if (testCase.pictures) {
             EXPECT_FALSE(log.of(FlvEvent::Kind::Frame).empty());
         }
-        EXPECT_TRUE(log.of(FlvEvent::Kind::Error).empty());
+        // Only what cannot be played is reported.
+        EXPECT_EQ(log.of(FlvEvent::Kind::Error).size(), testCase.pictures || testCase.path != unknownCodec ? 0u : 1u);
         // Positions only move forward while playing straight through.
         auto positions = log.of(FlvEvent::Kind::Position);
         for (std::size_t i = 1; i < positions.size(); ++i)

@@ -3,6 +3,7 @@
 
 #include <velmora/sound/AudioFormat.h>
 #include <velmora/sound/Mixer.h>
+#include <velmora/sound/MovieSound.h>
 #include <velmora/sound/Mp3Frames.h>
 #include <velmora/sound/OfflineMixdown.h>
 #include <velmora/sound/SwfSoundHost.h>
@@ -13,6 +14,8 @@
 
 #include <cmath>
 #include <cstring>
+#include <filesystem>
+#include <regex>
 #include <fstream>
 #include <iterator>
 
@@ -256,4 +259,38 @@ TEST(SwfSoundHost, Mp3StreamPlaysContinuously)
     // A jump goes on with the stream from the frame jumped to.
     loaded.value()->gotoFrame(5);
     EXPECT_EQ(rig.sound.streamFrame(0), 5u);
+}
+
+// The swfdec sound cases: every NAME.swf.FRAME.N.raw against the Nth sound
+// our player starts in that frame over 10 frames.
+TEST(SwfSoundHost, SwfdecSoundReferences)
+{
+    namespace fs = std::filesystem;
+    std::regex const pattern(R"((.+\.swf)\.(\d{1,6})\.(\d{1,6})\.raw)");
+    int checked = 0;
+    for (const auto& entry : fs::directory_iterator(kCorpus + "/swfdec/sound")) {
+        std::smatch match;
+        std::string const name = entry.path().filename().string();
+        if (!std::regex_match(name, match, pattern))
+            continue;
+        SCOPED_TRACE(name);
+        auto recording = recordMovieSound((entry.path().parent_path() / match[1].str()).string(), 10, SoundTail::PlayOut);
+        ASSERT_TRUE(recording.ok()) << recording.error().message;
+        auto const frame = static_cast<uint32_t>(std::stoul(match[2]));
+        auto const index = std::stoul(match[3]);
+        std::vector<const std::vector<float>*> started;
+        for (const auto& sound : recording.value().sounds)
+            if (sound.frame == frame)
+                started.push_back(sound.samples.get());
+        ASSERT_LT(index, started.size());
+        std::ifstream in(entry.path(), std::ios::binary);
+        std::vector<char> bytes { std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>() };
+        std::vector<int16_t> reference(bytes.size() / 2);
+        std::memcpy(reference.data(), bytes.data(), reference.size() * 2);
+        auto const result = compareWithSwfdecReference(*started[index], reference);
+        EXPECT_TRUE(result.matches()) << result.ourFrames << " vs " << result.referenceFrames << " frames, "
+                                      << result.matchingShare * 100 << "% matching, worst " << result.worstDifference;
+        ++checked;
+    }
+    EXPECT_GE(checked, 3);
 }

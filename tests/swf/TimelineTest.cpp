@@ -226,3 +226,18 @@ TEST(Timeline, MovieWithoutFramesShowsOneEmptyFrame)
     EXPECT_EQ(p->currentFrame(), 0u);
     EXPECT_TRUE(p->displayList().empty());
 }
+
+TEST(Timeline, ButtonsShowTheirUpState)
+{
+    BitWriter button;
+    button.u16(9).u8(0).u16(0);
+    button.u8(0x01).u16(1).u16(1).translate(20, 0).u8(0); // up: shape 1
+    button.u8(0x02 | 0x04).u16(1).u16(2).translate(40, 0).u8(0); // over and down only
+    button.u8(0);
+    SwfBuilder b(8);
+    b.defineShape(1).tag(34, button.take()).place(1, 9).showFrame().end();
+    auto p = load(b);
+    const auto& object = p->displayList().at(1);
+    ASSERT_TRUE(object.sprite);
+    EXPECT_EQ(describe(object.sprite->displayList()), "1:1@20");
+}

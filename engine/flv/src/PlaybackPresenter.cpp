@@ -15,6 +15,7 @@ namespace {
 constexpr auto kPositionInterval = std::chrono::milliseconds(250);
 constexpr auto kIdleWait = std::chrono::milliseconds(100);
 constexpr auto kMaxPlayingWait = std::chrono::milliseconds(20);
+constexpr std::int64_t kPrerollGiveUpMs = 1000;
 }
 
 void FlvPlayback::Impl::presenterLoop()
@@ -44,6 +45,15 @@ void FlvPlayback::Impl::presenterLoop()
             }
             double now = clock.now();
             auto nowMs = static_cast<std::int64_t>(std::floor(now * 1000.0 + 0.5));
+
+            // Video that yields no picture (an unknown codec, AVC without its
+            // configuration) must not hold the sound: once everything read a
+            // second past the target has been through the decoder, play on.
+            if (state == PlayState::Playing && showNextFrame && sawVideo && frames.empty() && packets.empty()
+                && lastReadMs > nowMs + kPrerollGiveUpMs) {
+                showNextFrame = false;
+                updateRunning();
+            }
 
             std::shared_ptr<media::VideoImage> shown;
             if (showNextFrame && !frames.empty()) {

@@ -141,6 +141,11 @@ bool FlvPlayback::Impl::readerMayRead() const
         return false;
     if (!sawAudio && !sawVideo)
         return true;
+    // Until the first picture after an open or seek, read on (within the hard
+    // bounds): the presenter gives the wait up once the video has had its
+    // chance, so a stream without pictures cannot hold playback.
+    if (showNextFrame && sawVideo)
+        return true;
     bool needVideo = sawVideo && packets.size() < kWantedPackets && packetBytes < kWantedPacketBytes;
     bool audioWanted = sawAudio && audio && speed == 1.0;
     bool needAudio = audioWanted && audio->queue.bufferedSeconds() < kWantedAudioSeconds;

@@ -52,7 +52,7 @@ struct SizeEstimate {
     std::size_t operator()(const Sprite&) const { return sizeof(Sprite); }
     std::size_t operator()(const Button& b) const
     {
-        std::size_t n = sizeof(Button) + b.records.size() * sizeof(ButtonRecord);
+        std::size_t n = sizeof(Button) + b.records.size() * (sizeof(ButtonRecord) + sizeof(ControlTag));
         for (const auto& a : b.actions)
             n += sizeof(a) + a.actions.size();
         return n;

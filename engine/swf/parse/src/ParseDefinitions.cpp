@@ -267,6 +267,8 @@ Result<EditText> readEditText(BitReader& r)
     return e;
 }
 
+Result<Button> readButtonBody(BitReader& r, std::uint8_t version);
+
 namespace {
 
 Result<std::vector<ButtonRecord>> readButtonRecords(BitReader& r, std::uint8_t version)
@@ -302,7 +304,41 @@ Result<std::vector<ButtonRecord>> readButtonRecords(BitReader& r, std::uint8_t v
 
 }
 
+namespace {
+
+Timeline upStateTimeline(const std::vector<ButtonRecord>& records)
+{
+    Frame frame;
+    for (const auto& record : records) {
+        if (!record.stateUp)
+            continue;
+        PlaceObject place;
+        place.version = 3;
+        place.depth = record.depth;
+        place.characterId = record.characterId;
+        place.matrix = record.matrix;
+        place.colorTransform = record.colorTransform;
+        if (!record.filters.empty())
+            place.filters = record.filters;
+        place.blendMode = record.blendMode;
+        frame.tags.push_back(std::move(place));
+    }
+    Timeline timeline;
+    timeline.declaredFrameCount = 1;
+    timeline.frames.push_back(std::move(frame));
+    return timeline;
+}
+
+}
+
 Result<Button> readButton(BitReader& r, std::uint8_t version)
+{
+    auto button = VELMORA_TRY(readButtonBody(r, version));
+    button.upState = upStateTimeline(button.records);
+    return button;
+}
+
+Result<Button> readButtonBody(BitReader& r, std::uint8_t version)
 {
     Button button;
     button.version = version;

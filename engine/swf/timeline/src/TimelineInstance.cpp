@@ -151,6 +151,17 @@ void TimelineInstance::adoptExisting(DisplayList& next)
     }
 }
 
+const Timeline* TimelineInstance::childTimeline(CharacterId id) const
+{
+    if (!m_context.movie)
+        return nullptr;
+    if (auto* sprite = m_context.movie->get<Sprite>(id))
+        return &sprite->timeline;
+    if (auto* button = m_context.movie->get<Button>(id))
+        return &button->upState;
+    return nullptr;
+}
+
 void TimelineInstance::createSprites()
 {
     for (auto& [depth, object] : m_list) {
@@ -158,14 +169,14 @@ void TimelineInstance::createSprites()
             object.instanceId = m_context.nextInstanceId++;
         if (object.sprite)
             continue;
-        const Sprite* sprite = m_context.movie ? m_context.movie->get<Sprite>(object.characterId) : nullptr;
-        if (!sprite)
+        const Timeline* timeline = childTimeline(object.characterId);
+        if (!timeline)
             continue;
         // A sprite that places itself, directly or not, would nest forever;
         // beyond the limits it shows nothing.
         if (m_nesting + 1 > m_context.maxNesting || m_context.liveSprites >= m_context.maxSprites)
             continue;
-        object.sprite = std::make_shared<TimelineInstance>(m_context, sprite->timeline, object.instanceId, m_nesting + 1);
+        object.sprite = std::make_shared<TimelineInstance>(m_context, *timeline, object.instanceId, m_nesting + 1);
         object.sprite->start();
     }
 }

@@ -3,6 +3,7 @@
 // state.
 
 #include <velmora/swf/Filters.h>
+#include <velmora/swf/Timeline.h>
 
 #include <cstdint>
 #include <vector>
@@ -32,6 +33,9 @@ struct Button {
     bool trackAsMenu { false };
     std::vector<ButtonRecord> records;
     std::vector<ButtonCondAction> actions; // DefineButton: one entry, conditions 0
+    // The up state as a one-frame timeline (a PlaceObject per up record), so
+    // a button plays and draws like a sprite showing that state.
+    Timeline upState;
 };
 
 }

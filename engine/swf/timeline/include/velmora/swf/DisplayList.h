@@ -37,8 +37,9 @@ struct DisplayObject {
     // The frame of the parent timeline where this character was placed: with
     // the depth and character it identifies the object across a goto.
     std::uint32_t placedAtFrame { 0 };
-    // The sprite's own timeline, for sprite characters (null for others, and
-    // for sprites beyond the nesting limits).
+    // The object's own timeline: a sprite's frames, or a button's up state
+    // (Button::upState). Null for other characters and beyond the nesting
+    // limits. A renderer draws its display list under this object.
     std::shared_ptr<TimelineInstance> sprite;
 };
 

@@ -65,6 +65,7 @@ private:
     void replay(DisplayList&, std::size_t from, std::size_t to) const;
     void adoptExisting(DisplayList& next);
     void createSprites();
+    const Timeline* childTimeline(CharacterId) const;
     void reportFrameEvents(std::size_t frame);
 
     PlaybackContext& m_context;

@@ -1,0 +1,419 @@
+#include <velmora/swf/render/Renderer.h>
+
+#include <velmora/swf/render/BitmapLibrary.h>
+#include <velmora/swf/render/Filters.h>
+#include <velmora/swf/render/ShapeDrawer.h>
+#include <velmora/swf/render/TextDrawer.h>
+#include <velmora/swf/render/VideoCache.h>
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <unordered_map>
+
+namespace velmora::swf::render {
+
+namespace {
+
+// Sprites inside sprites inside buttons... deeper than this draws nothing.
+constexpr int kMaxNesting = 64;
+// Morph shapes are cached per ratio; a movie that morphs many shapes
+// continuously would otherwise grow the cache without end.
+constexpr std::size_t kMaxCachedMorphs = 512;
+
+cairo_matrix_t multiply(const cairo_matrix_t& parent, const Matrix& child)
+{
+    cairo_matrix_t c = toCairo(child);
+    cairo_matrix_t out;
+    cairo_matrix_multiply(&out, &c, &parent); // child first, then parent
+    return out;
+}
+
+cairo_operator_t operatorFor(BlendMode mode)
+{
+    switch (mode) {
+    case BlendMode::Multiply: return CAIRO_OPERATOR_MULTIPLY;
+    case BlendMode::Screen: return CAIRO_OPERATOR_SCREEN;
+    case BlendMode::Lighten: return CAIRO_OPERATOR_LIGHTEN;
+    case BlendMode::Darken: return CAIRO_OPERATOR_DARKEN;
+    case BlendMode::Difference: return CAIRO_OPERATOR_DIFFERENCE;
+    case BlendMode::Add: return CAIRO_OPERATOR_ADD;
+    case BlendMode::Alpha: return CAIRO_OPERATOR_DEST_IN;
+    case BlendMode::Erase: return CAIRO_OPERATOR_DEST_OUT;
+    case BlendMode::Overlay: return CAIRO_OPERATOR_OVERLAY;
+    case BlendMode::HardLight: return CAIRO_OPERATOR_HARD_LIGHT;
+    default: return CAIRO_OPERATOR_OVER;
+    }
+}
+
+}
+
+struct Renderer::State {
+    const Movie* movie { nullptr };
+    std::unique_ptr<BitmapLibrary> bitmaps;
+    std::unordered_map<const Shape*, ShapeGeometry> shapes;
+    std::map<std::pair<const MorphShape*, std::uint16_t>, ShapeGeometry> morphs;
+    std::unordered_map<const Sprite*, DisplayList> staticSprites;
+    GlyphCache glyphs;
+    VideoCache videos;
+
+    void attach(const Movie& m)
+    {
+        if (movie == &m)
+            return;
+        *this = State {};
+        movie = &m;
+        bitmaps = std::make_unique<BitmapLibrary>(m);
+    }
+
+    const ShapeGeometry& shape(const Shape& s)
+    {
+        auto it = shapes.find(&s);
+        if (it == shapes.end())
+            it = shapes.emplace(&s, buildGeometry(s)).first;
+        return it->second;
+    }
+
+    const ShapeGeometry& morph(const MorphShape& m, std::uint16_t ratio)
+    {
+        auto key = std::make_pair(&m, ratio);
+        auto it = morphs.find(key);
+        if (it == morphs.end()) {
+            if (morphs.size() >= kMaxCachedMorphs)
+                morphs.clear();
+            it = morphs.emplace(key, buildGeometry(interpolate(m, ratio))).first;
+        }
+        return it->second;
+    }
+
+    // The first frame of a sprite that has no playing instance (inside a
+    // button), built from its placements.
+    const DisplayList& staticSprite(const Sprite& sprite)
+    {
+        auto it = staticSprites.find(&sprite);
+        if (it != staticSprites.end())
+            return it->second;
+        DisplayList list;
+        if (!sprite.timeline.frames.empty()) {
+            for (const ControlTag& tag : sprite.timeline.frames.front().tags) {
+                if (const auto* place = std::get_if<PlaceObject>(&tag))
+                    applyPlace(list, *place, 0);
+                else if (const auto* remove = std::get_if<RemoveObject>(&tag))
+                    applyRemove(list, *remove);
+            }
+        }
+        return staticSprites.emplace(&sprite, std::move(list)).first->second;
+    }
+};
+
+namespace {
+
+class FrameWalker {
+public:
+    FrameWalker(Renderer::State& state, const RenderOptions& options, cairo_t* cr, double stageScale)
+        : m_state(state)
+        , m_movie(*state.movie)
+    {
+        m_context.cr = cr;
+        m_context.bitmaps = state.bitmaps.get();
+        m_context.quality = options.quality;
+        m_context.stageScale = stageScale;
+    }
+
+    void drawList(const DisplayList& list, const cairo_matrix_t& m, const ColorTransform& cx)
+    {
+        if (m_nesting >= kMaxNesting)
+            return;
+        ++m_nesting;
+        std::vector<const DisplayObject*> items;
+        items.reserve(list.size());
+        for (const auto& entry : list)
+            items.push_back(&entry.second);
+        drawRange(items, 0, items.size(), m, cx);
+        --m_nesting;
+    }
+
+private:
+    void drawRange(const std::vector<const DisplayObject*>& items, std::size_t begin, std::size_t end,
+        const cairo_matrix_t& m, const ColorTransform& cx)
+    {
+        for (std::size_t i = begin; i < end;) {
+            const DisplayObject& object = *items[i];
+            if (object.clipDepth == 0) {
+                drawObject(object, m, cx);
+                ++i;
+                continue;
+            }
+            // A clip layer masks the objects above it up to its clip depth.
+            std::size_t j = i + 1;
+            while (j < end && items[j]->depth <= object.clipDepth)
+                ++j;
+            if (m_context.mode == DrawMode::Mask) {
+                // Inside a mask only coverage counts; nested masks are ignored.
+                drawRange(items, i + 1, j, m, cx);
+            } else {
+                drawMasked(object, items, i + 1, j, m, cx);
+            }
+            i = j;
+        }
+    }
+
+    void drawMasked(const DisplayObject& mask, const std::vector<const DisplayObject*>& items, std::size_t begin,
+        std::size_t end, const cairo_matrix_t& m, const ColorTransform& cx)
+    {
+        cairo_t* cr = m_context.cr;
+        cairo_push_group(cr);
+        drawRange(items, begin, end, m, cx);
+        CairoPattern content(cairo_pop_group(cr));
+
+        cairo_push_group_with_content(cr, CAIRO_CONTENT_ALPHA);
+        m_context.mode = DrawMode::Mask;
+        drawObject(mask, m, cx);
+        m_context.mode = DrawMode::Normal;
+        CairoPattern coverage(cairo_pop_group(cr));
+
+        CairoStateGuard guard(cr);
+        cairo_identity_matrix(cr);
+        cairo_set_source(cr, content.get());
+        cairo_mask(cr, coverage.get());
+    }
+
+    void drawObject(const DisplayObject& object, const cairo_matrix_t& parent, const ColorTransform& parentCx)
+    {
+        if (!object.visible && m_context.mode == DrawMode::Normal)
+            return;
+        cairo_matrix_t m = multiply(parent, object.matrix);
+        ColorTransform cx = concatenate(parentCx, object.colorTransform);
+        bool blended = object.blendMode != BlendMode::Normal && object.blendMode != BlendMode::Layer;
+        if (m_context.mode == DrawMode::Normal && (blended || !object.filters.empty())) {
+            drawWithEffects(object, m, cx);
+            return;
+        }
+        if (m_context.mode == DrawMode::Normal && object.blendMode == BlendMode::Layer) {
+            cairo_push_group(m_context.cr);
+            bool wasInLayer = m_inLayer;
+            m_inLayer = true;
+            drawCharacter(object.characterId, object.ratio, object.instanceId, object.sprite.get(), m, cx);
+            m_inLayer = wasInLayer;
+            cairo_pop_group_to_source(m_context.cr);
+            cairo_paint(m_context.cr);
+            return;
+        }
+        drawCharacter(object.characterId, object.ratio, object.instanceId, object.sprite.get(), m, cx);
+    }
+
+    void drawWithEffects(const DisplayObject& object, const cairo_matrix_t& m, const ColorTransform& cx)
+    {
+        cairo_t* cr = m_context.cr;
+        cairo_push_group_with_content(cr, CAIRO_CONTENT_COLOR_ALPHA);
+        // Alpha and Erase act on the layer that an enclosing blend mode made.
+        bool wasInLayer = m_inLayer;
+        m_inLayer = true;
+        drawCharacter(object.characterId, object.ratio, object.instanceId, object.sprite.get(), m, cx);
+        m_inLayer = wasInLayer;
+        CairoPattern drawn(cairo_pop_group(cr));
+        if (!object.filters.empty()) {
+            cairo_surface_t* surface = nullptr;
+            if (cairo_pattern_get_surface(drawn.get(), &surface) == CAIRO_STATUS_SUCCESS) {
+                cairo_surface_t* image = cairo_surface_map_to_image(surface, nullptr);
+                applyFilters(image, object.filters, m_context.stageScale * 20);
+                cairo_surface_unmap_image(surface, image);
+            }
+        }
+        CairoStateGuard guard(cr);
+        cairo_identity_matrix(cr);
+        BlendMode mode = object.blendMode;
+        // Without a layer below them there is nothing for Alpha and Erase to
+        // act on, and the object itself does not show.
+        if ((mode == BlendMode::Alpha || mode == BlendMode::Erase) && !wasInLayer)
+            return;
+        switch (mode) {
+        case BlendMode::Invert:
+            // White minus the backdrop, where the object covers it.
+            cairo_set_source_rgb(cr, 1, 1, 1);
+            cairo_set_operator(cr, CAIRO_OPERATOR_DIFFERENCE);
+            cairo_mask(cr, drawn.get());
+            return;
+        case BlendMode::Subtract:
+            // backdrop - object = 1 - ((1 - backdrop) + object), saturating.
+            cairo_set_source_rgb(cr, 1, 1, 1);
+            cairo_set_operator(cr, CAIRO_OPERATOR_DIFFERENCE);
+            cairo_paint(cr);
+            cairo_set_source(cr, drawn.get());
+            cairo_set_operator(cr, CAIRO_OPERATOR_ADD);
+            cairo_paint(cr);
+            cairo_set_source_rgb(cr, 1, 1, 1);
+            cairo_set_operator(cr, CAIRO_OPERATOR_DIFFERENCE);
+            cairo_paint(cr);
+            return;
+        default:
+            break;
+        }
+        cairo_set_source(cr, drawn.get());
+        cairo_set_operator(cr, operatorFor(mode));
+        cairo_paint(cr);
+    }
+
+    void drawCharacter(CharacterId id, std::uint16_t ratio, std::uint64_t instanceId, const TimelineInstance* sprite,
+        const cairo_matrix_t& m, const ColorTransform& cx)
+    {
+        const Character* character = m_movie.character(id);
+        if (!character)
+            return;
+        if (const auto* shape = std::get_if<Shape>(character)) {
+            drawGeometry(m_state.shape(*shape), m, cx, m_context);
+        } else if (const auto* morph = std::get_if<MorphShape>(character)) {
+            drawGeometry(m_state.morph(*morph, ratio), m, cx, m_context);
+        } else if (const auto* text = std::get_if<StaticText>(character)) {
+            drawStaticText(*text, m_movie, multiply(m, text->matrix), cx, m_context, m_state.glyphs);
+        } else if (const auto* field = std::get_if<EditText>(character)) {
+            drawEditText(*field, m_movie, m, cx, m_context, m_state.glyphs);
+        } else if (const auto* definition = std::get_if<Sprite>(character)) {
+            if (sprite)
+                drawList(sprite->displayList(), m, cx);
+            else
+                drawList(m_state.staticSprite(*definition), m, cx);
+        } else if (const auto* button = std::get_if<Button>(character)) {
+            drawButton(*button, m, cx);
+        } else if (const auto* video = std::get_if<VideoStream>(character)) {
+            drawVideo(*video, instanceId, ratio, m, cx);
+        }
+    }
+
+    // Buttons show their up state: the records flagged for it, by depth.
+    void drawButton(const Button& button, const cairo_matrix_t& m, const ColorTransform& cx)
+    {
+        if (m_nesting >= kMaxNesting)
+            return;
+        ++m_nesting;
+        std::vector<const ButtonRecord*> records;
+        for (const ButtonRecord& record : button.records) {
+            if (record.stateUp)
+                records.push_back(&record);
+        }
+        std::stable_sort(records.begin(), records.end(),
+            [](const ButtonRecord* a, const ButtonRecord* b) { return a->depth < b->depth; });
+        for (const ButtonRecord* record : records) {
+            drawCharacter(record->characterId, 0, 0, nullptr, multiply(m, record->matrix),
+                concatenate(cx, record->colorTransform));
+        }
+        --m_nesting;
+    }
+
+    void drawVideo(const VideoStream& stream, std::uint64_t instanceId, std::uint16_t frame, const cairo_matrix_t& m,
+        const ColorTransform& cx)
+    {
+        cairo_t* cr = m_context.cr;
+        if (!isInvertible(m) || stream.width == 0 || stream.height == 0)
+            return;
+        CairoStateGuard guard(cr);
+        cairo_set_matrix(cr, &m);
+        cairo_rectangle(cr, 0, 0, stream.width * 20.0, stream.height * 20.0);
+        if (m_context.mode == DrawMode::Mask) {
+            cairo_set_source_rgba(cr, 0, 0, 0, 1);
+            cairo_fill(cr);
+            return;
+        }
+        cairo_surface_t* picture = m_state.videos.picture(instanceId, stream, frame);
+        if (!picture)
+            return;
+        int width = cairo_image_surface_get_width(picture);
+        int height = cairo_image_surface_get_height(picture);
+        CairoSurface transformed;
+        if (!cx.isIdentity()) {
+            transformed = createImageSurface(CAIRO_FORMAT_ARGB32, width, height);
+            if (!transformed)
+                return;
+            CairoContext copy(cairo_create(transformed.get()));
+            cairo_set_source_surface(copy.get(), picture, 0, 0);
+            cairo_set_operator(copy.get(), CAIRO_OPERATOR_SOURCE);
+            cairo_paint(copy.get());
+            cairo_surface_flush(transformed.get());
+            applyColorTransform(reinterpret_cast<uint32_t*>(cairo_image_surface_get_data(transformed.get())),
+                std::size_t(cairo_image_surface_get_stride(transformed.get()) / 4) * std::size_t(height), cx);
+            cairo_surface_mark_dirty(transformed.get());
+            picture = transformed.get();
+        }
+        // The picture fills the stream's declared size.
+        cairo_scale(cr, stream.width * 20.0 / width, stream.height * 20.0 / height);
+        cairo_set_source_surface(cr, picture, 0, 0);
+        bool smooth = stream.smoothing && m_context.quality == Quality::High;
+        cairo_pattern_set_filter(cairo_get_source(cr), smooth ? CAIRO_FILTER_GOOD : CAIRO_FILTER_NEAREST);
+        cairo_pattern_set_extend(cairo_get_source(cr), CAIRO_EXTEND_PAD);
+        cairo_fill(cr);
+    }
+
+    Renderer::State& m_state;
+    const Movie& m_movie;
+    DrawContext m_context;
+    int m_nesting { 0 };
+    bool m_inLayer { false };
+};
+
+}
+
+Renderer::Renderer(RenderOptions options)
+    : m_options(options)
+    , m_state(std::make_unique<State>())
+{
+}
+
+Renderer::~Renderer() = default;
+
+void Renderer::reset() { *m_state = State {}; }
+
+void Renderer::render(const Player& player, cairo_t* cr, const Matrix& stageToDevice)
+{
+    m_state->attach(player.movie());
+    CairoStateGuard guard(cr);
+    cairo_identity_matrix(cr);
+    if (m_options.paintBackground) {
+        Rgba bg = player.backgroundColor();
+        cairo_set_source_rgb(cr, bg.r / 255.0, bg.g / 255.0, bg.b / 255.0);
+        cairo_paint(cr);
+    }
+    cairo_matrix_t base = toCairo(stageToDevice);
+    if (!isInvertible(base))
+        return;
+    double stageScale = std::sqrt(std::fabs(base.xx * base.yy - base.xy * base.yx));
+    FrameWalker walker(*m_state, m_options, cr, stageScale);
+    walker.drawList(player.displayList(), base, ColorTransform {});
+}
+
+void renderFrame(const Player& player, cairo_t* cr, const Matrix& stageToDevice, RenderOptions options)
+{
+    Renderer renderer(options);
+    renderer.render(player, cr, stageToDevice);
+}
+
+Matrix fitStage(const Rect& stage, int width, int height)
+{
+    Matrix m;
+    double stageWidth = std::max(1, stage.width());
+    double stageHeight = std::max(1, stage.height());
+    double scale = std::min(width / stageWidth, height / stageHeight);
+    m.scaleX = m.scaleY = scale;
+    m.translateX = (width - stageWidth * scale) / 2 - stage.xMin * scale;
+    m.translateY = (height - stageHeight * scale) / 2 - stage.yMin * scale;
+    return m;
+}
+
+CairoSurface renderToImage(Renderer& renderer, const Player& player, int width, int height)
+{
+    Rect stage = player.stageRect();
+    if (width <= 0 || height <= 0) {
+        width = int(std::lround(stage.width() / 20.0));
+        height = int(std::lround(stage.height() / 20.0));
+    }
+    width = std::clamp(width, 1, kMaxImageDimension);
+    height = std::clamp(height, 1, kMaxImageDimension);
+    CairoSurface surface = createImageSurface(CAIRO_FORMAT_ARGB32, width, height);
+    if (!surface)
+        return nullptr;
+    CairoContext cr(cairo_create(surface.get()));
+    renderer.render(player, cr.get(), fitStage(stage, width, height));
+    cairo_surface_flush(surface.get());
+    return surface;
+}
+
+}

@@ -1,0 +1,25 @@
+#include "Case.h"
+#include "ImageCases.h"
+#include "SoundCases.h"
+
+namespace velmora::conformance {
+
+const std::vector<CaseKind>& caseKinds()
+{
+    static const std::vector<CaseKind> kinds {
+        { "swfdec-image", collectSwfdecImageCases },
+        { "ruffle-image", collectRuffleImageCases },
+        { "swfdec-sound", collectSwfdecSoundCases },
+    };
+    return kinds;
+}
+
+std::string flattenId(const std::string& id)
+{
+    std::string out;
+    for (char c : id)
+        out += (c == '/' || c == ' ') ? '_' : c;
+    return out;
+}
+
+}
