@@ -124,6 +124,45 @@ TEST(PlayerScripts, AHostileFrameIsAbandonedAndTheMoviePlaysOn)
     EXPECT_EQ(player->currentFrame(), 1u);
 }
 
+// Gotos in frame actions queue the target frame's blocks in the same step.
+// Frames of three blocks that each jump to the other frame grow the queue
+// threefold per round; blocks that spin use up the step's shared actions.
+// Either way the step ends and the movie plays on.
+TEST(PlayerScripts, AStepHasABudgetOfRunsAndActions)
+{
+    // gotoAndStop(3 - _currentframe): frame 1 and frame 2 jump to each other.
+    auto toggle = actions([](ActionAssembler& a) {
+        a.trace("block").pushInt(3).push("").pushInt(4).op(0x22).op(0x0B).record(0x9F, { 0 });
+    });
+    SwfBuilder jumping(6);
+    for (int frame = 0; frame < 2; ++frame) {
+        for (int block = 0; block < 3; ++block)
+            jumping.tag(12, toggle);
+        jumping.showFrame();
+    }
+    jumping.end();
+    swf::script::ScriptLimits limits;
+    limits.maxRunsPerStep = 500;
+    TraceHost host;
+    auto player = swf::Player::load(jumping.fws(), &host, {}, limits);
+    ASSERT_TRUE(player.ok());
+    EXPECT_EQ(host.lines.size(), 500u);
+
+    SwfBuilder spinning(6);
+    for (int block = 0; block < 10; ++block)
+        spinning.tag(12, actions([](ActionAssembler& a) { a.trace("spin").label("top").jump("top"); }));
+    spinning.showFrame();
+    spinning.tag(12, actions([](ActionAssembler& a) { a.trace("next"); })).showFrame().end();
+    limits = {};
+    limits.maxActionsPerRun = 1000;
+    limits.maxActionsPerStep = 2500;
+    TraceHost spun;
+    player = swf::Player::load(spinning.fws(), &spun, {}, limits);
+    ASSERT_TRUE(player.ok());
+    player.value()->advance();
+    EXPECT_EQ(spun.lines, (std::vector<std::string> { "spin", "spin", "spin", "next" }));
+}
+
 TEST(PlayerScripts, ASpriteThatRemovesItselfStopsSafely)
 {
     // The sprite's action sends the root back to frame 0, where the sprite

@@ -8,14 +8,14 @@
 
 namespace velmora::swf {
 
-Player::Player(std::unique_ptr<Movie> movie, PlayerHost* host)
+Player::Player(std::unique_ptr<Movie> movie, PlayerHost* host, const script::ScriptLimits& scriptLimits)
     : m_movie(std::move(movie))
 {
     m_context.movie = m_movie.get();
     m_context.host = host;
     if (host)
         host->movieLoaded(*m_movie);
-    m_scripts = std::make_unique<script::MovieScripts>(m_context);
+    m_scripts = std::make_unique<script::MovieScripts>(m_context, scriptLimits);
     m_context.scripts = m_scripts.get();
     m_root = std::make_unique<TimelineInstance>(m_context, m_movie->root, 0, 0);
     m_scripts->setRoot(m_root.get());
@@ -32,13 +32,14 @@ Player::~Player()
     m_root.reset();
 }
 
-Result<std::unique_ptr<Player>> Player::load(std::vector<std::uint8_t> bytes, PlayerHost* host, const LoadLimits& limits)
+Result<std::unique_ptr<Player>> Player::load(std::vector<std::uint8_t> bytes, PlayerHost* host, const LoadLimits& limits,
+    const script::ScriptLimits& scriptLimits)
 {
     Movie parsed = VELMORA_TRY(parseMovie(bytes, limits));
     bytes.clear();
     bytes.shrink_to_fit();
     auto movie = std::make_unique<Movie>(std::move(parsed));
-    return std::unique_ptr<Player>(new Player(std::move(movie), host));
+    return std::unique_ptr<Player>(new Player(std::move(movie), host, scriptLimits));
 }
 
 namespace {

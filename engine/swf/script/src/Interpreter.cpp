@@ -170,8 +170,13 @@ RunStatus Interpreter::guarded(Body&& body)
 {
     if (m_running)
         return RunStatus::Completed;
+    if (m_stepActionsLeft == 0) {
+        m_abandonReason = "step ran too long";
+        return RunStatus::Abandoned;
+    }
     m_running = true;
-    m_actionsLeft = m_limits.maxActionsPerRun;
+    const std::size_t budget = std::min(m_limits.maxActionsPerRun, m_stepActionsLeft);
+    m_actionsLeft = budget;
     m_depth = 0;
     m_stack.clear();
     RunStatus status = RunStatus::Completed;
@@ -186,6 +191,7 @@ RunStatus Interpreter::guarded(Body&& body)
     m_stack.clear();
     m_activations.clear();
     m_running = false;
+    m_stepActionsLeft -= budget - m_actionsLeft;
     if (m_heap.size() > 20000 && m_heap.size() > 2 * m_lastLive) {
         collectGarbage();
         m_lastLive = m_heap.size();

@@ -74,6 +74,9 @@ void MovieScripts::frameEntered(TimelineInstance& timeline, std::size_t frame)
             m_queue.push_back(Pending { &timeline, nullptr, eventLoad });
         return;
     }
+    // A step already holding more blocks than it may run drops the frame.
+    if (m_queue.size() >= m_interpreter->limits().maxRunsPerStep)
+        return;
     // Init actions of this frame run once, before any frame action of it.
     std::size_t firstAction = m_queue.size();
     for (const auto& tag : frames[frame].tags) {
@@ -151,6 +154,7 @@ void MovieScripts::beginTick()
 
 void MovieScripts::countRun(RunStatus status)
 {
+    ++m_runsThisStep;
     if (status == RunStatus::Abandoned)
         ++m_abandoned;
 }
@@ -215,6 +219,8 @@ void MovieScripts::runEvent(TimelineInstance* t, std::uint32_t event)
 
 void MovieScripts::runPending()
 {
+    m_runsThisStep = 0;
+    m_interpreter->beginStep(m_interpreter->limits().maxActionsPerStep);
     std::vector<TimelineInstance*> enterFrame = std::move(m_enterFrame);
     m_enterFrame.clear();
     for (std::size_t i = 0; i < enterFrame.size(); ++i)
@@ -242,6 +248,13 @@ void MovieScripts::runPending()
         for (std::size_t i = 0; i < ordered.size(); ++i)
             m_batch[i] = ordered[i].second;
         for (std::size_t i = 0; i < m_batch.size(); ++i) {
+            if (m_runsThisStep >= m_interpreter->limits().maxRunsPerStep) {
+                // The rest of the step's blocks are dropped, like one run
+                // that passed its budget.
+                ++m_abandoned;
+                m_queue.clear();
+                break;
+            }
             Pending p = m_batch[i];
             if (!p.timeline || !live(clipOf(p.timeline)))
                 continue;

@@ -26,8 +26,9 @@ class Player {
 public:
     // Parses the movie and shows its first frame (reporting that frame's
     // sounds to `host`, which may be null and must outlive the player).
+    // `scriptLimits` bound every run of the movie's actions.
     static Result<std::unique_ptr<Player>> load(std::vector<std::uint8_t> bytes, PlayerHost* host = nullptr,
-        const LoadLimits& limits = {});
+        const LoadLimits& limits = {}, const script::ScriptLimits& scriptLimits = {});
     static constexpr std::size_t defaultMaxFileSize = 512u * 1024 * 1024;
     static Result<std::unique_ptr<Player>> loadFile(const std::string& path, PlayerHost* host = nullptr,
         std::size_t maxFileSize = defaultMaxFileSize);
@@ -82,7 +83,7 @@ public:
     void setHost(PlayerHost* host) { m_context.host = host; }
 
 private:
-    explicit Player(std::unique_ptr<Movie>, PlayerHost*);
+    Player(std::unique_ptr<Movie>, PlayerHost*, const script::ScriptLimits&);
 
     std::unique_ptr<Movie> m_movie;
     PlaybackContext m_context;

@@ -26,6 +26,11 @@ struct ScriptLimits {
     std::size_t maxObjects { 500'000 };
     std::size_t maxStringLength { 4u << 20 };
     std::size_t maxArrayLength { 1u << 22 };
+    // One player step (a tick, a goto) runs many blocks: frames whose actions
+    // keep jumping to each other queue more and more of them. All the runs of
+    // a step share this many actions, and a step makes at most this many runs.
+    std::size_t maxActionsPerStep { 4'000'000 };
+    std::size_t maxRunsPerStep { 10'000 };
 };
 
 enum class RunStatus : std::uint8_t { Completed, Abandoned };
@@ -41,6 +46,9 @@ public:
     RunStatus run(const Code&, Clip* target);
     // Calls the clip's method `name` (onEnterFrame, onLoad) if it has one.
     RunStatus callClipMethod(Clip*, const std::string& name);
+    // Starts a step's shared allowance of actions; until the first call
+    // only the per-run budget applies.
+    void beginStep(std::size_t actions) { m_stepActionsLeft = actions; }
     // Why the last abandoned run was abandoned.
     const std::string& abandonReason() const { return m_abandonReason; }
 
@@ -133,6 +141,7 @@ private:
     // Objects that native code holds while it runs; marked as roots.
     std::vector<Activation*> m_activations;
     std::size_t m_actionsLeft { 0 };
+    std::size_t m_stepActionsLeft { SIZE_MAX };
     std::size_t m_lastLive { 0 };
     unsigned m_depth { 0 };
     bool m_running { false };

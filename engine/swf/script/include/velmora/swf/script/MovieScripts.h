@@ -91,6 +91,7 @@ private:
     std::unordered_map<TimelineInstance*, TimelineInstance*> m_parents;
     bool m_treeDirty { true };
     std::size_t m_abandoned { 0 };
+    std::size_t m_runsThisStep { 0 };
 };
 
 }
