@@ -1,11 +1,17 @@
-// The corpus runner's parts: test.toml reading, the known-failures list and
-// the image comparison.
+// The corpus runner's parts: test.toml reading, the known-failures list,
+// the image comparison and the trace cases.
 
 #include "ImageCompare.h"
 #include "KnownFailures.h"
+#include "SwfBuilder.h"
 #include "Toml.h"
+#include "TraceCases.h"
 
 #include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <unistd.h>
 
 using namespace velmora::conformance;
 
@@ -82,4 +88,64 @@ TEST(ImageCompare, CountsPixelsBeyondTolerance)
 
     auto other = createImageSurface(CAIRO_FORMAT_ARGB32, 2, 2);
     EXPECT_FALSE(compareImages(a.get(), other.get(), 255).sizeMatches);
+}
+
+namespace {
+
+// ActionPush of one string, then ActionTrace.
+std::vector<uint8_t> traceAction(const std::string& text)
+{
+    std::vector<uint8_t> a;
+    for (uint8_t b : { 0x96, int(text.size() + 2), 0, 0 })
+        a.push_back(b);
+    for (char c : text)
+        a.push_back(uint8_t(c));
+    a.push_back(0);
+    a.push_back(0x26);
+    a.push_back(0);
+    return a;
+}
+
+void writeFile(const std::filesystem::path& path, const std::string& text)
+{
+    std::filesystem::create_directories(path.parent_path());
+    std::ofstream(path, std::ios::binary) << text;
+}
+
+}
+
+// Ruffle folders with output.txt: named apart from the folder's image case,
+// played for num_frames frames, compared line by line; recorded input skips.
+TEST(TraceCases, RuffleFoldersRunForTheirFramesAndCompareExactly)
+{
+    namespace fs = std::filesystem;
+    fs::path corpus = fs::temp_directory_path() / ("velmora-trace-cases-" + std::to_string(getpid()));
+    velmora::test::SwfBuilder movie(10, 10);
+    movie.doAction(traceAction("one"));
+    movie.showFrame();
+    movie.doAction(traceAction("two"));
+    movie.showFrame();
+    std::vector<uint8_t> bytes = movie.finish();
+    for (const char* name : { "loops", "differs", "input" }) {
+        fs::path dir = corpus / "ruffle" / "avm1" / name;
+        writeFile(dir / "test.swf", std::string(bytes.begin(), bytes.end()));
+        writeFile(dir / "test.toml", "num_frames = 3\n");
+    }
+    writeFile(corpus / "ruffle/avm1/loops/output.txt", "one\ntwo\none\n");
+    writeFile(corpus / "ruffle/avm1/differs/output.txt", "one\nthree\none\n");
+    writeFile(corpus / "ruffle/avm1/input/output.txt", "one\n");
+    writeFile(corpus / "ruffle/avm1/input/input.json", "[]");
+
+    CaseList cases = collectRuffleTraceCases(corpus.string());
+    ASSERT_EQ(cases.size(), 3u);
+    EXPECT_EQ(cases[0]->id(), "ruffle/avm1/differs/output.txt");
+    EXPECT_EQ(cases[1]->id(), "ruffle/avm1/input/output.txt");
+    EXPECT_EQ(cases[2]->id(), "ruffle/avm1/loops/output.txt");
+    RunSettings settings { corpus.string(), {} };
+    Outcome differs = cases[0]->run(settings);
+    EXPECT_EQ(differs.verdict, Verdict::Fail);
+    EXPECT_EQ(differs.detail, "line 2: got \"two\", expected \"three\"");
+    EXPECT_EQ(cases[1]->skipReason(), "needs recorded input");
+    EXPECT_EQ(cases[2]->run(settings).verdict, Verdict::Pass) << cases[2]->run(settings).detail;
+    fs::remove_all(corpus);
 }

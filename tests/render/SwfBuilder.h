@@ -161,6 +161,8 @@ public:
         tag(26, w.take());
     }
 
+    // DoAction: action records, ending in ActionEnd.
+    void doAction(const std::vector<uint8_t>& actions) { tag(12, actions); }
     void showFrame() { tag(1, {}); }
 
     std::vector<uint8_t> finish()

@@ -1,6 +1,7 @@
 #include "Case.h"
 #include "ImageCases.h"
 #include "SoundCases.h"
+#include "TraceCases.h"
 
 namespace velmora::conformance {
 
@@ -10,6 +11,8 @@ const std::vector<CaseKind>& caseKinds()
         { "swfdec-image", collectSwfdecImageCases },
         { "ruffle-image", collectRuffleImageCases },
         { "swfdec-sound", collectSwfdecSoundCases },
+        { "swfdec-trace", collectSwfdecTraceCases },
+        { "ruffle-trace", collectRuffleTraceCases },
     };
     return kinds;
 }

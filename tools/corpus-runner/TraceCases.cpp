@@ -140,7 +140,8 @@ CaseList collectRuffleTraceCases(const std::string& corpusDir)
             folders.push_back(entry.path().parent_path());
     std::sort(folders.begin(), folders.end());
     for (const auto& folder : folders) {
-        std::string id = fs::relative(folder, corpusDir).string();
+        // The folder's own id belongs to its image case, if it has one.
+        std::string id = fs::relative(folder / "output.txt", corpusDir).generic_string();
         fs::path movie = folder / "test.swf";
         std::optional<std::string> skip;
         int frames = 1;

@@ -8,7 +8,8 @@ namespace velmora::conformance {
 // swfdec/trace/NAME.swf (and gnash/, custom/) against NAME.swf.trace after
 // 10 frames.
 CaseList collectSwfdecTraceCases(const std::string& corpusDir);
-// ruffle/avm1/*/ with output.txt, for num_frames (or num_ticks) frames.
+// ruffle/avm1/*/ with output.txt, for num_frames (or num_ticks) frames; the
+// case id is the path of output.txt.
 CaseList collectRuffleTraceCases(const std::string& corpusDir);
 
 // Plays the movie for `frames` frames (the first shown at load) and returns
