@@ -90,6 +90,16 @@ TEST(Limits, HugeArrayIndicesAndPrototypeLoopsStayCheap)
     a.push("o").op(0x1C).push("missing").op(0x4E).trace();
     EXPECT_EQ(interpreter.run(code(a.take()), host.rootClip()), RunStatus::Completed);
     EXPECT_EQ(host.traces, (std::vector<std::string> { "0", "" }));
+
+    // A chain that grows by one link per turn until the run's budget ends:
+    // for (;;) { o = {}; o.__proto__ = p; p = o; }. Each link is checked for
+    // a loop, which must not walk the whole chain every time.
+    ActionAssembler chain;
+    chain.label("top").push("o").pushInt(0).op(0x43).op(0x1D);
+    chain.push("o").op(0x1C).push("__proto__").push("p").op(0x1C).op(0x4F);
+    chain.push("p").push("o").op(0x1C).op(0x1D).jump("top");
+    EXPECT_EQ(interpreter.run(code(chain.take()), host.rootClip()), RunStatus::Abandoned);
+    EXPECT_EQ(interpreter.abandonReason(), "script ran too long");
 }
 
 TEST(Limits, ComparisonThatChangesTheArrayWhileSorting)

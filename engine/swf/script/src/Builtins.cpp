@@ -70,7 +70,8 @@ Value objectAddProperty(Interpreter& in, Object* self, Args& args)
 Value objectIsPrototypeOf(Interpreter&, Object* self, Args& args)
 {
     Object* o = arg(args, 0).asObject();
-    for (Object* h = o ? o->proto() : nullptr; h; h = h->proto())
+    Object* h = o ? o->proto() : nullptr;
+    for (int depth = 0; h && depth < maxPrototypeDepth; ++depth, h = h->proto())
         if (h == self)
             return true;
     return false;

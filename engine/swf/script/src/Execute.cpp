@@ -554,7 +554,7 @@ std::size_t Interpreter::execute(Activation& a, std::size_t pc, std::size_t end)
             // Pushed outermost prototype first: the loop pops the newest own
             // property first, as the player does.
             std::vector<Object*> chain;
-            for (Object* h = o; h && chain.size() < 256; h = h->proto())
+            for (Object* h = o; h && chain.size() < static_cast<std::size_t>(maxPrototypeDepth); h = h->proto())
                 chain.push_back(h);
             std::vector<std::string> seen;
             for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
@@ -795,7 +795,8 @@ std::size_t Interpreter::execute(Activation& a, std::size_t pc, std::size_t end)
             Object* o = v.asObject();
             Object* proto = getMember(constructor, "prototype").asObject();
             bool r = false;
-            for (Object* h = o ? o->proto() : nullptr; h && proto; h = h->proto())
+            Object* h = o ? o->proto() : nullptr;
+            for (int depth = 0; h && proto && depth < maxPrototypeDepth; ++depth, h = h->proto())
                 if (h == proto) {
                     r = true;
                     break;
@@ -820,7 +821,8 @@ std::size_t Interpreter::execute(Activation& a, std::size_t pc, std::size_t end)
             Value constructor = pop(a);
             Object* proto = getMember(constructor, "prototype").asObject();
             bool r = false;
-            for (Object* h = o.asObject() ? o.asObject()->proto() : nullptr; h && proto; h = h->proto())
+            Object* h = o.asObject() ? o.asObject()->proto() : nullptr;
+            for (int depth = 0; h && proto && depth < maxPrototypeDepth; ++depth, h = h->proto())
                 if (h == proto) {
                     r = true;
                     break;

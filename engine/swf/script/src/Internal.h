@@ -8,6 +8,11 @@
 
 namespace velmora::swf::script {
 
+// Every walk up a prototype chain stops after this many links. Scripts can
+// build chains of any length (and, through links set before a check could
+// see them, loops); an unbounded walk per lookup would cost time without end.
+constexpr int maxPrototypeDepth = 256;
+
 // A run passed one of the limits: it is abandoned as a whole.
 struct Abandon {
     std::string reason;

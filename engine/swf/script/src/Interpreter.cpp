@@ -641,7 +641,7 @@ Value Interpreter::getMember(const Value& object, const std::string& name)
             return v;
     }
     Object* holder = o;
-    for (int guard = 0; holder && guard < 256; ++guard, holder = holder->proto()) {
+    for (int guard = 0; holder && guard < maxPrototypeDepth; ++guard, holder = holder->proto()) {
         if (Property* p = holder->find(name)) {
             if (p->getter)
                 return call(p->getter, o, {});
@@ -658,8 +658,10 @@ void Interpreter::setMember(const Value& object, const std::string& name, Value 
         return;
     if (name == "__proto__") {
         Object* p = v.asObject();
-        // A prototype chain that loops would hang every lookup.
-        for (Object* q = p; q; q = q->proto())
+        // A link that closes a loop is refused (lookups would stop at the
+        // depth bound, but the loop serves no purpose).
+        Object* q = p;
+        for (int depth = 0; q && depth < maxPrototypeDepth; ++depth, q = q->proto())
             if (q == o)
                 return;
         o->setProto(p);
@@ -687,7 +689,7 @@ void Interpreter::setMember(const Value& object, const std::string& name, Value 
     }
     // A setter along the prototype chain takes the assignment.
     Object* holder = o;
-    for (int guard = 0; holder && guard < 256; ++guard, holder = holder->proto()) {
+    for (int guard = 0; holder && guard < maxPrototypeDepth; ++guard, holder = holder->proto()) {
         if (Property* p = holder->find(name)) {
             if (p->setter) {
                 call(p->setter, o, { std::move(v) });
@@ -843,7 +845,8 @@ bool Interpreter::lookupScope(Activation& a, const std::string& name, Value& out
                 return true;
             }
         }
-        for (Object* h = o; h; h = h->proto()) {
+        Object* h = o;
+        for (int depth = 0; h && depth < maxPrototypeDepth; ++depth, h = h->proto()) {
             if (Property* p = h->find(name)) {
                 out = p->getter ? call(p->getter, o, {}) : p->value;
                 return true;
