@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 namespace velmora::test {
 namespace {
 
@@ -127,6 +129,39 @@ TEST(Limits, ComparisonThatChangesTheArrayWhileSorting)
     a.push("arr").op(0x1C).push("length").op(0x4E).trace();
     EXPECT_EQ(interpreter.run(code(a.take()), host.rootClip()), RunStatus::Completed);
     ASSERT_EQ(host.traces.size(), 1u);
+
+    // An inconsistent comparison: "not less" on its first call, "less" on
+    // every later one. The sort keeps every element and stays inside the
+    // array (an insertion step that trusts the first answer walks off it).
+    // n = 0; big = [0, 1, ..., 39];
+    // big.sort(function () { return ++n == 1 ? 1 : -1; })
+    ActionAssembler b;
+    b.push("n").pushInt(0).op(0x1D);
+    b.push("big").pushInt(0).op(0x42).op(0x1D);
+    for (int i = 0; i < 40; ++i)
+        b.push("big").op(0x1C).push(std::to_string(i)).pushInt(i).op(0x4F);
+    b.function("", { "x", "y" },
+        ActionAssembler()
+            .push("n")
+            .push("n")
+            .op(0x1C)
+            .op(0x50)
+            .op(0x1D)
+            .push("n")
+            .op(0x1C)
+            .pushInt(1)
+            .op(0x49)
+            .branchIf("first")
+            .pushInt(-1)
+            .op(0x3E)
+            .label("first")
+            .pushInt(1)
+            .op(0x3E)
+            .take());
+    b.pushInt(1).push("big").op(0x1C).push("sort").op(0x52).op(0x17);
+    b.push("big").op(0x1C).push("length").op(0x4E).trace();
+    EXPECT_EQ(interpreter.run(code(b.take()), host.rootClip()), RunStatus::Completed);
+    EXPECT_EQ(host.traces.back(), "40");
 }
 
 }

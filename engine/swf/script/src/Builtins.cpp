@@ -404,6 +404,31 @@ Value arrayConcat(Interpreter& in, Object* self, Args& args)
     return in.newArray(std::move(out));
 }
 
+// A bottom-up merge sort that only ever indexes inside the array, whatever
+// the comparison answers: a script's comparison may be inconsistent
+// (random, or always true), which the standard sorts may not be given.
+// Stable: an element moves before an earlier one only when strictly less.
+template<typename Less>
+void mergeSort(std::vector<Value>& v, Less less)
+{
+    const std::size_t n = v.size();
+    std::vector<Value> merged(n);
+    for (std::size_t width = 1; width < n; width *= 2) {
+        for (std::size_t lo = 0; lo < n; lo += 2 * width) {
+            std::size_t mid = std::min(lo + width, n);
+            std::size_t hi = std::min(lo + 2 * width, n);
+            std::size_t i = lo, j = mid, k = lo;
+            while (i < mid && j < hi)
+                merged[k++] = less(v[j], v[i]) ? std::move(v[j++]) : std::move(v[i++]);
+            while (i < mid)
+                merged[k++] = std::move(v[i++]);
+            while (j < hi)
+                merged[k++] = std::move(v[j++]);
+        }
+        v.swap(merged);
+    }
+}
+
 Value arraySort(Interpreter& in, Object* self, Args& args)
 {
     Object* a = arrayOf(self);
@@ -442,10 +467,9 @@ Value arraySort(Interpreter& in, Object* self, Args& args)
         }
         return descending ? sx > sy : sx < sy;
     };
-    // The comparison may change the array: sort a copy. A merge sort also
-    // stays within bounds when the comparison is inconsistent.
+    // The comparison may change the array: sort a copy.
     std::vector<Value> sorted = a->elements;
-    std::stable_sort(sorted.begin(), sorted.end(), less);
+    mergeSort(sorted, less);
     a->elements = std::move(sorted);
     return a;
 }
