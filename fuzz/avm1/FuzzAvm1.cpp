@@ -51,13 +51,26 @@ private:
     double m_properties[3][clipPropertyCount] {};
 };
 
+// Smaller than the player's limits, so that one input stays quick; the
+// limits themselves are the same code.
+ScriptLimits fuzzLimits()
+{
+    ScriptLimits limits;
+    limits.maxActionsPerRun = 200'000;
+    limits.maxActionsPerStep = 800'000;
+    limits.maxObjects = 50'000;
+    limits.maxStringLength = 1u << 20;
+    limits.maxArrayLength = 1u << 16;
+    return limits;
+}
+
 void runMovie(const std::uint8_t* data, std::size_t size)
 {
     using namespace velmora::swf;
     LoadLimits limits;
     limits.maxUncompressedSize = 32u << 20;
     limits.maxModelBytes = 256u << 20;
-    auto loaded = Player::load(std::vector<std::uint8_t>(data, data + size), nullptr, limits);
+    auto loaded = Player::load(std::vector<std::uint8_t>(data, data + size), nullptr, limits, fuzzLimits());
     if (!loaded)
         return;
     Player& player = *loaded.value();
@@ -69,12 +82,7 @@ void runMovie(const std::uint8_t* data, std::size_t size)
 void runActions(const std::uint8_t* data, std::size_t size)
 {
     StubHost host;
-    ScriptLimits limits;
-    limits.maxActionsPerRun = 200'000;
-    limits.maxObjects = 50'000;
-    limits.maxStringLength = 1u << 20;
-    limits.maxArrayLength = 1u << 16;
-    Interpreter interpreter(host, static_cast<std::uint8_t>(3 + data[0] % 8), limits);
+    Interpreter interpreter(host, static_cast<std::uint8_t>(3 + data[0] % 8), fuzzLimits());
     auto code = std::make_shared<const std::vector<std::uint8_t>>(data + 1, data + size);
     auto* root = host.rootClip();
     interpreter.run(code, root);
