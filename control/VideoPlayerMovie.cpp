@@ -55,11 +55,15 @@ void VideoPlayerMovie::setVariable(const std::u16string& name, const std::u16str
         return;
     QString path = localPath(QString::fromStdU16String(value));
     if (m_playback && path == m_path) {
-        m_playback->setSpeed(1);
-        if (m_stopped || m_playback->ended()) {
+        // The same video again is the host's Play: it plays at normal speed
+        // whatever held it (a stop, the end of the file, a seek after the
+        // end). A finished video starts over; play() must see that before
+        // the speed change moves the clock.
+        if (m_stopped || m_playback->ended() || m_playback->paused()) {
             m_stopped = false;
             m_playback->play();
         }
+        m_playback->setSpeed(1);
         return;
     }
     openVideo(path);
@@ -127,14 +131,15 @@ void VideoPlayerMovie::pauseVideo()
 {
     if (!m_playback)
         return;
-    m_playback->setSpeed(1);
-    // A stopped video, or a paused one, plays (a finished one from the start).
+    // A stopped video, or a paused one, plays (a finished one from the
+    // start, so play() comes before the speed change moves the clock).
     if (m_stopped || m_playback->paused()) {
         m_stopped = false;
         m_playback->play();
-        return;
+    } else {
+        m_playback->togglePause();
     }
-    m_playback->togglePause();
+    m_playback->setSpeed(1);
 }
 
 void VideoPlayerMovie::stopVideo()

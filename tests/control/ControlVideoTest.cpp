@@ -200,6 +200,31 @@ TEST_F(ControlVideo, FastPlayRunsAheadUntilFlvUrlIsRepeated)
     EXPECT_LT(*position() - normal, 1.5);
 }
 
+TEST_F(ControlVideo, PlayAgainAfterTheEnd)
+{
+    const QString clip = Clips::get().withDuration;
+    auto runToTheEnd = [&] {
+        send("fastPlayVideo", 16);
+        ASSERT_TRUE(waitForPosition([](double p) { return p >= 5.8; }));
+        settle(300);
+    };
+    open(clip);
+    ASSERT_TRUE(waitForPosition([](double p) { return p >= 0.2; }));
+
+    // The host's Play repeats flv_url: a finished video starts over.
+    runToTheEnd();
+    open(clip);
+    EXPECT_TRUE(waitForPosition([](double p) { return p > 0.1 && p < 1.5; }));
+
+    // Dragged back after the end, the video shows that place and waits;
+    // Play goes on from there at normal speed.
+    runToTheEnd();
+    send("seekVideo", 2);
+    ASSERT_TRUE(waitForPosition([](double p) { return std::abs(p - 2.0) < 0.2; }));
+    open(clip);
+    EXPECT_TRUE(waitForPosition([](double p) { return p > 2.4 && p < 4.0; }));
+}
+
 TEST_F(ControlVideo, StopReturnsToTheStartWithNoPicture)
 {
     open(Clips::get().withDuration);

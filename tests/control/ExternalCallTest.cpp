@@ -5,6 +5,8 @@
 
 #include <cmath>
 #include <limits>
+#include <ostream>
+#include <string>
 
 using namespace velmora::control;
 
@@ -15,6 +17,16 @@ struct ReadCase {
     const char16_t* name; // nullptr: the request must not read
     std::vector<ExternalValue> arguments;
 };
+
+// Test listings show the request (printable ASCII, shortened) rather than
+// the bytes of the case.
+void PrintTo(const ReadCase& c, std::ostream* os)
+{
+    std::string shown;
+    for (const char16_t* p = c.request; *p && shown.size() < 60; ++p)
+        shown += (*p >= 0x20 && *p < 0x7F) ? static_cast<char>(*p) : '.';
+    *os << '\'' << shown << '\'';
+}
 
 class ExternalCallRead : public testing::TestWithParam<ReadCase> { };
 

@@ -158,6 +158,8 @@ TEST_F(FlvPlaybackTest, PlaysEachKindOfFileToTheEnd)
         { "no metadata", h263Clip("h263-mp3-bare.flv", "-flvflags no_metadata", 1), true, 0, 0.9 },
         { "unknown video codec: the sound plays", unknownCodec, false, 2.0, 1.8 },
         { "sound only", velmora::testing::corpusPath("flv/ruffle__audio__aac__tone_stereo_44100hz.flv"), false, 1.02, 0.9 },
+        { "H.264, several NAL units in one tag",
+            velmora::testing::corpusPath("flv/ruffle__visual__video__h264_multinalu__test.flv"), true, 1.25, 1.0 },
         { "screen video only", velmora::testing::corpusPath("flv/ruffle__avm1__netstream_play_flv_screen__rufflelogo.flv"),
             true, 0, 0 },
     };

@@ -216,3 +216,32 @@ TEST(CodecDecodeTest, Mp3SplitAnywhereAndAtEightKilohertz)
     EXPECT_NEAR(static_cast<double>(result.frames) / 8000.0, 1.0, 0.2);
     EXPECT_GT(result.rms, 0.07);
 }
+
+// Converted at its own size, a picture whose width is not a multiple of 16
+// takes swscale's unscaled vector path, which stores whole groups of pixels.
+// With the heap checked (see CMakeLists.txt) a store past the buffer aborts
+// the test when the picture is freed.
+TEST(CodecDecodeTest, OddWidthsConvertInsideTheirBuffer)
+{
+    for (int width : { 8, 24, 216 }) {
+        SCOPED_TRACE(width);
+        std::string path = makeMedia("video-width-" + std::to_string(width) + ".flv",
+            testPicture(width, 18, 10, 0.1) + " -c:v flv");
+        ASSERT_FALSE(path.empty());
+        auto tags = tagsOf(path, flv::TagType::Video);
+        ASSERT_FALSE(tags.empty());
+        for (PixelLayout layout : { PixelLayout::Bgra, PixelLayout::Rgba }) {
+            auto decoder = VideoDecoder::create({ VideoCodec::SorensonH263, VideoFraming::Flv, {}, 1 });
+            ASSERT_TRUE(decoder.ok());
+            ASSERT_TRUE(decoder.value()->send(tags[0].payload, tags[0].timestampMs, PacketKind::Key).ok());
+            decoder.value()->sendEndOfStream();
+            auto image = std::make_unique<VideoImage>();
+            ASSERT_TRUE(decoder.value()->receiveImage({ 0, 0, layout }, *image));
+            ASSERT_EQ(image->width, width);
+            // The last pixel of the last row is there and opaque.
+            std::size_t last = static_cast<std::size_t>(image->stride) * 17 + static_cast<std::size_t>(width - 1) * 4;
+            ASSERT_LT(last + 3, image->pixels.size());
+            EXPECT_EQ(image->pixels[last + 3], 255);
+        }
+    }
+}

@@ -1,6 +1,7 @@
 #include <velmora/media/AudioDecoder.h>
 
 #include "FFmpegError.h"
+#include "LibraryLog.h"
 
 #include <cstring>
 
@@ -142,6 +143,7 @@ AudioDecoder::AudioDecoder(const AudioDecoderConfig& config)
 
 Result<std::unique_ptr<AudioDecoder>> AudioDecoder::create(const AudioDecoderConfig& config)
 {
+    configureLibraryLog();
     CodecChoice choice = chooseCodec(config);
     const AVCodec* codec = choice.id == AV_CODEC_ID_NONE ? nullptr : avcodec_find_decoder(choice.id);
     if (!codec)

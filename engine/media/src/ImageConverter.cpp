@@ -1,6 +1,8 @@
 #include <velmora/media/ImageConverter.h>
 #include <velmora/media/VideoDecoder.h>
 
+#include <cstddef>
+
 extern "C" {
 #include <libavutil/frame.h>
 #include <libavutil/pixdesc.h>
@@ -14,7 +16,15 @@ namespace {
 // Pictures larger than this are refused rather than allocated.
 constexpr int kMaxDimension = 8192;
 
-int alignedStride(int width) { return ((width * 4) + 15) & ~15; }
+// swscale's vector paths store whole groups of pixels: a row whose width is
+// not a multiple of 16 is written past its last pixel, and the last row past
+// the end of the picture (by up to 48 bytes with FFmpeg 5.1). Rows padded to
+// 64 bytes, and as much again after the last one, keep those stores in our
+// own buffer.
+constexpr int kRowAlignment = 64;
+constexpr std::size_t kTailPadding = 64;
+
+int alignedStride(int width) { return ((width * 4) + kRowAlignment - 1) & ~(kRowAlignment - 1); }
 
 bool hasAlpha(int format)
 {
@@ -72,7 +82,7 @@ Result<void> ImageConverter::convert(const DecodedVideoFrame& frame, const Image
     out.stride = alignedStride(width);
     out.layout = spec.layout;
     out.timestampMs = frame.timestampMs();
-    out.pixels.resize(static_cast<std::size_t>(out.stride) * static_cast<std::size_t>(height));
+    out.pixels.resize(static_cast<std::size_t>(out.stride) * static_cast<std::size_t>(height) + kTailPadding);
     std::uint8_t* planes[4] = { out.pixels.data(), nullptr, nullptr, nullptr };
     int strides[4] = { out.stride, 0, 0, 0 };
     int rows = sws_scale(m_scaler.get(), source->data, source->linesize, 0, source->height, planes, strides);

@@ -1,6 +1,7 @@
 #include <velmora/media/Resampler.h>
 
 #include "FFmpegError.h"
+#include "LibraryLog.h"
 
 extern "C" {
 #include <libavutil/channel_layout.h>
@@ -20,6 +21,7 @@ bool valid(AudioFormat format)
 
 Result<Resampler> Resampler::create(AudioFormat from, AudioFormat to)
 {
+    configureLibraryLog();
     if (!valid(from) || !valid(to))
         return Error::make("unsupported audio format");
     Resampler resampler;

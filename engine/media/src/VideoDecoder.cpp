@@ -1,6 +1,7 @@
 #include <velmora/media/VideoDecoder.h>
 
 #include "FFmpegError.h"
+#include "LibraryLog.h"
 
 #include <cstring>
 
@@ -105,6 +106,7 @@ VideoDecoder::VideoDecoder(const VideoDecoderConfig& config)
 
 Result<std::unique_ptr<VideoDecoder>> VideoDecoder::create(const VideoDecoderConfig& config)
 {
+    configureLibraryLog();
     auto id = ffmpegCodecId(config.codec);
     const AVCodec* codec = avcodec_find_decoder(id);
     if (!codec)
