@@ -264,6 +264,23 @@ TEST(ControlWindow, PaintsTheBackgroundColour)
 
 namespace {
 
+// Frame actions run as the control plays: this movie's third frame says
+// stop(), which the control's Playing and FrameNum then show.
+TEST(ControlMovie, FrameActionsRunDuringPlayback)
+{
+    auto moviePath = corpusPath("swfdec/image/replace-movie-shape-6.swf");
+    if (!std::filesystem::exists(moviePath))
+        GTEST_SKIP() << "no corpus at " << corpusPath("");
+    ControlInstance control;
+    ASSERT_NE(control.get(), nullptr);
+    ASSERT_EQ(putMovie(control.get(), moviePath), com::kOk);
+    ASSERT_EQ(intProperty(control.get(), FlashProperty::TotalFrames), 3);
+    EXPECT_EQ(control->Play(), com::kOk);
+    // One frame a second.
+    EXPECT_TRUE(waitUntil([&] { return !boolProperty(control.get(), FlashProperty::Playing); }, 5000));
+    EXPECT_EQ(intProperty(control.get(), FlashProperty::FrameNum), 2);
+}
+
 TEST(ControlWindow, DrawsTheMovieLetterboxedAtTheWindowsSize)
 {
     auto moviePath = corpusPath("swfdec/image/blend-mode-normal-8.swf");
