@@ -68,6 +68,36 @@ TEST(Timeline, PlaceMoveReplaceRemove)
     }
 }
 
+TEST(Timeline, AMoveSwapsOnlyPlainPictures)
+{
+    // Characters: 1 and 2 shapes, 3 and 4 sprites. A move that names another
+    // character swaps a shape for a shape; a sprite is never swapped and a
+    // shape never becomes one, though the move itself still applies.
+    struct Case {
+        int from, to;
+        const char* after;
+    };
+    const Case cases[] = {
+        { 1, 2, "1:2@50" },
+        { 3, 1, "1:3@50" },
+        { 1, 3, "1:1@50" },
+        { 3, 4, "1:3@50" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.from) + " -> " + std::to_string(c.to));
+        SwfBuilder inner(8);
+        inner.showFrame().end();
+        SwfBuilder b(8);
+        b.defineShape(1).defineShape(2).defineSprite(3, inner).defineSprite(4, inner);
+        b.place(1, c.from, false, 0).showFrame();
+        b.place(1, c.to, true, 50).showFrame();
+        b.end();
+        auto p = load(b);
+        p->advance();
+        EXPECT_EQ(describe(p->displayList()), c.after);
+    }
+}
+
 TEST(Timeline, InstanceIdsFollowTheObjectNotTheDepth)
 {
     SwfBuilder b(8);

@@ -1,4 +1,5 @@
 #include <velmora/swf/DisplayList.h>
+#include <velmora/swf/Movie.h>
 
 namespace velmora::swf {
 
@@ -28,9 +29,16 @@ void applyProperties(DisplayObject& object, const PlaceObject& place)
         object.backgroundColor = place.backgroundColor;
 }
 
+// Sprites and buttons are objects in their own right (with a timeline, a
+// name scripts know, button state): a move does not swap them.
+bool keepsIdentity(const Movie& dictionary, CharacterId id)
+{
+    return dictionary.get<Sprite>(id) || dictionary.get<Button>(id);
 }
 
-DisplayObject* applyPlace(DisplayList& list, const PlaceObject& place, std::uint32_t frame)
+}
+
+DisplayObject* applyPlace(DisplayList& list, const PlaceObject& place, std::uint32_t frame, const Movie* dictionary)
 {
     auto it = list.find(place.depth);
     if (place.move) {
@@ -40,7 +48,9 @@ DisplayObject* applyPlace(DisplayList& list, const PlaceObject& place, std::uint
                 return nullptr;
         } else {
             DisplayObject& object = it->second;
-            if (place.characterId && *place.characterId != object.characterId) {
+            bool swappable = !dictionary
+                || !(keepsIdentity(*dictionary, object.characterId) || keepsIdentity(*dictionary, *place.characterId));
+            if (place.characterId && *place.characterId != object.characterId && swappable) {
                 // Replacement keeps position, colour and the rest unless the
                 // tag sets them, but the new character starts afresh.
                 object.characterId = *place.characterId;

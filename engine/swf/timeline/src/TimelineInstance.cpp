@@ -130,7 +130,7 @@ void TimelineInstance::replay(DisplayList& list, std::size_t from, std::size_t t
     for (std::size_t f = from; f <= to && f < m_timeline.frames.size(); ++f) {
         for (const auto& tag : m_timeline.frames[f].tags) {
             if (auto* place = std::get_if<PlaceObject>(&tag))
-                applyPlace(list, *place, static_cast<std::uint32_t>(f));
+                applyPlace(list, *place, static_cast<std::uint32_t>(f), m_context.movie);
             else if (auto* remove = std::get_if<RemoveObject>(&tag))
                 applyRemove(list, *remove);
         }

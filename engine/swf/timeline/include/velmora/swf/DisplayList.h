@@ -15,6 +15,7 @@
 namespace velmora::swf {
 
 class TimelineInstance;
+struct Movie;
 
 struct DisplayObject {
     Depth depth { 0 };
@@ -47,7 +48,10 @@ using DisplayList = std::map<Depth, DisplayObject>;
 
 // Applies one PlaceObject to a list (placement rules only: no sprite timelines
 // are made here). Returns the object that was placed or changed, if any.
-DisplayObject* applyPlace(DisplayList&, const PlaceObject&, std::uint32_t frame);
+// With `dictionary`, a move that names another character changes the picture
+// of a shape, morph, text or bitmap in place, but a sprite or button stays
+// what it is and none turns into one: only the tag's other fields apply.
+DisplayObject* applyPlace(DisplayList&, const PlaceObject&, std::uint32_t frame, const Movie* dictionary = nullptr);
 void applyRemove(DisplayList&, const RemoveObject&);
 
 }
