@@ -6,7 +6,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <cstdlib>
+#include <ctime>
 #include <functional>
+#include <iterator>
+#include <ostream>
 
 namespace velmora::test {
 namespace {
@@ -44,6 +49,21 @@ void traceVar(ActionAssembler& a, const std::string& name)
 {
     a.push(name).op(0x1C).trace();
 }
+
+// new Date(args...) with the arguments in their written order.
+void newDate(ActionAssembler& a, std::initializer_list<double> args)
+{
+    for (auto it = std::rbegin(args); it != std::rend(args); ++it)
+        a.push(*it);
+    a.pushInt(static_cast<std::int32_t>(args.size())).push("Date").op(0x40);
+}
+
+// Dates are read in UTC here, whatever the machine's time zone.
+const bool kUtc = [] {
+    setenv("TZ", "UTC", 1);
+    tzset();
+    return true;
+}();
 
 const Case cases[] = {
     { "timeline actions of SWF 3", 3,
@@ -88,17 +108,57 @@ const Case cases[] = {
         { "true", "true", "false", "true", "false", "true" } },
     { "undefined before SWF 7", 6,
         [](ActionAssembler& a) {
+            // trace names it; as a string it is empty, as a number 0.
             a.pushUndefined().trace();
+            a.push("[").pushUndefined().op(0x21).trace();
             a.pushUndefined().push(1.0).op(0x47).trace();
             a.pushUndefined().op(0x44).trace();
         },
-        { "", "1", "undefined" } },
+        { "undefined", "[", "1", "undefined" } },
     { "undefined from SWF 7", 7,
         [](ActionAssembler& a) {
             a.pushUndefined().trace();
             a.pushUndefined().push(1.0).op(0x47).trace();
         },
         { "undefined", "NaN" } },
+    { "Date: time value, local fields, text, setters and UTC", 6,
+        [](ActionAssembler& a) {
+            setVar(a, "d", [](ActionAssembler& b) { newDate(b, { 2001, 1, 3, 4, 5, 6 }); });
+            callMethod(a, "d", "getTime", 0);
+            a.trace();
+            callMethod(a, "d", "getDay", 0);
+            a.trace();
+            traceVar(a, "d");
+            // Month 13 of 2001 is February 2002.
+            a.push(13.0);
+            callMethod(a, "d", "setMonth", 1);
+            a.op(0x17);
+            callMethod(a, "d", "getFullYear", 0);
+            a.trace();
+            callMethod(a, "d", "getMonth", 0);
+            a.trace();
+            a.push(2.0).push(0.0).push(70.0).pushInt(3).push("Date").op(0x1C).push("UTC").op(0x52).trace();
+            newDate(a, { NAN });
+            a.trace();
+            newDate(a, { 0 });
+            a.trace();
+        },
+        { "981173106000", "6", "Sat Feb 3 04:05:06 GMT+0000 2001", "2002", "1", "86400000", "Invalid Date",
+            "Thu Jan 1 00:00:00 GMT+0000 1970" } },
+    { "Date in SWF 5 adds by its time value", 5,
+        [](ActionAssembler& a) {
+            a.push("t");
+            newDate(a, { 1.5 });
+            a.op(0x47).trace();
+        },
+        { "t1.5" } },
+    { "Date in SWF 6 adds by its text", 6,
+        [](ActionAssembler& a) {
+            a.push("t");
+            newDate(a, { 1.5 });
+            a.op(0x47).trace();
+        },
+        { "tThu Jan 1 00:00:00 GMT+0000 1970" } },
     { "Add2 concatenates when either side is a string", 6,
         [](ActionAssembler& a) {
             a.push("a").push(1.0).op(0x47).trace();
@@ -135,7 +195,7 @@ const Case cases[] = {
             traceVar(a, "/a/b:w");
             traceVar(a, "missing");
         },
-        { "5", "in a", "in a", "in b", "" } },
+        { "5", "in a", "in a", "in b", "undefined" } },
     { "properties by target path", 5,
         [](ActionAssembler& a) {
             a.push("a").pushInt(0).push(12.5).op(0x23);
@@ -186,7 +246,7 @@ const Case cases[] = {
             traceVar(a, "global");
             traceVar(a, "local");
         },
-        { "1", "" } },
+        { "1", "undefined" } },
     { "objects, arrays and methods", 6,
         [](ActionAssembler& a) {
             // o = {a: 1, b: "two"}; trace(o.b)
@@ -297,6 +357,9 @@ const Case cases[] = {
         },
         { "ok" } },
 };
+
+// Listings name a case by its title rather than its bytes.
+void PrintTo(const Case& c, std::ostream* os) { *os << c.name; }
 
 class ActionTable : public testing::TestWithParam<Case> { };
 

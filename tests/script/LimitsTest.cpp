@@ -91,7 +91,7 @@ TEST(Limits, HugeArrayIndicesAndPrototypeLoopsStayCheap)
     a.push("o").op(0x1C).push("__proto__").push("o").op(0x1C).op(0x4F);
     a.push("o").op(0x1C).push("missing").op(0x4E).trace();
     EXPECT_EQ(interpreter.run(code(a.take()), host.rootClip()), RunStatus::Completed);
-    EXPECT_EQ(host.traces, (std::vector<std::string> { "0", "" }));
+    EXPECT_EQ(host.traces, (std::vector<std::string> { "0", "undefined" }));
 
     // A chain that grows by one link per turn until the run's budget ends:
     // for (;;) { o = {}; o.__proto__ = p; p = o; }. Each link is checked for

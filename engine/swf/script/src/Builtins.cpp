@@ -1,6 +1,6 @@
 // The built-in objects a movie's scripts commonly use: Object, Function,
-// Array, String, Number, Boolean, Math, the global functions and the
-// MovieClip timeline methods.
+// Array, String, Number, Boolean, Math, Date (in DateObject.cpp), the global
+// functions and the MovieClip timeline methods.
 
 #include "Internal.h"
 
@@ -593,8 +593,9 @@ Value stringSplit(Interpreter& in, Object* self, Args& args)
     std::string separator = in.toString(args[0]);
     std::size_t limit = in.limits().maxArrayLength;
     if (args.size() > 1 && !args[1].isUndefined()) {
-        double n = in.toNumber(args[1]);
-        limit = std::isnan(n) || n < 0 ? 0 : static_cast<std::size_t>(std::min(n, static_cast<double>(limit)));
+        // The count is a 32-bit integer (Infinity is 0); none below 1.
+        std::int32_t n = toInt32(in.toNumber(args[1]));
+        limit = n < 0 ? 0 : std::min(static_cast<std::size_t>(n), limit);
     }
     if (separator.empty()) {
         for (std::size_t i = 0; i < s.size() && parts.size() < limit; ++i)
@@ -686,6 +687,9 @@ Value primitiveValueOf(Interpreter&, Object* self, Args&)
 
 Value booleanConstructor(Interpreter& in, Object* self, Args& args)
 {
+    // Boolean() called with nothing to convert gives nothing.
+    if (args.empty() && !(self && in.constructing()))
+        return Value();
     bool b = args.empty() ? false : in.toBoolean(args[0]);
     if (self && in.constructing())
         return in.toObject(Value(b));
@@ -840,7 +844,9 @@ void installBuiltins(Interpreter& in)
 
     Object* functionProto = in.functionPrototype();
     Object* function = in.newFunction(objectConstructor, functionProto);
-    global->define("Function", function, DontEnum);
+    // Function as a global name came with version 6.
+    if (in.version() >= 6)
+        global->define("Function", function, DontEnum);
     method(in, functionProto, "call", functionCall);
     method(in, functionProto, "apply", functionApply);
 
@@ -948,6 +954,8 @@ void installBuiltins(Interpreter& in)
     method(in, clipProto, "gotoAndStop", clipGotoAndStop);
     method(in, clipProto, "nextFrame", clipNextFrame);
     method(in, clipProto, "prevFrame", clipPrevFrame);
+
+    installDate(in);
 }
 
 }

@@ -432,9 +432,13 @@ std::size_t Interpreter::execute(Activation& a, std::size_t pc, std::size_t end)
         }
         case 0x28: // EndDrag
             break;
-        case 0x26: // Trace
-            m_host.trace(toString(pop(a)));
+        case 0x26: { // Trace
+            // trace names undefined in every version, where conversion to a
+            // string gives "" before version 7.
+            Value v = pop(a);
+            m_host.trace(v.isUndefined() ? "undefined" : toString(v));
             break;
+        }
         case 0x34: { // GetTime
             static const auto start = std::chrono::steady_clock::now();
             auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - start);

@@ -13,6 +13,9 @@ namespace velmora::swf::script {
 // see them, loops); an unbounded walk per lookup would cost time without end.
 constexpr int maxPrototypeDepth = 256;
 
+// Adds the Date class to the global object.
+void installDate(Interpreter&);
+
 // A run passed one of the limits: it is abandoned as a whole.
 struct Abandon {
     std::string reason;

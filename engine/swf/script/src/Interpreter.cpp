@@ -268,10 +268,13 @@ double Interpreter::toNumber(const Value& v)
         return n;
     }
     case ValueType::Object: {
-        Value p = toPrimitive(v);
-        if (p.isObject())
+        // Only valueOf is asked: an object whose valueOf gives no plain
+        // value is not a number (toString is not tried).
+        Value f = getMember(v, "valueOf");
+        if (!f.asObject() || !f.asObject()->isFunction())
             return NAN;
-        return toNumber(p);
+        Value r = call(f, v.asObject(), {});
+        return r.isObject() ? NAN : toNumber(r);
     }
     }
     return NAN;
@@ -296,12 +299,14 @@ std::string Interpreter::toString(const Value& v)
         // A clip names itself by its path unless a script gave it a toString.
         if (o->kind() == ObjectKind::Clip && (!f.asObject() || f.asObject() == m_objectToString))
             return o->clip ? targetPath(o->clip) : "";
-        if (f.asObject() && f.asObject()->isFunction()) {
-            Value r = call(f, o, {});
-            if (!r.isObject())
-                return toString(r);
-        }
-        return o->isFunction() ? "[type Function]" : "[object Object]";
+        // An object without a toString method reads as undefined does; one
+        // whose toString gives back an object names that object's type.
+        if (!f.asObject() || !f.asObject()->isFunction())
+            return toString(Value());
+        Value r = call(f, o, {});
+        if (!r.isObject())
+            return toString(r);
+        return "[type Object]";
     }
     }
     return "";
@@ -335,12 +340,15 @@ Value Interpreter::toPrimitive(const Value& v)
     Object* o = v.asObject();
     if (!o)
         return v;
-    if (o->kind() == ObjectKind::Clip)
+    // From version 6 a Date converts by its text, as ECMAScript's dates do.
+    if (o->kind() == ObjectKind::Clip || (o->kind() == ObjectKind::Date && m_version >= 6))
         return toString(v);
     Value f = getMember(v, "valueOf");
     if (f.asObject() && f.asObject()->isFunction()) {
         Value r = call(f, o, {});
-        if (!r.isObject())
+        // A clip that valueOf gives back counts as a value of its own: the
+        // caller converts it (to its path), without asking toString.
+        if (!r.isObject() || r.asObject()->kind() == ObjectKind::Clip)
             return r;
     }
     return toString(v);

@@ -33,7 +33,7 @@ struct Property {
     Object* setter { nullptr };
 };
 
-enum class ObjectKind : std::uint8_t { Plain, Function, Array, Clip, Boolean, Number, String };
+enum class ObjectKind : std::uint8_t { Plain, Function, Array, Clip, Boolean, Number, String, Date };
 
 using NativeFunction = Value (*)(Interpreter&, Object* self, std::vector<Value>& args);
 
@@ -67,6 +67,9 @@ public:
     }
 
     ObjectKind kind() const { return m_kind; }
+    // A native constructor may make the object it is given one of its own
+    // kind (a Date keeps its time value in `primitive`).
+    void setKind(ObjectKind kind) { m_kind = kind; }
     Object* proto() const { return m_proto; }
     void setProto(Object* p) { m_proto = p; }
 
@@ -86,7 +89,7 @@ public:
 
     // Arrays keep their elements here; "length" and indices map onto it.
     std::vector<Value> elements;
-    // Boolean, Number and String wrappers.
+    // Boolean, Number and String wrappers; a Date's time value.
     Value primitive;
     // Movie clip objects; null once the clip has gone.
     Clip* clip { nullptr };
