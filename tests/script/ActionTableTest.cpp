@@ -145,6 +145,28 @@ const Case cases[] = {
         },
         { "981173106000", "6", "Sat Feb 3 04:05:06 GMT+0000 2001", "2002", "1", "86400000", "Invalid Date",
             "Thu Jan 1 00:00:00 GMT+0000 1970" } },
+    { "Sound: attach by linkage name, start, stop; stopAllSounds", 6,
+        [](ActionAssembler& a) {
+            setVar(a, "s", [](ActionAssembler& b) { b.pushInt(0).push("Sound").op(0x40); });
+            a.push("music");
+            callMethod(a, "s", "attachSound", 1);
+            a.op(0x17);
+            a.push(3.0).push(1.5);
+            callMethod(a, "s", "start", 2);
+            a.op(0x17);
+            a.push(40.0);
+            callMethod(a, "s", "setVolume", 1);
+            a.op(0x17);
+            callMethod(a, "s", "getVolume", 0);
+            a.trace();
+            a.push("music");
+            callMethod(a, "s", "stop", 1);
+            a.op(0x17);
+            callMethod(a, "s", "stop", 0);
+            a.op(0x17);
+            a.op(0x09);
+        },
+        { "40" }, { "sound music at 1.5 x3", "stop sounds music", "stop sounds ", "stop sounds " } },
     { "Date in SWF 5 adds by its time value", 5,
         [](ActionAssembler& a) {
             a.push("t");

@@ -6,6 +6,7 @@
 
 #include <map>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -94,6 +95,13 @@ public:
     {
         log.push_back("url " + url + " " + target + (method.empty() ? "" : " " + method));
     }
+    void startSound(const std::string& name, double secondOffset, int loops) override
+    {
+        std::ostringstream line;
+        line << "sound " << name << " at " << secondOffset << " x" << loops;
+        log.push_back(line.str());
+    }
+    void stopSounds(const std::string& name) override { log.push_back("stop sounds " + name); }
 
     std::string pathOf(Clip* c)
     {

@@ -167,6 +167,46 @@ TEST(SwfSoundHost, StartSound2ByClassName)
     }
 }
 
+// A script's Sound object plays a sound by the name ExportAssets gives it.
+TEST(SwfSoundHost, ScriptStartsASoundByItsExportName)
+{
+    std::vector<uint8_t> tags;
+    std::vector<uint8_t> sound { 5, 0, 0x3E, 100, 0, 0, 0 };
+    for (int i = 0; i < 100; ++i)
+        sound.insert(sound.end(), { 0x00, 0x20 });
+    putTag(tags, 14, sound);
+    putTag(tags, 56, { 1, 0, 5, 0, 'B', 'e', 'e', 'p', 0 });
+    // s = new Sound(); s.attachSound("Beep"); s.start();
+    auto push = [](std::vector<uint8_t>& code, std::initializer_list<const char*> strings, int count) {
+        std::vector<uint8_t> items;
+        for (const char* text : strings) {
+            items.push_back(0);
+            items.insert(items.end(), text, text + std::strlen(text) + 1);
+        }
+        code.insert(code.end(), { 0x96, static_cast<uint8_t>(items.size() + 5), 0, 7 });
+        code.insert(code.end(), { static_cast<uint8_t>(count), 0, 0, 0 });
+        code.insert(code.end(), items.begin(), items.end());
+    };
+    std::vector<uint8_t> code { 0x96, 3, 0, 0, 's', 0 };
+    push(code, { "Sound" }, 0);
+    code.insert(code.end(), { 0x40, 0x1D });
+    code.insert(code.end(), { 0x96, 6, 0, 0, 'B', 'e', 'e', 'p', 0 });
+    push(code, { "s" }, 1);
+    code.push_back(0x1C);
+    code.insert(code.end(), { 0x96, 13, 0, 0, 'a', 't', 't', 'a', 'c', 'h', 'S', 'o', 'u', 'n', 'd', 0, 0x52, 0x17 });
+    push(code, { "s" }, 0);
+    code.push_back(0x1C);
+    code.insert(code.end(), { 0x96, 7, 0, 0, 's', 't', 'a', 'r', 't', 0, 0x52, 0x17, 0 });
+    putTag(tags, 12, code);
+    putTag(tags, 1, {});
+    putTag(tags, 0, {});
+    Rig rig;
+    auto player = swf::Player::load(movieFile(tags, 1), &rig.host);
+    ASSERT_TRUE(player.ok()) << player.error().message;
+    EXPECT_EQ(rig.mixer.sourceCount(), 1u);
+    EXPECT_FLOAT_EQ(rig.mix(10)[3], 0.25f);
+}
+
 TEST(SwfSoundHost, TimelineFollowsTheStreamAndStopsIt)
 {
     Rig rig;

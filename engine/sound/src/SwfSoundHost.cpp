@@ -63,12 +63,15 @@ const swf::Timeline* findTimeline(const swf::Movie& movie, const swf::SoundStrea
     return nullptr;
 }
 
-// SymbolClass (tag 76): UI16 count, then (UI16 character, STRING class name).
+// Names given to characters by SymbolClass and ExportAssets.
 std::map<std::string, swf::CharacterId> symbolClasses(const swf::Movie& movie)
 {
     std::map<std::string, swf::CharacterId> classes;
     for (const auto& tag : movie.unknownTags) {
-        if (tag.code != 76)
+        // SymbolClass (76) and ExportAssets (56) share their layout: Count
+        // UI16, then Count times Tag UI16 and Name STRING. Scripts' Sound
+        // objects attach sounds by either name.
+        if (tag.code != 76 && tag.code != 56)
             continue;
         const auto& b = tag.body;
         size_t at = 2;

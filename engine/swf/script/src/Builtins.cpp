@@ -1,6 +1,6 @@
 // The built-in objects a movie's scripts commonly use: Object, Function,
-// Array, String, Number, Boolean, Math, Date (in DateObject.cpp), the global
-// functions and the MovieClip timeline methods.
+// Array, String, Number, Boolean, Math, Date and Sound (in files of their own),
+// the global functions and the MovieClip timeline methods.
 
 #include "Internal.h"
 
@@ -956,6 +956,7 @@ void installBuiltins(Interpreter& in)
     method(in, clipProto, "prevFrame", clipPrevFrame);
 
     installDate(in);
+    installSound(in);
 }
 
 }

@@ -116,7 +116,9 @@ std::size_t Interpreter::execute(Activation& a, std::size_t pc, std::size_t end)
                 m_host.stop(a.target);
             break;
         case 0x08: // ToggleQuality
+            break;
         case 0x09: // StopSounds
+            m_host.stopSounds({});
             break;
         case 0x81: // GotoFrame
             if (a.target)

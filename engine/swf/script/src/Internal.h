@@ -13,8 +13,9 @@ namespace velmora::swf::script {
 // see them, loops); an unbounded walk per lookup would cost time without end.
 constexpr int maxPrototypeDepth = 256;
 
-// Adds the Date class to the global object.
+// Add the Date and Sound classes to the global object.
 void installDate(Interpreter&);
+void installSound(Interpreter&);
 
 // A run passed one of the limits: it is abandoned as a whole.
 struct Abandon {

@@ -466,4 +466,32 @@ void MovieScripts::getURL(const std::string& url, const std::string& target, con
         m_context.host->getURL(url, target, method);
 }
 
+// A sound started by name reaches the host as StartSound2 does: by class
+// (linkage) name, with the offset as the in point in 44.1 kHz samples.
+void MovieScripts::startSound(const std::string& name, double secondOffset, int loops)
+{
+    if (!m_context.host || name.empty())
+        return;
+    StartSound start;
+    start.className = name;
+    start.info.loopCount = static_cast<std::uint16_t>(std::clamp(loops, 1, 65535));
+    if (std::isfinite(secondOffset) && secondOffset > 0)
+        start.info.inPoint = static_cast<std::uint32_t>(std::min(secondOffset, 86400.0) * 44100);
+    m_context.host->startSound(start, nullptr);
+}
+
+void MovieScripts::stopSounds(const std::string& name)
+{
+    if (!m_context.host)
+        return;
+    if (name.empty()) {
+        m_context.host->stopAllSounds();
+        return;
+    }
+    StartSound stop;
+    stop.className = name;
+    stop.info.syncStop = true;
+    m_context.host->startSound(stop, nullptr);
+}
+
 }

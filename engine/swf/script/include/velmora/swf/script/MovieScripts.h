@@ -67,6 +67,8 @@ private:
     void setName(Clip*, const std::string&) override;
     void trace(const std::string&) override;
     void getURL(const std::string&, const std::string&, const std::string&) override;
+    void startSound(const std::string& name, double secondOffset, int loops) override;
+    void stopSounds(const std::string& name) override;
 
     TimelineInstance* live(Clip*);
     DisplayObject* objectOf(TimelineInstance*);

@@ -33,7 +33,7 @@ struct Property {
     Object* setter { nullptr };
 };
 
-enum class ObjectKind : std::uint8_t { Plain, Function, Array, Clip, Boolean, Number, String, Date };
+enum class ObjectKind : std::uint8_t { Plain, Function, Array, Clip, Boolean, Number, String, Date, Sound };
 
 using NativeFunction = Value (*)(Interpreter&, Object* self, std::vector<Value>& args);
 
@@ -89,7 +89,8 @@ public:
 
     // Arrays keep their elements here; "length" and indices map onto it.
     std::vector<Value> elements;
-    // Boolean, Number and String wrappers; a Date's time value.
+    // Boolean, Number and String wrappers; a Date's time value; a Sound's
+    // linkage name.
     Value primitive;
     // Movie clip objects; null once the clip has gone.
     Clip* clip { nullptr };

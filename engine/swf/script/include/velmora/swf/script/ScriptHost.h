@@ -70,6 +70,12 @@ public:
 
     virtual void trace(const std::string& line) = 0;
     virtual void getURL(const std::string& url, const std::string& target, const std::string& method) = 0;
+
+    // Event sounds that scripts start by their linkage (export) name:
+    // `secondOffset` into the sound, played `loops` times.
+    virtual void startSound(const std::string& /*name*/, double /*secondOffset*/, int /*loops*/) { }
+    // Stops the sound of that name, or every sound when the name is empty.
+    virtual void stopSounds(const std::string& /*name*/) { }
 };
 
 }
