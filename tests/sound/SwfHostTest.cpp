@@ -37,6 +37,15 @@ void putTag(std::vector<uint8_t>& out, unsigned code, const std::vector<uint8_t>
     out.insert(out.end(), body.begin(), body.end());
 }
 
+// DefineSound 5: PCM LE 44 kHz 16-bit mono, 100 samples at 1/4.
+std::vector<uint8_t> quarterLevelSound()
+{
+    std::vector<uint8_t> sound { 5, 0, 0x3E, 100, 0, 0, 0 };
+    for (int i = 0; i < 100; ++i)
+        sound.insert(sound.end(), { 0x00, 0x20 });
+    return sound;
+}
+
 float levelOf(uint32_t frame) { return static_cast<float>(frame + 1) / 64.0f; }
 
 // A 10 fps movie whose every frame carries 0.1 s of 44.1 kHz mono PCM as its
@@ -147,11 +156,7 @@ TEST(SwfSoundHost, StartSound2ByClassName)
     for (std::string className : { "Beep", "NoSuchClass" }) {
         SCOPED_TRACE(className);
         std::vector<uint8_t> tags;
-        // DefineSound 5: PCM LE 44 kHz 16-bit mono, 100 samples at 1/4.
-        std::vector<uint8_t> sound { 5, 0, 0x3E, 100, 0, 0, 0 };
-        for (int i = 0; i < 100; ++i)
-            sound.insert(sound.end(), { 0x00, 0x20 });
-        putTag(tags, 14, sound);
+        putTag(tags, 14, quarterLevelSound());
         putTag(tags, 76, { 1, 0, 5, 0, 'B', 'e', 'e', 'p', 0 });
         std::vector<uint8_t> start(className.begin(), className.end());
         start.insert(start.end(), { 0, 0 }); // terminator, SOUNDINFO without flags
@@ -171,10 +176,7 @@ TEST(SwfSoundHost, StartSound2ByClassName)
 TEST(SwfSoundHost, ScriptStartsASoundByItsExportName)
 {
     std::vector<uint8_t> tags;
-    std::vector<uint8_t> sound { 5, 0, 0x3E, 100, 0, 0, 0 };
-    for (int i = 0; i < 100; ++i)
-        sound.insert(sound.end(), { 0x00, 0x20 });
-    putTag(tags, 14, sound);
+    putTag(tags, 14, quarterLevelSound());
     putTag(tags, 56, { 1, 0, 5, 0, 'B', 'e', 'e', 'p', 0 });
     // s = new Sound(); s.attachSound("Beep"); s.start();
     auto push = [](std::vector<uint8_t>& code, std::initializer_list<const char*> strings, int count) {
