@@ -2,6 +2,8 @@
 #include <velmora/sound/Mixer.h>
 #include <velmora/sound/SwfSoundPlayer.h>
 
+#include "MixLeft.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -10,6 +12,7 @@
 #include <vector>
 
 using namespace velmora::sound;
+using velmora::sound::test::mixLeft;
 
 namespace {
 
@@ -50,17 +53,6 @@ constexpr double kFps = 10.0;
 constexpr uint32_t kSamplesPerFrame = 4410;
 const SoundCoding kCoding { 3, 3, true, false };
 constexpr SwfSoundPlayer::StreamKey kTimeline = 0;
-
-// Mixes `frames` output frames and returns the left channel.
-std::vector<float> mixLeft(Mixer& mixer, size_t frames)
-{
-    std::vector<float> out(frames * 2);
-    mixer.mix(out.data(), frames);
-    std::vector<float> left(frames);
-    for (size_t i = 0; i < frames; ++i)
-        left[i] = out[2 * i];
-    return left;
-}
 
 }
 

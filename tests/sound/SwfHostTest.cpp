@@ -10,6 +10,8 @@
 #include <velmora/sound/SwfSoundPlayer.h>
 #include <velmora/swf/Player.h>
 
+#include "MixLeft.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -121,16 +123,7 @@ struct Rig {
     SwfSoundPlayer sound { mixer };
     SwfSoundHost host { sound };
 
-    // Mixes `frames` and returns the left channel.
-    std::vector<float> mix(size_t frames)
-    {
-        std::vector<float> out(frames * 2);
-        mixer.mix(out.data(), frames);
-        std::vector<float> left(frames);
-        for (size_t i = 0; i < frames; ++i)
-            left[i] = out[2 * i];
-        return left;
-    }
+    std::vector<float> mix(size_t frames) { return test::mixLeft(mixer, frames); }
 };
 
 }

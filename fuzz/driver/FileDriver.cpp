@@ -1,6 +1,6 @@
 // Runs the fuzz entry point over files and folders (recursively) when the
-// build has no libFuzzer. Arguments that start with '-' are libFuzzer options
-// and are ignored.
+// build has no libFuzzer, and replays a crash. Arguments that start with '-'
+// are libFuzzer options and are ignored.
 
 #include <cstdint>
 #include <cstdio>
@@ -33,7 +33,7 @@ int main(int argc, char** argv)
         std::filesystem::path path(arg);
         if (std::filesystem::is_directory(path)) {
             for (const auto& entry : std::filesystem::recursive_directory_iterator(path)) {
-                if (entry.is_regular_file() && entry.path().extension() == ".swf") {
+                if (entry.is_regular_file()) {
                     runFile(entry.path());
                     ++count;
                 }
