@@ -1,5 +1,8 @@
 #include "MovieFile.h"
 
+#include <cstdlib>
+#include <filesystem>
+
 #include <velmora/control/FlvPlayerMovie.h>
 
 #include <QFile>
@@ -45,6 +48,18 @@ QString localPath(const QString& name)
     return name;
 }
 
+std::string sharedObjectRoot()
+{
+    std::filesystem::path base;
+    if (const char* data = std::getenv("XDG_DATA_HOME"); data && *data && std::filesystem::path(data).is_absolute())
+        base = data;
+    else if (const char* home = std::getenv("HOME"); home && *home)
+        base = std::filesystem::path(home) / ".local" / "share";
+    else
+        return {};
+    return (base / "velmora" / "shared-objects").string();
+}
+
 bool isMovieFile(const QString& name)
 {
     QString path = localPath(name);
@@ -56,7 +71,8 @@ Result<std::unique_ptr<swf::Player>> loadMovieFile(const QString& name, swf::Pla
     // The idle marker and other names of nothing end here, as do folders.
     if (!isMovieFile(name))
         return Error::make("no such file");
-    return swf::Player::loadFile(QFile::encodeName(localPath(name)).toStdString(), host, kMaxMovieFileSize);
+    return swf::Player::loadFile(QFile::encodeName(localPath(name)).toStdString(), host, kMaxMovieFileSize,
+        sharedObjectRoot());
 }
 
 bool isFlvPlayerMovie(const swf::Movie& movie)

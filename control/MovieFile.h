@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 namespace velmora::control {
 
@@ -19,6 +20,10 @@ inline constexpr std::size_t kMaxMovieFileSize = 256u * 1024 * 1024;
 
 // `name` is a path or a file: URL.
 QString localPath(const QString& name);
+
+// Where movies keep their shared objects: $XDG_DATA_HOME (or
+// ~/.local/share) /velmora/shared-objects; "" when there is no home.
+std::string sharedObjectRoot();
 
 // True when `name` names a regular file, the only thing worth loading.
 bool isMovieFile(const QString& name);

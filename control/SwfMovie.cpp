@@ -3,7 +3,9 @@
 #include "MovieFile.h"
 #include "SoundOutput.h"
 
+#include <QDesktopServices>
 #include <QPainter>
+#include <QUrl>
 
 #include <cairo.h>
 
@@ -24,7 +26,7 @@ constexpr std::uint32_t kMaxFramesBehindSound = 8;
 SwfMovie::SwfMovie(MovieHost& host)
     : m_host(host)
     , m_sound(host.soundOutput().mixer())
-    , m_soundHost(m_sound)
+    , m_soundHost(m_sound, host)
     , m_renderer(swf::render::RenderOptions { .paintBackground = false })
     , m_clock(nullptr, [this](int frames) { advance(frames); })
 {
@@ -45,6 +47,57 @@ Result<std::unique_ptr<SwfMovie>> SwfMovie::load(const QString& name, MovieHost&
 }
 
 SwfMovie::~SwfMovie() = default;
+
+std::u16string SwfMovie::call(const ExternalCall& request)
+{
+    std::vector<swf::script::Value> args;
+    for (const auto& argument : request.arguments) {
+        if (std::holds_alternative<Null>(argument))
+            args.push_back(swf::script::Value::null());
+        else if (auto* b = std::get_if<bool>(&argument))
+            args.emplace_back(*b);
+        else if (auto* n = std::get_if<double>(&argument))
+            args.emplace_back(*n);
+        else if (auto* text = std::get_if<std::u16string>(&argument))
+            args.emplace_back(QString::fromStdU16String(*text).toStdString());
+        else
+            args.emplace_back();
+    }
+    auto answer = m_player->callExternal(QString::fromStdU16String(request.name).toStdString(), std::move(args));
+    m_host.repaintStage();
+    if (!answer)
+        return std::u16string(kUndefinedReply);
+    switch (answer->type()) {
+    case swf::script::ValueType::Null:
+        return u"<null/>";
+    case swf::script::ValueType::Boolean:
+        return answer->asBoolean() ? u"<true/>" : u"<false/>";
+    case swf::script::ValueType::Number:
+        return u"<number>" + QString::fromStdString(swf::script::numberToString(answer->asNumber())).toStdU16String() + u"</number>";
+    case swf::script::ValueType::String: {
+        QString text = QString::fromStdString(answer->asString()).toHtmlEscaped().replace(QLatin1Char('\''), QLatin1String("&apos;"));
+        return u"<string>" + text.toStdU16String() + u"</string>";
+    }
+    default:
+        return std::u16string(kUndefinedReply);
+    }
+}
+
+void SwfMovie::PlayerHost::fsCommand(const std::string& command, const std::string& args)
+{
+    m_host.raiseFSCommand(QString::fromStdString(command).toStdU16String(), QString::fromStdString(args).toStdU16String());
+}
+
+// The engine passes only http, https and mailto addresses that a user's
+// click or key asked for; the scheme is checked again here, where the
+// browser is started.
+void SwfMovie::PlayerHost::openUrl(const std::string& url, const std::string&)
+{
+    QUrl address(QString::fromStdString(url), QUrl::StrictMode);
+    QString scheme = address.scheme().toLower();
+    if (address.isValid() && (scheme == QLatin1String("http") || scheme == QLatin1String("https") || scheme == QLatin1String("mailto")))
+        QDesktopServices::openUrl(address);
+}
 
 QSizeF SwfMovie::stageSize() const
 {

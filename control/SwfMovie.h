@@ -45,17 +45,36 @@ public:
     void stopPlay() override;
     void gotoFrame(int frame) override;
     void setVariable(const std::u16string&, const std::u16string&) override { }
-    std::u16string call(const ExternalCall&) override { return std::u16string(kUndefinedReply); }
+    // Calls the function the movie registered under the request's name with
+    // ExternalInterface.addCallback; undefined when there is none.
+    std::u16string call(const ExternalCall&) override;
     void paint(QPainter& painter, const QRectF& stage, qreal devicePixelRatio) override;
 
 private:
+    // The player's host: sounds to the mixer, fscommand to the control's
+    // OnFSCommand, web addresses (that a user's action opened) to the
+    // desktop's browser.
+    class PlayerHost final : public sound::SwfSoundHost {
+    public:
+        PlayerHost(sound::SwfSoundPlayer& player, MovieHost& host)
+            : SwfSoundHost(player)
+            , m_host(host)
+        {
+        }
+        void fsCommand(const std::string& command, const std::string& args) override;
+        void openUrl(const std::string& url, const std::string& target) override;
+
+    private:
+        MovieHost& m_host;
+    };
+
     explicit SwfMovie(MovieHost& host);
     void advance(int frames);
     void followStreamSound();
 
     MovieHost& m_host;
     sound::SwfSoundPlayer m_sound;
-    sound::SwfSoundHost m_soundHost;
+    PlayerHost m_soundHost;
     // After the sound: the player reports to it until it is gone.
     std::unique_ptr<swf::Player> m_player;
     swf::render::Renderer m_renderer;

@@ -363,6 +363,14 @@ std::size_t Interpreter::execute(Activation& a, std::size_t pc, std::size_t end)
             std::string target = toString(pop(a));
             std::string url = toString(pop(a));
             std::uint8_t method = flags >> 6;
+            // LoadVariablesFlag (bit 0): the file's variables go to the
+            // clip or level that the target names.
+            if (flags & 1) {
+                Clip* clip = resolveTarget(target, a.target);
+                if (Object* o = clipObject(clip))
+                    requestClipVariables(*this, o, url);
+                break;
+            }
             m_host.getURL(url, target, method == 1 ? "GET" : method == 2 ? "POST" : "");
             break;
         }

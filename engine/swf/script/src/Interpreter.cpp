@@ -1,4 +1,5 @@
 #include "Internal.h"
+#include "Services.h"
 
 #include <velmora/swf/script/Interpreter.h>
 
@@ -60,6 +61,7 @@ Interpreter::Interpreter(ScriptHost& host, std::uint8_t swfVersion, ScriptLimits
     , m_version(swfVersion)
     , m_limits(limits)
     , m_heap(swfVersion >= 7)
+    , m_services(std::make_unique<Services>())
 {
     m_objectProto = m_heap.make(ObjectKind::Plain, nullptr);
     m_functionProto = m_heap.make(ObjectKind::Plain, m_objectProto);
@@ -135,6 +137,7 @@ void Interpreter::collectGarbage()
         m_heap.mark(o);
     for (auto& [clip, object] : m_clips)
         m_heap.mark(object);
+    m_services->mark(m_heap);
     m_heap.sweep();
 }
 
@@ -197,6 +200,26 @@ RunStatus Interpreter::guarded(Body&& body)
         m_lastLive = m_heap.size();
     }
     return status;
+}
+
+RunStatus Interpreter::runGuarded(const std::function<void()>& body)
+{
+    return guarded([&] { body(); });
+}
+
+void Interpreter::runScheduled()
+{
+    if (m_running)
+        return;
+    double now = m_host.clockMs();
+    runTimers(*this, *m_services, now);
+    runLoads(*this, *m_services, now);
+}
+
+void Interpreter::movieClosing()
+{
+    if (!m_running)
+        runGuarded([this] { flushSharedObjects(*this, *m_services); });
 }
 
 RunStatus Interpreter::run(const Code& code, Clip* target)
@@ -695,6 +718,8 @@ void Interpreter::setMember(const Value& object, const std::string& name, Value 
         if (setClipMember(o, name, v))
             return;
     }
+    if (!o->watchers.empty())
+        v = applyWatcher(*this, o, name, std::move(v));
     // A setter along the prototype chain takes the assignment.
     Object* holder = o;
     for (int guard = 0; holder && guard < maxPrototypeDepth; ++guard, holder = holder->proto()) {

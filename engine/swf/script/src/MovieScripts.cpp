@@ -138,6 +138,9 @@ const Code& MovieScripts::codeOf(const ActionBlock& block)
 
 void MovieScripts::beginTick()
 {
+    double rate = m_context.movie ? m_context.movie->header.frameRate : 0;
+    m_clockMs += 1000.0 / (rate > 0 && rate < 1000 ? rate : 12.0);
+    m_ticked = true;
     rebuildTree();
     m_enterFrame.clear();
     if (!m_root)
@@ -221,6 +224,11 @@ void MovieScripts::runPending()
 {
     m_runsThisStep = 0;
     m_interpreter->beginStep(m_interpreter->limits().maxActionsPerStep);
+    // Timers and finished loads have their turn once per tick, first.
+    if (m_ticked) {
+        m_ticked = false;
+        m_interpreter->runScheduled();
+    }
     std::vector<TimelineInstance*> enterFrame = std::move(m_enterFrame);
     m_enterFrame.clear();
     for (std::size_t i = 0; i < enterFrame.size(); ++i)
@@ -460,10 +468,82 @@ void MovieScripts::trace(const std::string& line)
         m_context.host->trace(line);
 }
 
-void MovieScripts::getURL(const std::string& url, const std::string& target, const std::string& method)
+// getURL as a local player without a browser of its own answers it:
+// "FSCommand:" goes to the host program, "javascript:" has no page to run
+// in, and only http, https and mailto addresses open, in the desktop's
+// browser, and only while the user's click or key is being handled.
+void MovieScripts::getURL(const std::string& url, const std::string& target, const std::string&)
+{
+    if (!m_context.host)
+        return;
+    std::string lower = url.substr(0, std::min<std::size_t>(url.size(), 16));
+    for (auto& c : lower)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (lower.rfind("fscommand:", 0) == 0) {
+        m_context.host->fsCommand(url.substr(10), target);
+        return;
+    }
+    bool web = lower.rfind("http://", 0) == 0 || lower.rfind("https://", 0) == 0 || lower.rfind("mailto:", 0) == 0;
+    if (web && m_interpreter->userGesture())
+        m_context.host->openUrl(url, target);
+}
+
+void MovieScripts::fsCommand(const std::string& command, const std::string& args)
 {
     if (m_context.host)
-        m_context.host->getURL(url, target, method);
+        m_context.host->fsCommand(command, args);
+}
+
+LoadedFile MovieScripts::loadFile(const std::string& url)
+{
+    return m_files.read(url);
+}
+
+// One folder per movie: the root, "localhost" (a local movie's domain) and
+// the movie's own path, so that two movies never share their data.
+std::string MovieScripts::sharedObjectFolder()
+{
+    if (m_sharedObjectRoot.empty() || m_files.moviePath().empty())
+        return {};
+    return m_sharedObjectRoot + "/localhost" + m_files.moviePath();
+}
+
+ColorTransform MovieScripts::colorTransform(Clip* clip)
+{
+    TimelineInstance* t = live(clip);
+    DisplayObject* o = t ? objectOf(t) : nullptr;
+    return o ? o->colorTransform : ColorTransform {};
+}
+
+void MovieScripts::setColorTransform(Clip* clip, const ColorTransform& c)
+{
+    TimelineInstance* t = live(clip);
+    if (DisplayObject* o = t ? objectOf(t) : nullptr)
+        o->colorTransform = c;
+}
+
+Matrix MovieScripts::clipMatrix(Clip* clip)
+{
+    TimelineInstance* t = live(clip);
+    DisplayObject* o = t ? objectOf(t) : nullptr;
+    return o ? o->matrix : Matrix {};
+}
+
+void MovieScripts::setClipMatrix(Clip* clip, const Matrix& m)
+{
+    TimelineInstance* t = live(clip);
+    DisplayObject* o = t ? objectOf(t) : nullptr;
+    if (o && std::isfinite(m.scaleX) && std::isfinite(m.rotateSkew0) && std::isfinite(m.rotateSkew1)
+        && std::isfinite(m.scaleY) && std::isfinite(m.translateX) && std::isfinite(m.translateY))
+        o->matrix = m;
+}
+
+StageInfo MovieScripts::stage()
+{
+    if (!m_context.movie)
+        return {};
+    const Rect& r = m_context.movie->header.frameSize;
+    return { r.width() / 20.0, r.height() / 20.0 };
 }
 
 // A sound started by name reaches the host as StartSound2 does: by class

@@ -17,10 +17,20 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
 namespace velmora::swf {
+
+// Where a movie lives, for the files it reads and the data it keeps.
+struct MovieEnvironment {
+    // The movie's file: it may load files from its folder and below.
+    std::string moviePath;
+    // Where shared objects are kept on disk (a per-user folder; each movie
+    // gets one of its own below it). Empty: in memory only.
+    std::string sharedObjectRoot;
+};
 
 class Player {
 public:
@@ -28,10 +38,12 @@ public:
     // sounds to `host`, which may be null and must outlive the player).
     // `scriptLimits` bound every run of the movie's actions.
     static Result<std::unique_ptr<Player>> load(std::vector<std::uint8_t> bytes, PlayerHost* host = nullptr,
-        const LoadLimits& limits = {}, const script::ScriptLimits& scriptLimits = {});
+        const LoadLimits& limits = {}, const script::ScriptLimits& scriptLimits = {},
+        const MovieEnvironment& environment = {});
     static constexpr std::size_t defaultMaxFileSize = 512u * 1024 * 1024;
+    // The movie's path becomes its environment's moviePath.
     static Result<std::unique_ptr<Player>> loadFile(const std::string& path, PlayerHost* host = nullptr,
-        std::size_t maxFileSize = defaultMaxFileSize);
+        std::size_t maxFileSize = defaultMaxFileSize, const std::string& sharedObjectRoot = {});
 
     ~Player();
     Player(const Player&) = delete;
@@ -79,11 +91,28 @@ public:
     const DisplayList& displayList() const { return m_root->displayList(); }
     const TimelineInstance& root() const { return *m_root; }
 
+    // Set while the user's click or key press is being handled: only then may
+    // the movie's getURL open an address in the browser.
+    void setUserGesture(bool inProgress) { m_scripts->interpreter().setUserGesture(inProgress); }
+    bool userGesture() { return m_scripts->interpreter().userGesture(); }
+
+    // The host's CallFunction for a function that the movie registered with
+    // ExternalInterface.addCallback: its answer (never an object), or
+    // nullopt when the movie registered none of that name.
+    std::optional<script::Value> callExternal(const std::string& name, std::vector<script::Value> args)
+    {
+        script::Value result;
+        if (!m_scripts->interpreter().callExternal(name, std::move(args), result))
+            return std::nullopt;
+        m_scripts->runPending();
+        return result;
+    }
+
     // Replaces the host (null: no reports).
     void setHost(PlayerHost* host) { m_context.host = host; }
 
 private:
-    Player(std::unique_ptr<Movie>, PlayerHost*, const script::ScriptLimits&);
+    Player(std::unique_ptr<Movie>, PlayerHost*, const script::ScriptLimits&, const MovieEnvironment&);
 
     std::unique_ptr<Movie> m_movie;
     PlaybackContext m_context;

@@ -13,6 +13,8 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
@@ -35,6 +37,8 @@ struct ScriptLimits {
 
 enum class RunStatus : std::uint8_t { Completed, Abandoned };
 
+struct Services;
+
 class Interpreter {
 public:
     Interpreter(ScriptHost&, std::uint8_t swfVersion, ScriptLimits = {});
@@ -51,6 +55,21 @@ public:
     void beginStep(std::size_t actions) { m_stepActionsLeft = actions; }
     // Why the last abandoned run was abandoned.
     const std::string& abandonReason() const { return m_abandonReason; }
+
+    // Between player steps: runs the intervals and timeouts that are due by
+    // the host's clock and hands finished loads to their objects.
+    void runScheduled();
+    // The movie is closing: shared objects are written to disk.
+    void movieClosing();
+    // Runs `body` as one run of its own (a native callback from the host).
+    RunStatus runGuarded(const std::function<void()>& body);
+    Services& services() { return *m_services; }
+    // The host's CallFunction: runs the function that the movie registered
+    // under `name` with ExternalInterface.addCallback. False when there is none.
+    bool callExternal(const std::string& name, std::vector<Value> args, Value& result);
+    // True while the host tells that a user's click or key is being handled.
+    bool userGesture() const { return m_userGesture; }
+    void setUserGesture(bool on) { m_userGesture = on; }
 
     // The host is about to destroy this clip.
     void clipRemoved(Clip*);
@@ -148,6 +167,8 @@ private:
     bool m_pendingConstruct { false };
     bool m_constructing { false };
     std::string m_abandonReason;
+    std::unique_ptr<Services> m_services;
+    bool m_userGesture { false };
 };
 
 // Installs Object, Array, String, Math, Number, Boolean, Function and the

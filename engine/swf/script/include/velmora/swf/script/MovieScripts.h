@@ -8,6 +8,7 @@
 #include <velmora/swf/FrameScripts.h>
 #include <velmora/swf/TimelineInstance.h>
 #include <velmora/swf/script/Interpreter.h>
+#include <velmora/swf/script/LocalFiles.h>
 #include <velmora/swf/script/ScriptHost.h>
 
 #include <cstddef>
@@ -33,6 +34,14 @@ public:
     void runPending();
 
     Interpreter& interpreter() { return *m_interpreter; }
+    // The movie's file: loads read beside it, shared objects are its own.
+    void setMoviePath(const std::string& path) { m_files = LocalFiles(path); }
+    // Where shared objects of every movie are kept (one folder per movie
+    // below it); empty: they live as long as the movie.
+    void setSharedObjectRoot(const std::string& root) { m_sharedObjectRoot = root; }
+    // The movie is closing: shared objects are written.
+    void movieClosing() { m_interpreter->movieClosing(); }
+    double clockMs() override { return m_clockMs; }
     // Runs that hit a limit since the movie started.
     std::size_t abandonedRuns() const { return m_abandoned; }
 
@@ -69,6 +78,14 @@ private:
     void getURL(const std::string&, const std::string&, const std::string&) override;
     void startSound(const std::string& name, double secondOffset, int loops) override;
     void stopSounds(const std::string& name) override;
+    LoadedFile loadFile(const std::string& url) override;
+    void fsCommand(const std::string& command, const std::string& args) override;
+    std::string sharedObjectFolder() override;
+    ColorTransform colorTransform(Clip*) override;
+    void setColorTransform(Clip*, const ColorTransform&) override;
+    Matrix clipMatrix(Clip*) override;
+    void setClipMatrix(Clip*, const Matrix&) override;
+    StageInfo stage() override;
 
     TimelineInstance* live(Clip*);
     DisplayObject* objectOf(TimelineInstance*);
@@ -94,6 +111,10 @@ private:
     bool m_treeDirty { true };
     std::size_t m_abandoned { 0 };
     std::size_t m_runsThisStep { 0 };
+    LocalFiles m_files;
+    std::string m_sharedObjectRoot;
+    double m_clockMs { 0 };
+    bool m_ticked { false };
 };
 
 }

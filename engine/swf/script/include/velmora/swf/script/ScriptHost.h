@@ -3,10 +3,13 @@
 // clips (as opaque handles), their timeline operations and properties, and
 // the trace and getURL sinks. The interpreter never sees a timeline.
 
+#include <velmora/swf/Geometry.h>
+
 #include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace velmora::swf::script {
 
@@ -43,6 +46,19 @@ constexpr std::size_t clipPropertyCount = 22;
 
 enum class GotoPlay : std::uint8_t { Stop, Play };
 
+// What a load of a file that the movie names gave: its bytes, or why not.
+struct LoadedFile {
+    bool ok { false };
+    std::vector<std::uint8_t> bytes;
+    std::string error;
+};
+
+// The stage as scripts see it, in pixels.
+struct StageInfo {
+    double width { 550 };
+    double height { 400 };
+};
+
 class ScriptHost {
 public:
     virtual ~ScriptHost() = default;
@@ -76,6 +92,24 @@ public:
     virtual void startSound(const std::string& /*name*/, double /*secondOffset*/, int /*loops*/) { }
     // Stops the sound of that name, or every sound when the name is empty.
     virtual void stopSounds(const std::string& /*name*/) { }
+
+    // Movie time in milliseconds, which intervals and timeouts follow.
+    virtual double clockMs() { return 0; }
+    // Reads a file that the movie names by URL. Only files in the movie's own
+    // folder and below are read; anything else fails.
+    virtual LoadedFile loadFile(const std::string& /*url*/) { return { false, {}, "no files" }; }
+    // fscommand(command, args), for the host program.
+    virtual void fsCommand(const std::string& /*command*/, const std::string& /*args*/) { }
+    // The folder where this movie's shared objects are kept; empty when they
+    // live only as long as the movie.
+    virtual std::string sharedObjectFolder() { return {}; }
+    // A clip's colour transform.
+    virtual ColorTransform colorTransform(Clip*) { return {}; }
+    virtual void setColorTransform(Clip*, const ColorTransform&) { }
+    // A clip's placement matrix (translation in twips).
+    virtual Matrix clipMatrix(Clip*) { return {}; }
+    virtual void setClipMatrix(Clip*, const Matrix&) { }
+    virtual StageInfo stage() { return {}; }
 };
 
 }
