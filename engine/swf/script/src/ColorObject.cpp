@@ -15,9 +15,9 @@ using Args = std::vector<Value>;
 
 Clip* targetOf(Interpreter& in, Object* self)
 {
-    if (!self || self->slots.size() != 1)
+    if (!self || self->internals.size() != 1)
         return nullptr;
-    const Value& t = self->slots[0];
+    const Value& t = self->internals[0];
     if (Object* o = t.asObject(); o && o->kind() == ObjectKind::Clip)
         return o->clip;
     if (t.isNullish())
@@ -40,7 +40,7 @@ double keepAdd(double v) { return fixed16(v); }
 Value constructor(Interpreter&, Object* self, Args& args)
 {
     if (self)
-        self->slots = { argAt(args, 0) };
+        self->internals = { argAt(args, 0) };
     return Value();
 }
 

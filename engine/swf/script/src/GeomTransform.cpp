@@ -24,9 +24,9 @@ Value colorObject(Interpreter& in, const ColorTransform& c)
 
 Clip* clipOf(Object* self)
 {
-    if (!self || self->slots.size() != 1)
+    if (!self || self->internals.size() != 1)
         return nullptr;
-    Object* o = self->slots[0].asObject();
+    Object* o = self->internals[0].asObject();
     return o && o->kind() == ObjectKind::Clip ? o->clip : nullptr;
 }
 
@@ -35,7 +35,7 @@ Value constructor(Interpreter&, Object* self, Args& args)
     if (!self)
         return Value();
     Object* clip = argAt(args, 0).asObject();
-    self->slots = { clip && clip->kind() == ObjectKind::Clip ? Value(clip) : Value() };
+    self->internals = { clip && clip->kind() == ObjectKind::Clip ? Value(clip) : Value() };
     return Value();
 }
 

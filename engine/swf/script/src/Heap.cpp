@@ -91,7 +91,7 @@ void Heap::mark(Object* root)
         for (const auto& v : o->elements)
             visit(v.asObject());
         visit(o->primitive.asObject());
-        for (const auto& v : o->slots)
+        for (const auto& v : o->internals)
             visit(v.asObject());
         for (const auto& w : o->watchers) {
             visit(w.callback);

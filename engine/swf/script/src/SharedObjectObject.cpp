@@ -29,7 +29,7 @@ constexpr std::size_t kMaxFileBytes = 100 * 1024;
 // Slots: the name, the file path ("" when kept in memory only).
 enum : std::size_t { SlotName, SlotPath, SlotCount };
 
-bool isSharedObject(Object* o) { return o && o->kind() == ObjectKind::SharedObject && o->slots.size() == SlotCount; }
+bool isSharedObject(Object* o) { return o && o->kind() == ObjectKind::SharedObject && o->internals.size() == SlotCount; }
 
 // Names of letters, digits and _ - . / with no empty, "." or ".." part: the
 // reference refuses ~%&\;:"',<>?# and spaces, and a name never leaves its folder.
@@ -108,7 +108,7 @@ enum class FlushResult { Written, Failed };
 
 FlushResult flush(Interpreter& in, Object* so)
 {
-    const std::string& path = so->slots[SlotPath].asString();
+    const std::string& path = so->internals[SlotPath].asString();
     Object* data = dataOf(in, so);
     if (path.empty())
         return FlushResult::Written;
@@ -117,7 +117,7 @@ FlushResult flush(Interpreter& in, Object* so)
         fs::remove(path, ec);
         return FlushResult::Written;
     }
-    auto bytes = writeSol(in, so->slots[SlotName].asString(), data);
+    auto bytes = writeSol(in, so->internals[SlotName].asString(), data);
     if (!bytes || bytes->size() > kMaxFileBytes)
         return FlushResult::Failed;
     return writeAtomically(path, *bytes) ? FlushResult::Written : FlushResult::Failed;
@@ -138,7 +138,7 @@ Value getLocal(Interpreter& in, Object*, Args& args)
     Object* so = in.newObject();
     so->setProto(in.getMember(cls, "prototype").asObject());
     so->setKind(ObjectKind::SharedObject);
-    so->slots = { Value(name), Value(path) };
+    so->internals = { Value(name), Value(path) };
     Object* data = in.newObject();
     so->define("data", data, DontDelete);
     if (!path.empty())
@@ -162,7 +162,7 @@ Value getSize(Interpreter& in, Object* self, Args&)
     Object* data = dataOf(in, self);
     if (!hasData(data))
         return 0;
-    auto bytes = writeSol(in, self->slots[SlotName].asString(), data);
+    auto bytes = writeSol(in, self->internals[SlotName].asString(), data);
     return bytes ? static_cast<double>(bytes->size()) : 0.0;
 }
 
@@ -171,7 +171,7 @@ Value clear(Interpreter& in, Object* self, Args&)
     if (!isSharedObject(self))
         return Value();
     self->define("data", in.newObject(), DontDelete);
-    const std::string& path = self->slots[SlotPath].asString();
+    const std::string& path = self->internals[SlotPath].asString();
     if (!path.empty()) {
         std::error_code ec;
         fs::remove(path, ec);

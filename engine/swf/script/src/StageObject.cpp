@@ -14,7 +14,7 @@ using Args = std::vector<Value>;
 // Slots: scaleMode, align, displayState, showMenu.
 enum : std::size_t { SlotScaleMode, SlotAlign, SlotDisplayState, SlotShowMenu, SlotCount };
 
-Object* stageOf(Object* self) { return self && self->slots.size() == SlotCount ? self : nullptr; }
+Object* stageOf(Object* self) { return self && self->internals.size() == SlotCount ? self : nullptr; }
 
 std::string lower(std::string s)
 {
@@ -26,7 +26,7 @@ std::string lower(std::string s)
 Value getWidth(Interpreter& in, Object*, Args&) { return in.host().stage().width; }
 Value getHeight(Interpreter& in, Object*, Args&) { return in.host().stage().height; }
 
-Value getScaleMode(Interpreter&, Object* self, Args&) { return stageOf(self) ? self->slots[SlotScaleMode] : Value(); }
+Value getScaleMode(Interpreter&, Object* self, Args&) { return stageOf(self) ? self->internals[SlotScaleMode] : Value(); }
 
 Value setScaleMode(Interpreter& in, Object* self, Args& args)
 {
@@ -38,11 +38,11 @@ Value setScaleMode(Interpreter& in, Object* self, Args& args)
     for (const char* k : known)
         if (mode == lower(k))
             chosen = k;
-    self->slots[SlotScaleMode] = chosen;
+    self->internals[SlotScaleMode] = chosen;
     return Value();
 }
 
-Value getAlign(Interpreter&, Object* self, Args&) { return stageOf(self) ? self->slots[SlotAlign] : Value(); }
+Value getAlign(Interpreter&, Object* self, Args&) { return stageOf(self) ? self->internals[SlotAlign] : Value(); }
 
 // Any of the letters L, T, R, B in the text, in that order, once each.
 Value setAlign(Interpreter& in, Object* self, Args& args)
@@ -54,11 +54,11 @@ Value setAlign(Interpreter& in, Object* self, Args& args)
     for (char c : { 'l', 't', 'r', 'b' })
         if (text.find(c) != std::string::npos)
             align.push_back(static_cast<char>(std::toupper(c)));
-    self->slots[SlotAlign] = align;
+    self->internals[SlotAlign] = align;
     return Value();
 }
 
-Value getDisplayState(Interpreter&, Object* self, Args&) { return stageOf(self) ? self->slots[SlotDisplayState] : Value(); }
+Value getDisplayState(Interpreter&, Object* self, Args&) { return stageOf(self) ? self->internals[SlotDisplayState] : Value(); }
 
 // displayState = "fullScreen" / "normal" (any case): the host is asked, and
 // the listeners hear onFullScreen when the state changes.
@@ -74,21 +74,21 @@ Value setDisplayState(Interpreter& in, Object* self, Args& args)
         full = false;
     else
         return Value();
-    bool was = self->slots[SlotDisplayState].asString() == "fullScreen";
+    bool was = self->internals[SlotDisplayState].asString() == "fullScreen";
     if (was == full)
         return Value();
-    self->slots[SlotDisplayState] = full ? "fullScreen" : "normal";
+    self->internals[SlotDisplayState] = full ? "fullScreen" : "normal";
     in.host().fsCommand("fullscreen", full ? "true" : "false");
     callMethod(in, self, "broadcastMessage", { Value("onFullScreen"), Value(full) });
     return Value();
 }
 
-Value getShowMenu(Interpreter&, Object* self, Args&) { return stageOf(self) ? self->slots[SlotShowMenu] : Value(); }
+Value getShowMenu(Interpreter&, Object* self, Args&) { return stageOf(self) ? self->internals[SlotShowMenu] : Value(); }
 
 Value setShowMenu(Interpreter& in, Object* self, Args& args)
 {
     if (stageOf(self))
-        self->slots[SlotShowMenu] = in.toBoolean(argAt(args, 0));
+        self->internals[SlotShowMenu] = in.toBoolean(argAt(args, 0));
     return Value();
 }
 
@@ -98,7 +98,7 @@ void installStage(Interpreter& in)
 {
     Object* stage = in.newObject();
     in.global()->define("Stage", stage, DontEnum);
-    stage->slots = { Value("showAll"), Value(""), Value("normal"), Value(true) };
+    stage->internals = { Value("showAll"), Value(""), Value("normal"), Value(true) };
     makeBroadcaster(in, stage);
     auto property = [&](const char* name, NativeFunction g, NativeFunction s) {
         Property& p = stage->define(name, Value(), DontEnum | DontDelete);

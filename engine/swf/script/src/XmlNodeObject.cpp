@@ -15,7 +15,7 @@ using Args = std::vector<Value>;
 // Trees deeper than this are not written out further.
 constexpr int kMaxDepth = 256;
 
-Value slot(Object* node, std::size_t i) { return isXmlNode(node) ? node->slots[i] : Value(); }
+Value slot(Object* node, std::size_t i) { return isXmlNode(node) ? node->internals[i] : Value(); }
 
 Object* protoOf(Interpreter& in, const char* className)
 {
@@ -31,7 +31,7 @@ Value nodeConstructor(Interpreter& in, Object* self, Args& args)
     Value text = args.size() > 1 ? Value(in.toString(args[1])) : Value::null();
     initXmlNode(in, self, type == 3 ? XmlNodeType::Text : XmlNodeType::Element, text);
     if (type != 1 && type != 3)
-        self->slots[SlotType] = type;
+        self->internals[SlotType] = type;
     return Value();
 }
 
@@ -43,13 +43,13 @@ Value getNodeName(Interpreter&, Object* self, Args&)
 {
     if (!isXmlNode(self))
         return Value();
-    return self->slots[SlotType].asNumber() == 1 ? self->slots[SlotName] : Value::null();
+    return self->internals[SlotType].asNumber() == 1 ? self->internals[SlotName] : Value::null();
 }
 
 Value setNodeName(Interpreter& in, Object* self, Args& args)
 {
     if (isXmlNode(self))
-        self->slots[SlotName] = argAt(args, 0).isNullish() ? Value::null() : Value(in.toString(args[0]));
+        self->internals[SlotName] = argAt(args, 0).isNullish() ? Value::null() : Value(in.toString(args[0]));
     return Value();
 }
 
@@ -57,13 +57,13 @@ Value getNodeValue(Interpreter&, Object* self, Args&)
 {
     if (!isXmlNode(self))
         return Value();
-    return self->slots[SlotType].asNumber() == 1 ? Value::null() : self->slots[SlotValue];
+    return self->internals[SlotType].asNumber() == 1 ? Value::null() : self->internals[SlotValue];
 }
 
 Value setNodeValue(Interpreter& in, Object* self, Args& args)
 {
     if (isXmlNode(self))
-        self->slots[SlotValue] = argAt(args, 0).isNullish() ? Value::null() : Value(in.toString(args[0]));
+        self->internals[SlotValue] = argAt(args, 0).isNullish() ? Value::null() : Value(in.toString(args[0]));
     return Value();
 }
 
@@ -72,7 +72,7 @@ Value getAttributes(Interpreter&, Object* self, Args&) { return slot(self, SlotA
 Value setAttributes(Interpreter&, Object* self, Args& args)
 {
     if (isXmlNode(self) && argAt(args, 0).asObject())
-        self->slots[SlotAttributes] = args[0];
+        self->internals[SlotAttributes] = args[0];
     return Value();
 }
 
@@ -118,14 +118,14 @@ Value getPreviousSibling(Interpreter&, Object* self, Args&) { return sibling(sel
 
 std::string nameOf(Object* self)
 {
-    if (!isXmlNode(self) || !self->slots[SlotName].isString())
+    if (!isXmlNode(self) || !self->internals[SlotName].isString())
         return {};
-    return self->slots[SlotName].asString();
+    return self->internals[SlotName].asString();
 }
 
 Value getPrefix(Interpreter&, Object* self, Args&)
 {
-    if (!isXmlNode(self) || !self->slots[SlotName].isString())
+    if (!isXmlNode(self) || !self->internals[SlotName].isString())
         return Value::null();
     std::string name = nameOf(self);
     auto colon = name.find(':');
@@ -134,7 +134,7 @@ Value getPrefix(Interpreter&, Object* self, Args&)
 
 Value getLocalName(Interpreter&, Object* self, Args&)
 {
-    if (!isXmlNode(self) || !self->slots[SlotName].isString())
+    if (!isXmlNode(self) || !self->internals[SlotName].isString())
         return Value::null();
     std::string name = nameOf(self);
     auto colon = name.find(':');
@@ -147,7 +147,7 @@ Value namespaceFor(Interpreter& in, Object* node, const std::string& prefix)
 {
     std::string attribute = prefix.empty() ? "xmlns" : "xmlns:" + prefix;
     for (int depth = 0; isXmlNode(node) && depth < kMaxDepth; ++depth, node = xmlParent(node)) {
-        Object* attrs = node->slots[SlotAttributes].asObject();
+        Object* attrs = node->internals[SlotAttributes].asObject();
         if (Property* p = attrs ? attrs->find(attribute) : nullptr)
             return in.toString(p->value);
     }
@@ -156,7 +156,7 @@ Value namespaceFor(Interpreter& in, Object* node, const std::string& prefix)
 
 Value getNamespaceURI(Interpreter& in, Object* self, Args&)
 {
-    if (!isXmlNode(self) || !self->slots[SlotName].isString())
+    if (!isXmlNode(self) || !self->internals[SlotName].isString())
         return Value::null();
     std::string name = nameOf(self);
     auto colon = name.find(':');
@@ -210,22 +210,22 @@ Object* cloneNode(Interpreter& in, Object* node, bool deep, int depth)
     Object* copy = in.newObject();
     copy->setProto(node->proto());
     copy->setKind(ObjectKind::XmlNode);
-    copy->slots = node->slots;
-    copy->slots[SlotParent] = Value();
+    copy->internals = node->internals;
+    copy->internals[SlotParent] = Value();
     Object* attrs = in.newObject();
-    if (Object* from = node->slots[SlotAttributes].asObject())
+    if (Object* from = node->internals[SlotAttributes].asObject())
         for (const auto& p : from->properties())
             attrs->put(p.name, p.value);
-    copy->slots[SlotAttributes] = attrs;
+    copy->internals[SlotAttributes] = attrs;
     Object* children = in.newArray();
-    copy->slots[SlotChildren] = children;
+    copy->internals[SlotChildren] = children;
     if (deep && depth < kMaxDepth)
         if (Object* list = xmlChildren(node))
             for (const auto& v : list->elements)
                 if (isXmlNode(v.asObject())) {
                     in.charge(1);
                     Object* c = cloneNode(in, v.asObject(), true, depth + 1);
-                    c->slots[SlotParent] = copy;
+                    c->internals[SlotParent] = copy;
                     children->elements.push_back(c);
                 }
     return copy;
@@ -255,7 +255,7 @@ Value getPrefixForNamespace(Interpreter& in, Object* self, Args& args)
     std::string uri = in.toString(argAt(args, 0));
     Object* node = self;
     for (int depth = 0; isXmlNode(node) && depth < kMaxDepth; ++depth, node = xmlParent(node)) {
-        Object* attrs = node->slots[SlotAttributes].asObject();
+        Object* attrs = node->internals[SlotAttributes].asObject();
         if (!attrs)
             continue;
         for (const auto& p : attrs->properties()) {
@@ -290,17 +290,17 @@ void writeNode(Interpreter& in, Object* node, std::string& out, int depth)
     in.checkString(out.size());
     if (depth > kMaxDepth)
         return;
-    const Value& type = node->slots[SlotType];
+    const Value& type = node->internals[SlotType];
     if (type.asNumber() != 1) {
-        if (node->slots[SlotValue].isString())
-            escapeInto(out, node->slots[SlotValue].asString());
+        if (node->internals[SlotValue].isString())
+            escapeInto(out, node->internals[SlotValue].asString());
         return;
     }
-    bool named = node->slots[SlotName].isString();
+    bool named = node->internals[SlotName].isString();
     Object* children = xmlChildren(node);
     if (named) {
-        out += "<" + node->slots[SlotName].asString();
-        if (Object* attrs = node->slots[SlotAttributes].asObject())
+        out += "<" + node->internals[SlotName].asString();
+        if (Object* attrs = node->internals[SlotAttributes].asObject())
             for (const auto& p : attrs->properties()) {
                 out += " " + p.name + "=\"";
                 escapeInto(out, in.toString(p.value));
@@ -317,22 +317,22 @@ void writeNode(Interpreter& in, Object* node, std::string& out, int depth)
             if (isXmlNode(v.asObject()))
                 writeNode(in, v.asObject(), out, depth + 1);
     if (named)
-        out += "</" + node->slots[SlotName].asString() + ">";
+        out += "</" + node->internals[SlotName].asString() + ">";
 }
 
 }
 
-bool isXmlNode(Object* o) { return o && o->kind() == ObjectKind::XmlNode && o->slots.size() == SlotCount; }
+bool isXmlNode(Object* o) { return o && o->kind() == ObjectKind::XmlNode && o->internals.size() == SlotCount; }
 
 void initXmlNode(Interpreter& in, Object* node, XmlNodeType type, Value text)
 {
     node->setKind(ObjectKind::XmlNode);
-    node->slots.assign(SlotCount, Value());
-    node->slots[SlotType] = static_cast<double>(type);
-    node->slots[SlotName] = type == XmlNodeType::Element ? text : Value::null();
-    node->slots[SlotValue] = type == XmlNodeType::Element ? Value::null() : text;
-    node->slots[SlotAttributes] = in.newObject();
-    node->slots[SlotChildren] = in.newArray();
+    node->internals.assign(SlotCount, Value());
+    node->internals[SlotType] = static_cast<double>(type);
+    node->internals[SlotName] = type == XmlNodeType::Element ? text : Value::null();
+    node->internals[SlotValue] = type == XmlNodeType::Element ? Value::null() : text;
+    node->internals[SlotAttributes] = in.newObject();
+    node->internals[SlotChildren] = in.newArray();
 }
 
 Object* newXmlNode(Interpreter& in, Object* proto, XmlNodeType type, Value text)
@@ -347,13 +347,13 @@ Object* xmlChildren(Object* node)
 {
     if (!isXmlNode(node))
         return nullptr;
-    Object* list = node->slots[SlotChildren].asObject();
+    Object* list = node->internals[SlotChildren].asObject();
     return list && list->kind() == ObjectKind::Array ? list : nullptr;
 }
 
 Object* xmlParent(Object* node)
 {
-    return isXmlNode(node) ? node->slots[SlotParent].asObject() : nullptr;
+    return isXmlNode(node) ? node->internals[SlotParent].asObject() : nullptr;
 }
 
 void xmlDetach(Object* child)
@@ -362,7 +362,7 @@ void xmlDetach(Object* child)
     if (list)
         std::erase_if(list->elements, [&](const Value& v) { return v.asObject() == child; });
     if (isXmlNode(child))
-        child->slots[SlotParent] = Value();
+        child->internals[SlotParent] = Value();
 }
 
 void xmlInsert(Interpreter& in, Object* parent, Object* child, Object* before)
@@ -374,7 +374,7 @@ void xmlInsert(Interpreter& in, Object* parent, Object* child, Object* before)
     auto& e = list->elements;
     auto at = std::find_if(e.begin(), e.end(), [&](const Value& v) { return before && v.asObject() == before; });
     e.insert(at, Value(child));
-    child->slots[SlotParent] = parent;
+    child->internals[SlotParent] = parent;
 }
 
 std::string xmlEscape(const std::string& s)
@@ -387,7 +387,7 @@ std::string xmlEscape(const std::string& s)
 std::string xmlToString(Interpreter& in, Object* node)
 {
     std::string out;
-    if (!node->slots[SlotName].isString() && node->slots[SlotType].asNumber() == 1) {
+    if (!node->internals[SlotName].isString() && node->internals[SlotType].asNumber() == 1) {
         // A document writes its declarations first.
         Value decl = in.getMember(Value(node), "xmlDecl");
         if (!decl.isNullish())

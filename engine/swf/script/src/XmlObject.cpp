@@ -153,7 +153,7 @@ private:
 
     static std::string in(Object* node)
     {
-        return node->slots[SlotName].isString() ? node->slots[SlotName].asString() : std::string();
+        return node->internals[SlotName].isString() ? node->internals[SlotName].asString() : std::string();
     }
 
     int startTag()
@@ -165,7 +165,7 @@ private:
         if (nameEnd >= m_text.size() || nameEnd == p)
             return -6;
         Object* element = newXmlNode(m_in, m_proto, XmlNodeType::Element, m_text.substr(p, nameEnd - p));
-        Object* attributes = element->slots[SlotAttributes].asObject();
+        Object* attributes = element->internals[SlotAttributes].asObject();
         p = nameEnd;
         for (;;) {
             while (p < m_text.size() && isSpace(m_text[p]))
@@ -227,7 +227,7 @@ int parseInto(Interpreter& in, Object* self, const std::string& text)
     if (children) {
         for (auto& v : children->elements)
             if (isXmlNode(v.asObject()))
-                v.asObject()->slots[SlotParent] = Value();
+                v.asObject()->internals[SlotParent] = Value();
         children->elements.clear();
     }
     bool ignoreWhite = in.toBoolean(in.getMember(Value(self), "ignoreWhite"));

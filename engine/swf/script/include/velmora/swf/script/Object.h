@@ -104,7 +104,7 @@ public:
     Clip* clip { nullptr };
     // State that a built-in class keeps out of the script's sight (an XML
     // node's type, name, parent and children); marked like properties.
-    std::vector<Value> slots;
+    std::vector<Value> internals;
     std::vector<Watcher> watchers;
 
     bool marked { false };
