@@ -111,14 +111,14 @@ public:
 
     // The user's input. Mouse positions are in stage pixels from the
     // stage's top-left corner.
-    void mouseMove(double x, double y) { showFirstFrame(); m_input->mouseMove(x, y); }
-    void mouseDown(input::MouseButton button) { showFirstFrame(); m_input->mouseDown(button); }
-    void mouseUp(input::MouseButton button) { showFirstFrame(); m_input->mouseUp(button); }
-    void mouseWheel(int lines) { showFirstFrame(); m_input->mouseWheel(lines); }
-    void keyDown(const input::KeyEvent& key) { showFirstFrame(); m_input->keyDown(key); }
-    void keyUp(const input::KeyEvent& key) { showFirstFrame(); m_input->keyUp(key); }
-    void textInput(std::u32string_view text) { showFirstFrame(); m_input->textInput(text); }
-    void composition(const input::Composition& c) { showFirstFrame(); m_input->composition(c); }
+    void mouseMove(double x, double y) { m_input->mouseMove(x, y); }
+    void mouseDown(input::MouseButton button) { m_input->mouseDown(button); }
+    void mouseUp(input::MouseButton button) { m_input->mouseUp(button); }
+    void mouseWheel(int lines) { m_input->mouseWheel(lines); }
+    void keyDown(const input::KeyEvent& key) { m_input->keyDown(key); }
+    void keyUp(const input::KeyEvent& key) { m_input->keyUp(key); }
+    void textInput(std::u32string_view text) { m_input->textInput(text); }
+    void composition(const input::Composition& c) { m_input->composition(c); }
     void stageFocus(bool focused) { m_input->stageFocus(focused); }
     // What the pointer looks like over the stage, and whether a script hid it.
     input::Cursor cursor() { return m_input->cursor(); }
