@@ -206,6 +206,39 @@ TEST(Drag, AClipFollowsTheMouseFromWhereItWasTaken)
     EXPECT_EQ(host.take(), (std::vector<std::string> { "drag press", "drag release" }));
 }
 
+TEST(ClipButtons, AMethodMakesAClipClickableAndItShowsItsStateFrames)
+{
+    SwfBuilder m(6);
+    m.tag(2, rectShape(1, 0, 0, 100, 100, { 0, 0, 0 }));
+    SwfBuilder inner(6);
+    inner.tag(26, placeAt(1, 1, 0, 0, ""));
+    for (const char* label : { "_up", "_over", "_down" })
+        inner.label(label).showFrame();
+    inner.end();
+    m.defineSprite(2, inner);
+    m.tag(26, placeAt(1, 2, 100, 100, "clip"));
+    auto body = code([](ActionAssembler& a) { a.trace("clip release"); });
+    body.pop_back();
+    m.tag(12, code([&](ActionAssembler& a) { a.push("clip").op(0x1C).push("onRelease").function("", {}, body).op(0x4F); }));
+    m.showFrame().end();
+    TraceHost host;
+    auto player = load(m.fws(), host);
+    auto* clip = child(player->root(), "clip");
+    ASSERT_TRUE(clip && clip->sprite);
+    player->mouseMove(50, 50);
+    EXPECT_EQ(player->cursor(), swf::input::Cursor::Arrow);
+    player->mouseMove(150, 150);
+    EXPECT_EQ(player->cursor(), swf::input::Cursor::Hand);
+    EXPECT_EQ(clip->sprite->currentFrame(), 1u);
+    player->mouseDown(MouseButton::Left);
+    EXPECT_EQ(clip->sprite->currentFrame(), 2u);
+    player->mouseUp(MouseButton::Left);
+    EXPECT_EQ(clip->sprite->currentFrame(), 1u);
+    player->mouseMove(50, 50);
+    EXPECT_EQ(clip->sprite->currentFrame(), 0u);
+    EXPECT_EQ(host.lines, std::vector<std::string> { "clip release" });
+}
+
 // Frame scripts that ask about the mouse and the drag.
 TEST(Drag, LockedCentreBoundsAndTheMousePosition)
 {

@@ -136,18 +136,19 @@ std::optional<InputDispatcher::Target> InputDispatcher::findIn(
         return std::nullopt;
     auto& list = t.mutableDisplayList();
     HitPoint local = toLocal(toStage, stage);
+    std::vector<const DisplayObject*> masks;
+    for (auto& [depth, o] : list)
+        if (o.clipDepth > 0)
+            masks.push_back(&o);
     for (auto it = list.rbegin(); it != list.rend(); ++it) {
         DisplayObject& o = it->second;
         if (!o.visible || o.clipDepth > 0)
             continue;
         // Under a mask, only where the mask is.
         bool masked = false;
-        for (auto& [depth, mask] : list) {
-            if (depth >= o.depth)
-                break;
-            if (mask.clipDepth >= o.depth && !m_hit.hitsObject(mask, local))
+        for (const DisplayObject* mask : masks)
+            if (mask->depth < o.depth && mask->clipDepth >= o.depth && !m_hit.hitsObject(*mask, local))
                 masked = true;
-        }
         if (masked)
             continue;
         Matrix inner = concatenate(toStage, o.matrix);
@@ -225,6 +226,17 @@ bool InputDispatcher::isTrackAsMenu(const Target& target) const
 
 void InputDispatcher::showButtonState(const Target& target, Hover hover)
 {
+    if (target.kind == TargetKind::ClipButton) {
+        // A clip used as a button shows its frames labelled _up, _over and
+        // _down, where it has them.
+        auto sprite = target.where.object->sprite;
+        const char* label = hover == Hover::Idle ? "_up" : hover == Hover::OverDown ? "_down" : "_over";
+        if (sprite && sprite->timeline().findLabel(label)) {
+            sprite->stop();
+            sprite->gotoLabel(label);
+        }
+        return;
+    }
     if (target.kind != TargetKind::Button)
         return;
     auto* button = m_movie.get<Button>(target.where.object->characterId);
