@@ -196,4 +196,19 @@ std::vector<std::uint8_t> demoMovie()
     return m.fws();
 }
 
+std::vector<std::uint8_t> movingMovie()
+{
+    SwfBuilder m(6);
+    m.tag(2, rectShape(1, 0, 0, 50, 50, { 0, 120, 200 }));
+    m.tag(26, placeAt(1, 1, 0, 175, ""));
+    m.showFrame();
+    for (int i = 1; i < 48; ++i) {
+        BitWriter w;
+        w.u8(0x01 | 0x04).u16(1).translate(i * 10 * 20, 175 * 20);
+        m.tag(26, w.take()).showFrame();
+    }
+    m.end();
+    return m.fws();
+}
+
 }

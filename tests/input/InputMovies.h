@@ -63,4 +63,8 @@ constexpr int dragLeft = 320, dragTop = 60, dragSize = 80; // the draggable clip
 // the stage with a red band. Traces tell the tests what ran.
 std::vector<std::uint8_t> demoMovie();
 
+// A square crossing the stage, one step a frame for 48 frames: shows whether
+// the movie plays.
+std::vector<std::uint8_t> movingMovie();
+
 }

@@ -4,6 +4,8 @@
 #include <cstdio>
 #include <fstream>
 #include <string>
+#include <utility>
+#include <vector>
 
 int main(int argc, char** argv)
 {
@@ -11,14 +13,19 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "usage: %s FOLDER\n", argv[0]);
         return 2;
     }
-    std::string path = std::string(argv[1]) + "/input-demo.swf";
-    auto bytes = velmora::test::demoMovie();
-    std::ofstream out(path, std::ios::binary);
-    out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-    if (!out) {
-        std::fprintf(stderr, "cannot write %s\n", path.c_str());
-        return 1;
+    const std::pair<const char*, std::vector<std::uint8_t>> movies[] = {
+        { "input-demo.swf", velmora::test::demoMovie() },
+        { "moving.swf", velmora::test::movingMovie() },
+    };
+    for (const auto& [name, bytes] : movies) {
+        std::string path = std::string(argv[1]) + "/" + name;
+        std::ofstream out(path, std::ios::binary);
+        out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+        if (!out) {
+            std::fprintf(stderr, "cannot write %s\n", path.c_str());
+            return 1;
+        }
+        std::printf("%s\n", path.c_str());
     }
-    std::printf("%s\n", path.c_str());
     return 0;
 }
