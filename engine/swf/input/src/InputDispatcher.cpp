@@ -713,13 +713,14 @@ void InputDispatcher::keyDown(const KeyEvent& key)
     KeyResult used = KeyResult::Ignored;
     if (auto text = focusedTextField(); text && m_text)
         used = m_text->keyDown(*text->object, key);
+    // Tab moves the focus before the key's listeners hear of it.
+    if (used == KeyResult::Ignored && key.code == KeyCode::Tab)
+        moveFocus(key.modifiers & ShiftModifier ? -1 : 1);
     if (m_scripts)
         m_scripts->keyBroadcast(KeyBroadcast::Down, key);
     if (used == KeyResult::Ignored) {
         buttonKeyPresses(key);
-        if (key.code == KeyCode::Tab)
-            moveFocus(key.modifiers & ShiftModifier ? -1 : 1);
-        else if ((key.code == KeyCode::Enter || key.code == KeyCode::Space) && m_focusKind != TargetKind::TextField)
+        if ((key.code == KeyCode::Enter || key.code == KeyCode::Space) && m_focusKind != TargetKind::TextField)
             pressFocused();
     }
     runScripts();

@@ -23,8 +23,8 @@ void installMouse(Interpreter&);
 void installSelection(Interpreter&);
 void installClipInput(Interpreter&);
 
-// Listeners as broadcasters keep them: addListener and removeListener on
-// the object, the listeners in a hidden array.
+// Makes an object a broadcaster, as AsBroadcaster.initialize does (and
+// installs AsBroadcaster on first use).
 void makeBroadcaster(Interpreter&, Object* broadcaster);
 // The listeners of a broadcaster, copied (a handler may change them).
 std::vector<Object*> listenersOf(Object* broadcaster);
