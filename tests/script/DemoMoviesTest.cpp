@@ -148,7 +148,7 @@ TEST(DemoMovies, TheSavingMovieFindsItsVisitsAfterARestart)
     std::string store = (folder.path / "store").string();
     for (int visit = 1; visit <= 3; ++visit) {
         Host host;
-        auto player = swf::Player::loadFile((folder.path / "save-demo.swf").string(), &host, swf::Player::defaultMaxFileSize, store);
+        auto player = swf::Player::loadFile((folder.path / "save-demo.swf").string(), &host, swf::Player::defaultMaxFileSize, swf::FirstFrame::OnLoad, store);
         ASSERT_TRUE(player.ok());
         EXPECT_EQ(host.lines, std::vector<std::string> { "visits " + std::to_string(visit) });
         EXPECT_EQ(boxX(*player.value(), 1), 60.0 * visit);

@@ -110,7 +110,7 @@ std::unique_ptr<Run> play(const fs::path& moviePath, std::uint8_t version, const
         out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
     }
     auto run = std::make_unique<Run>();
-    auto player = swf::Player::loadFile(moviePath.string(), &run->host, swf::Player::defaultMaxFileSize, sharedRoot);
+    auto player = swf::Player::loadFile(moviePath.string(), &run->host, swf::Player::defaultMaxFileSize, swf::FirstFrame::OnLoad, sharedRoot);
     EXPECT_TRUE(player.ok());
     if (!player.ok())
         return run;

@@ -7,7 +7,7 @@ namespace velmora::swf::script {
 
 namespace {
 
-using Args = std::vector<Value>;
+using Args = ValueList;
 
 Object* listenersOf(Interpreter& in, Object* self)
 {
@@ -62,7 +62,7 @@ Value broadcastMessage(Interpreter& in, Object* self, Args& args)
         return Value();
     std::string name = in.toString(args[0]);
     Args rest(args.begin() + 1, args.end());
-    std::vector<Value> listeners = list->elements;
+    ValueList listeners = list->elements;
     for (const auto& l : listeners) {
         in.charge(1);
         if (Object* o = in.toObject(l))
@@ -102,6 +102,23 @@ void installBroadcaster(Interpreter& in)
     cls->define("addListener", in.newFunction(addListener, in.newObject()), hidden);
     cls->define("removeListener", in.newFunction(removeListener, in.newObject()), hidden);
     cls->define("broadcastMessage", in.newFunction(broadcastMessage), hidden);
+}
+
+}
+
+namespace velmora::swf::script {
+
+std::vector<Object*> listenersOf(Object* broadcaster)
+{
+    std::vector<Object*> out;
+    Property* p = broadcaster ? broadcaster->find("_listeners") : nullptr;
+    Object* array = p ? p->value.asObject() : nullptr;
+    if (!array || array->kind() != ObjectKind::Array)
+        return out;
+    for (const auto& v : array->elements)
+        if (v.asObject())
+            out.push_back(v.asObject());
+    return out;
 }
 
 }

@@ -34,7 +34,7 @@ Object* packageObject(Interpreter& in, const std::string& path)
     return at;
 }
 
-Value callMethod(Interpreter& in, Object* object, const std::string& name, std::vector<Value> args)
+Value callMethod(Interpreter& in, Object* object, const std::string& name, ValueList args)
 {
     if (!object)
         return Value();
@@ -60,7 +60,7 @@ Value addValues(Interpreter& in, const Value& a, const Value& b)
     return in.toNumber(x) + in.toNumber(y);
 }
 
-Value newGeom(Interpreter& in, const char* name, std::vector<Value> args)
+Value newGeom(Interpreter& in, const char* name, ValueList args)
 {
     Object* geom = packageObject(in, "flash.geom");
     return in.construct(in.getMember(Value(geom), name), std::move(args));

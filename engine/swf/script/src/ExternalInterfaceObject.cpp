@@ -11,7 +11,7 @@ namespace velmora::swf::script {
 
 namespace {
 
-using Args = std::vector<Value>;
+using Args = ValueList;
 
 constexpr std::size_t kMaxCallbacks = 1000;
 
@@ -70,7 +70,7 @@ bool Interpreter::callExternal(const std::string& name, std::vector<Value> args,
         return false;
     auto [self, function] = it->second;
     runGuarded([&] {
-        result = call(function, toObject(self), std::move(args));
+        result = call(function, toObject(self), ValueList(args.begin(), args.end()));
         // The answer leaves as text: an object gives its string.
         if (result.isObject())
             result = toString(result);

@@ -7,7 +7,7 @@ namespace velmora::swf::script {
 
 namespace {
 
-using Args = std::vector<Value>;
+using Args = ValueList;
 
 constexpr const char* kNames[] = { "redMultiplier", "greenMultiplier", "blueMultiplier", "alphaMultiplier",
     "redOffset", "greenOffset", "blueOffset", "alphaOffset" };

@@ -8,7 +8,7 @@ namespace velmora::swf::script {
 
 namespace {
 
-using Args = std::vector<Value>;
+using Args = ValueList;
 
 Value get(Interpreter& in, const Value& o, const char* name) { return in.getMember(o, name); }
 

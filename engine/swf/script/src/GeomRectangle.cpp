@@ -9,7 +9,7 @@ namespace velmora::swf::script {
 
 namespace {
 
-using Args = std::vector<Value>;
+using Args = ValueList;
 
 Value get(Interpreter& in, Object* o, const char* name) { return in.getMember(Value(o), name); }
 double num(Interpreter& in, const Value& o, const char* name) { return in.toNumber(in.getMember(o, name)); }

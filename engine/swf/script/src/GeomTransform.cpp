@@ -8,7 +8,7 @@ namespace velmora::swf::script {
 
 namespace {
 
-using Args = std::vector<Value>;
+using Args = ValueList;
 
 // A Matrix object from the clip's matrix (pixels for the translation).
 Value matrixObject(Interpreter& in, const Matrix& m)

@@ -33,11 +33,8 @@ void installStage(Interpreter&);
 void installSystem(Interpreter&);
 void installExternalInterface(Interpreter&);
 
-// AsBroadcaster.initialize(target).
-void makeBroadcaster(Interpreter&, Object* target);
-
 // XML.load and LoadVars.load: the file's text reaches onData on a later tick.
-Value startObjectLoad(Interpreter&, Object* self, std::vector<Value>& args);
+Value startObjectLoad(Interpreter&, Object* self, ValueList& args);
 
 // URL-encoded variables (a=1&b=2) set on `target`.
 void decodeVariables(Interpreter&, Object* target, const std::string& text);
@@ -50,14 +47,14 @@ std::string loadedText(const std::vector<std::uint8_t>&);
 // The + of scripts: text when either side is text, else a number.
 Value addValues(Interpreter&, const Value&, const Value&);
 // new flash.geom.NAME(args...)
-Value newGeom(Interpreter&, const char* name, std::vector<Value> args);
+Value newGeom(Interpreter&, const char* name, ValueList args);
 
 // The value a watcher of `name` on `o` turns `v` into (v itself when none).
 Value applyWatcher(Interpreter&, Object* o, const std::string& name, Value v);
 void installWatch(Interpreter&);
 
 // Helpers for native functions.
-inline Value argAt(const std::vector<Value>& args, std::size_t i) { return i < args.size() ? args[i] : Value(); }
+inline Value argAt(const ValueList& args, std::size_t i) { return i < args.size() ? args[i] : Value(); }
 inline void defineMethod(Interpreter& in, Object* on, const char* name, NativeFunction f)
 {
     on->define(name, in.newFunction(f), DontEnum);
@@ -69,7 +66,19 @@ Object* defineClass(Interpreter&, Object* where, const char* name, NativeFunctio
 // as needed.
 Object* packageObject(Interpreter&, const std::string& path);
 // Calls `object[name](args)` if it is a function; undefined otherwise.
-Value callMethod(Interpreter&, Object* object, const std::string& name, std::vector<Value> args);
+Value callMethod(Interpreter&, Object* object, const std::string& name, ValueList args);
+// The input classes (Key, Mouse, Selection) and the MovieClip methods that
+// read the mouse (startDrag, stopDrag, hitTest).
+void installKey(Interpreter&);
+void installMouse(Interpreter&);
+void installSelection(Interpreter&);
+void installClipInput(Interpreter&);
+
+// Makes an object a broadcaster, as AsBroadcaster.initialize does (and
+// installs AsBroadcaster on first use).
+void makeBroadcaster(Interpreter&, Object* broadcaster);
+// The listeners of a broadcaster, copied (a handler may change them).
+std::vector<Object*> listenersOf(Object* broadcaster);
 
 // A run passed one of the limits: it is abandoned as a whole.
 struct Abandon {
@@ -85,13 +94,13 @@ struct Interpreter::Activation {
     const std::vector<std::uint8_t>* code { nullptr };
     Code keepCode;
     ConstantPool constants;
-    std::vector<Object*> scope; // outermost first; lookups go from the back
+    ScopeChain scope; // outermost first; lookups go from the back
     Object* self { nullptr };
     Object* locals { nullptr }; // the function's activation object, if any
     Object* callee { nullptr };
     Clip* target { nullptr }; // SetTarget moves this
     Clip* originalTarget { nullptr };
-    std::vector<Value> registers;
+    ValueList registers;
     std::size_t stackBase { 0 };
     Value returnValue;
     bool returned { false };

@@ -10,7 +10,7 @@ namespace velmora::swf::script {
 
 namespace {
 
-using Args = std::vector<Value>;
+using Args = ValueList;
 
 bool sameName(Interpreter& in, const std::string& a, const std::string& b)
 {

@@ -19,7 +19,7 @@ namespace velmora::swf::script {
 
 namespace {
 
-using Args = std::vector<Value>;
+using Args = ValueList;
 namespace fs = std::filesystem;
 
 // What one shared object may hold on disk, as the reference player allows a

@@ -9,7 +9,7 @@ namespace velmora::swf::script {
 
 namespace {
 
-using Args = std::vector<Value>;
+using Args = ValueList;
 
 // Slots: scaleMode, align, displayState, showMenu.
 enum : std::size_t { SlotScaleMode, SlotAlign, SlotDisplayState, SlotShowMenu, SlotCount };

@@ -7,7 +7,7 @@ namespace velmora::swf::script {
 
 namespace {
 
-using Args = std::vector<Value>;
+using Args = ValueList;
 
 constexpr const char* kVersion = "LNX 9,0,999,0";
 

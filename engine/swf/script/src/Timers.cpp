@@ -14,7 +14,7 @@ namespace velmora::swf::script {
 
 namespace {
 
-using Args = std::vector<Value>;
+using Args = ValueList;
 
 // Timers shorter than this fire no more often (the player's own floor).
 constexpr double kMinimumInterval = 10;
@@ -73,10 +73,10 @@ void fire(Interpreter& in, const Timer& t)
 {
     in.runGuarded([&] {
         if (t.self) {
-            callMethod(in, t.self, t.method, t.args);
+            callMethod(in, t.self, t.method, ValueList(t.args.begin(), t.args.end()));
             return;
         }
-        in.call(t.function, nullptr, t.args);
+        in.call(t.function, nullptr, ValueList(t.args.begin(), t.args.end()));
     });
 }
 

@@ -10,7 +10,7 @@ namespace velmora::swf::script {
 
 namespace {
 
-using Args = std::vector<Value>;
+using Args = ValueList;
 
 // Trees deeper than this are not written out further.
 constexpr int kMaxDepth = 256;

@@ -18,7 +18,7 @@ namespace velmora::swf::script {
 
 namespace {
 
-using Args = std::vector<Value>;
+using Args = ValueList;
 
 constexpr int kMaxOpenElements = 4096;
 
@@ -300,7 +300,7 @@ Value bytesTotal(Interpreter& in, Object* self, Args&)
 
 // load(url): the file's text reaches onData on a later frame. LoadVars uses
 // the same path.
-Value startObjectLoad(Interpreter& in, Object* self, Args& args)
+Value startObjectLoad(Interpreter& in, Object* self, ValueList& args)
 {
     if (!self || args.empty())
         return false;

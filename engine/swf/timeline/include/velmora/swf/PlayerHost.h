@@ -39,6 +39,9 @@ public:
     virtual void videoFrame(CharacterId, const VideoStream&, std::uint16_t /*frameNumber*/) { }
     // A script's trace() line.
     virtual void trace(const std::string& /*line*/) { }
+    // A script was stopped before its end (it ran too long, recursed too
+    // deep or ran out of memory); the movie plays on. Not trace output.
+    virtual void scriptError(const std::string& /*message*/) { }
     // A script's fscommand (getURL of an "FSCommand:" address).
     virtual void fsCommand(const std::string& /*command*/, const std::string& /*args*/) { }
     // A script's getURL of an http, https or mailto address while the user's

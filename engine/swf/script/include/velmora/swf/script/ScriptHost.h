@@ -58,6 +58,7 @@ struct StageInfo {
     double width { 550 };
     double height { 400 };
 };
+class InputHost;
 
 class ScriptHost {
 public:
@@ -110,6 +111,8 @@ public:
     virtual Matrix clipMatrix(Clip*) { return {}; }
     virtual void setClipMatrix(Clip*, const Matrix&) { }
     virtual StageInfo stage() { return {}; }
+    // The user's input (keys, mouse, drag, focus); null where there is none.
+    virtual InputHost* input() { return nullptr; }
 };
 
 }
