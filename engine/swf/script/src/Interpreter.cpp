@@ -311,14 +311,14 @@ RunStatus Interpreter::callClipMethod(Clip* clip, const std::string& name)
     });
 }
 
-RunStatus Interpreter::callMethod(Object* self, const std::string& name, std::vector<Value> args)
+RunStatus Interpreter::callMethod(Object* self, const std::string& name, ValueList args)
 {
     if (!self)
         return RunStatus::Completed;
     return guarded([&] {
         Value f = getMember(Value(self), name);
         if (f.asObject() && f.asObject()->isFunction())
-            call(f, self, ValueList(args.begin(), args.end()));
+            call(f, self, std::move(args));
     });
 }
 
