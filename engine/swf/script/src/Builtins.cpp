@@ -957,6 +957,10 @@ void installBuiltins(Interpreter& in)
 
     installDate(in);
     installSound(in);
+    installKey(in);
+    installMouse(in);
+    installSelection(in);
+    installClipInput(in);
 }
 
 }
