@@ -236,12 +236,15 @@ TEST(PositionTimer, SlowsWhileTheFrameStandsStill)
     f.Open("/m/a.swf");
     f.Flash().playing = true;
     ASSERT_TRUE(f.Form().Timer->isActive());
+    // Only the test ticks from here on; the first one finds the movie on
+    // frame 7.
+    f.Form().Timer->stop();
+    Tick(f);
     for (int i = 0; i < ui::kQuietTicksBeforeSlowing; ++i) {
         EXPECT_EQ(f.Form().Timer->interval(), ui::kTimerInterval) << "tick " << i;
         Tick(f);
     }
     EXPECT_EQ(f.Form().Timer->interval(), ui::kQuietTimerInterval);
-    EXPECT_TRUE(f.Form().Timer->isActive());
     f.Take();
     // Each tick still reads the frame and sets the bar.
     f.Flash().frameNum = 8;
@@ -251,11 +254,12 @@ TEST(PositionTimer, SlowsWhileTheFrameStandsStill)
     EXPECT_EQ(f.Form().Timer->interval(), ui::kTimerInterval);
 
     // Stop and the next Open start again at the 1 ms pace.
-    for (int i = 0; i < ui::kQuietTicksBeforeSlowing; ++i)
+    for (int i = 0; i <= ui::kQuietTicksBeforeSlowing; ++i)
         Tick(f);
     ASSERT_EQ(f.Form().Timer->interval(), ui::kQuietTimerInterval);
     f.Run(&TFlashForm::StopToolButtonClick);
     EXPECT_FALSE(f.Form().Timer->isActive());
     f.Open("/m/b.swf");
+    EXPECT_TRUE(f.Form().Timer->isActive());
     EXPECT_EQ(f.Form().Timer->interval(), ui::kTimerInterval);
 }
