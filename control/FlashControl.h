@@ -69,6 +69,7 @@ private:
     QSizeF stageSize() const override;
     void paintStage(QPainter& painter, const QRectF& stage, qreal devicePixelRatio) override;
     const StageNotice* stageNotice() const override { return m_notice ? &*m_notice : nullptr; }
+    LoadedMovie* stageMovie() override { return m_movie.get(); }
 
     ModuleObject m_moduleObject;
     std::atomic<std::uint32_t> m_references { 1 };

@@ -4,11 +4,14 @@
 #include "SoundOutput.h"
 
 #include <QPainter>
+#include <QTimer>
 
 #include <cairo.h>
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <new>
 #include <variant>
 
 namespace velmora::control {
@@ -52,57 +55,79 @@ SwfMovie::SwfMovie(MovieHost& host)
 Result<std::unique_ptr<SwfMovie>> SwfMovie::load(const QString& name, MovieHost& host)
 {
     std::unique_ptr<SwfMovie> movie(new SwfMovie(host));
-    auto player = loadMovieFile(name, &movie->m_soundHost);
+    // The first frame's actions run when it is first shown, once the call
+    // that loaded the movie and the host's calls after it (Stop, Play) are
+    // done: a stop() there holds.
+    auto player = loadMovieFile(name, &movie->m_soundHost, swf::FirstFrame::OnFirstShow);
     if (!player)
         return player.error();
     movie->m_player = player.release_value();
     movie->m_hasScripts = hasScripts(movie->m_player->movie().root);
+    auto stage = movie->m_player->stageRect();
+    movie->m_stageSize = QSizeF(std::max(0, stage.width()) / 20.0, std::max(0, stage.height()) / 20.0);
+    auto colour = movie->m_player->backgroundColor();
+    movie->m_background = QColor(colour.r, colour.g, colour.b);
+    // The count the file declares, as the host sizes its position bar by
+    // it; frames declared but never delivered hold the last frame that was.
+    std::size_t declared = movie->m_player->movie().header.frameCount;
+    movie->m_totalFrames
+        = static_cast<int>(std::min<std::size_t>(declared > 0 ? declared : movie->m_player->frameCount(), INT32_MAX));
     movie->m_clock.setRate(movie->m_player->frameRate());
     // A movie plays as soon as it is loaded.
     movie->m_player->play();
     movie->m_clock.start();
+    SwfMovie* self = movie.get();
+    QTimer::singleShot(0, &movie->m_clock, [self] {
+        self->m_player->showFirstFrame();
+        self->m_host.repaintStage();
+    });
     return movie;
 }
 
 SwfMovie::~SwfMovie() = default;
 
-QSizeF SwfMovie::stageSize() const
+QSizeF SwfMovie::stageSize() const { return m_stageSize; }
+
+QColor SwfMovie::backgroundColor() const { return m_background; }
+
+int SwfMovie::totalFrames() const { return m_totalFrames; }
+
+int SwfMovie::currentFrame() const
 {
-    auto stage = m_player->stageRect();
-    return QSizeF(std::max(0, stage.width()) / 20.0, std::max(0, stage.height()) / 20.0);
+    return m_player ? static_cast<int>(std::min<std::size_t>(m_player->currentFrame(), INT32_MAX)) : 0;
 }
 
-QColor SwfMovie::backgroundColor() const
+bool SwfMovie::playing() const { return m_player && m_player->isPlaying(); }
+
+void SwfMovie::play()
 {
-    auto colour = m_player->backgroundColor();
-    return QColor(colour.r, colour.g, colour.b);
+    if (m_player)
+        m_player->play();
 }
-
-int SwfMovie::totalFrames() const
-{
-    // The count the file declares, as the host sizes its position bar by
-    // it; frames declared but never delivered hold the last frame that was.
-    std::size_t declared = m_player->movie().header.frameCount;
-    return static_cast<int>(std::min<std::size_t>(declared > 0 ? declared : m_player->frameCount(), INT32_MAX));
-}
-
-int SwfMovie::currentFrame() const { return static_cast<int>(std::min<std::size_t>(m_player->currentFrame(), INT32_MAX)); }
-
-bool SwfMovie::playing() const { return m_player->isPlaying(); }
-
-void SwfMovie::play() { m_player->play(); }
 
 void SwfMovie::stop()
 {
+    if (!m_player)
+        return;
     m_player->stop();
     gotoFrame(0);
 }
 
-void SwfMovie::stopPlay() { m_player->stop(); }
+void SwfMovie::stopPlay()
+{
+    if (m_player)
+        m_player->stop();
+}
 
 void SwfMovie::gotoFrame(int frame)
 {
-    m_player->gotoFrame(static_cast<std::size_t>(std::max(0, frame)));
+    if (!m_player)
+        return;
+    try {
+        m_player->gotoFrame(static_cast<std::size_t>(std::max(0, frame)));
+    } catch (const std::bad_alloc&) {
+        fail(QStringLiteral("The movie ran out of memory and was stopped."));
+    }
     m_host.repaintStage();
 }
 
@@ -139,19 +164,40 @@ bool listStandsStill(const swf::Movie& movie, const swf::DisplayList& list, int 
 
 bool SwfMovie::standsStill() const
 {
+    if (!m_player)
+        return true;
     if (m_hasScripts || (m_player->isPlaying() && m_player->frameCount() > 1))
         return false;
     return listStandsStill(m_player->movie(), m_player->displayList(), 0);
 }
 
+// Out of memory ends this movie only: whatever it held goes with its
+// player, and the control stays ready for the next file.
+void SwfMovie::fail(const QString& why)
+{
+    m_clock.stop();
+    m_failure = why;
+    m_player.reset();
+    m_renderer.reset();
+    m_canvas = QImage();
+    m_sound.update();
+    std::fprintf(stderr, "velmora: %s\n", qPrintable(why));
+}
+
 void SwfMovie::advance(int frames)
 {
+    if (!m_player)
+        return;
     const bool stillBefore = standsStill();
-    for (int i = 0; i < frames; ++i)
-        m_player->advance();
-    followStreamSound();
+    try {
+        for (int i = 0; i < frames; ++i)
+            m_player->advance();
+        followStreamSound();
+    } catch (const std::bad_alloc&) {
+        fail(QStringLiteral("The movie ran out of memory and was stopped."));
+    }
     m_sound.update();
-    if (!stillBefore || !standsStill())
+    if (!m_player || !stillBefore || !standsStill())
         m_host.repaintStage();
 }
 
@@ -171,6 +217,30 @@ void SwfMovie::followStreamSound()
 
 void SwfMovie::paint(QPainter& painter, const QRectF& stage, qreal devicePixelRatio)
 {
+    if (!m_failure.isEmpty()) {
+        paintMessage(painter, stage, m_failure);
+        return;
+    }
+    try {
+        paintFrame(painter, stage, devicePixelRatio);
+    } catch (const std::bad_alloc&) {
+        fail(QStringLiteral("The movie ran out of memory while drawing and was stopped."));
+        paintMessage(painter, stage, m_failure);
+    }
+}
+
+void SwfMovie::paintMessage(QPainter& painter, const QRectF& stage, const QString& text)
+{
+    painter.save();
+    painter.setPen(m_background.lightness() < 128 ? Qt::white : Qt::black);
+    painter.drawText(stage.adjusted(8, 8, -8, -8), Qt::AlignCenter | Qt::TextWordWrap, text);
+    painter.restore();
+}
+
+void SwfMovie::paintFrame(QPainter& painter, const QRectF& stage, qreal devicePixelRatio)
+{
+    if (!m_player)
+        return;
     auto stageTwips = m_player->stageRect();
     if (stageTwips.width() <= 0 || stageTwips.height() <= 0)
         return;
@@ -187,22 +257,86 @@ void SwfMovie::paint(QPainter& painter, const QRectF& stage, qreal devicePixelRa
         return;
     m_canvas.fill(Qt::transparent);
 
-    cairo_surface_t* surface = cairo_image_surface_create_for_data(
-        m_canvas.bits(), CAIRO_FORMAT_ARGB32, m_canvas.width(), m_canvas.height(), static_cast<int>(m_canvas.bytesPerLine()));
-    cairo_t* cr = cairo_create(surface);
+    swf::render::CairoSurface surface(cairo_image_surface_create_for_data(
+        m_canvas.bits(), CAIRO_FORMAT_ARGB32, m_canvas.width(), m_canvas.height(), static_cast<int>(m_canvas.bytesPerLine())));
+    swf::render::CairoContext cr(cairo_create(surface.get()));
     double scale = device.width() / stageTwips.width();
     swf::Matrix toDevice;
     toDevice.scaleX = scale;
     toDevice.scaleY = device.height() / stageTwips.height();
     toDevice.translateX = device.left() - pixels.left() - stageTwips.xMin * toDevice.scaleX;
     toDevice.translateY = device.top() - pixels.top() - stageTwips.yMin * toDevice.scaleY;
-    m_renderer.render(*m_player, cr, toDevice);
-    cairo_destroy(cr);
-    cairo_surface_flush(surface);
-    cairo_surface_destroy(surface);
+    m_renderer.render(*m_player, cr.get(), toDevice);
+    cr.reset();
+    cairo_surface_flush(surface.get());
+    surface.reset();
 
     m_canvas.setDevicePixelRatio(devicePixelRatio);
     painter.drawImage(QPointF(pixels.left() / devicePixelRatio, pixels.top() / devicePixelRatio), m_canvas);
+}
+
+// ---------------------------------------------------------------------------
+// Input: each event runs the handlers it sets off, then the stage repaints.
+
+void SwfMovie::mouseMove(QPointF at)
+{
+    m_player->mouseMove(at.x(), at.y());
+    m_host.repaintStage();
+}
+
+void SwfMovie::mouseButton(swf::input::MouseButton button, bool down)
+{
+    if (down)
+        m_player->mouseDown(button);
+    else
+        m_player->mouseUp(button);
+    m_host.repaintStage();
+}
+
+void SwfMovie::mouseWheel(int lines)
+{
+    m_player->mouseWheel(lines);
+    m_host.repaintStage();
+}
+
+void SwfMovie::key(const swf::input::KeyEvent& key, bool down)
+{
+    if (down)
+        m_player->keyDown(key);
+    else
+        m_player->keyUp(key);
+    m_host.repaintStage();
+}
+
+void SwfMovie::text(const std::u32string& text)
+{
+    m_player->textInput(text);
+    m_host.repaintStage();
+}
+
+void SwfMovie::composition(const swf::input::Composition& composition)
+{
+    m_player->composition(composition);
+    m_host.repaintStage();
+}
+
+void SwfMovie::stageFocus(bool focused) { m_player->stageFocus(focused); }
+
+std::optional<swf::input::Cursor> SwfMovie::cursor()
+{
+    if (m_player->mouseHidden())
+        return std::nullopt;
+    return m_player->cursor();
+}
+
+std::optional<QRectF> SwfMovie::focusRectangle()
+{
+    auto rect = m_player->focusRectangle();
+    if (!rect)
+        return std::nullopt;
+    auto stage = m_player->stageRect();
+    return QRectF((rect->xMin - stage.xMin) / 20.0, (rect->yMin - stage.yMin) / 20.0, rect->width() / 20.0,
+        rect->height() / 20.0);
 }
 
 }
