@@ -11,7 +11,7 @@ namespace velmora::swf::script {
 
 namespace {
 
-using Args = std::vector<Value>;
+using Args = ValueList;
 
 constexpr const char* kListeners = "_listeners";
 // A movie adding listeners without end stops growing the list here.
@@ -56,7 +56,7 @@ Value broadcastMessage(Interpreter& in, Object* self, Args& args)
     if (args.empty())
         return Value();
     std::string name = in.toString(args[0]);
-    Args rest(args.begin() + 1, args.end());
+    Args rest(args.begin() + 1, args.end(), args.get_allocator());
     for (Object* listener : listenersOf(self)) {
         Value method = in.getMember(Value(listener), name);
         if (method.asObject() && method.asObject()->isFunction())
