@@ -15,6 +15,9 @@
 // Its sounds play through the control's mixer. While the root timeline has
 // a stream sound, the frames follow the sound: a tick that finds the sound
 // ahead of the picture steps the timeline on to the frame being heard.
+//
+// A tick that can change nothing on the stage (standsStill) repaints
+// nothing, so a halted or one-frame movie costs next to nothing.
 
 #include "FrameClock.h"
 #include "LoadedMovie.h"
@@ -58,6 +61,11 @@ public:
     // ExternalInterface.addCallback; undefined when there is none.
     std::u16string call(const ExternalCall&) override;
     void paint(QPainter& painter, const QRectF& stage, qreal devicePixelRatio) override;
+
+    // Nothing on the stage can change at the next tick: no scripts in the
+    // movie, the root timeline halted (or only one frame long), and only
+    // shapes, morphs at their ratio, bitmaps and static text on the stage.
+    bool standsStill() const;
 
     void mouseMove(QPointF) override;
     void mouseButton(swf::input::MouseButton, bool down) override;
@@ -103,6 +111,7 @@ private:
     // Reused between paints while the window keeps its size.
     QImage m_canvas;
     FrameClock m_clock;
+    bool m_hasScripts { true };
     // Kept from the player, which goes when the movie fails.
     QSizeF m_stageSize;
     QColor m_background;

@@ -318,7 +318,7 @@ RunStatus Interpreter::callMethod(Object* self, const std::string& name, ValueLi
     return guarded([&] {
         Value f = getMember(Value(self), name);
         if (f.asObject() && f.asObject()->isFunction())
-            call(f, self, std::move(args));
+            call(f, self, ValueList(args.begin(), args.end(), MeteredAllocator<Value>(m_meter)));
     });
 }
 
