@@ -957,6 +957,7 @@ void installBuiltins(Interpreter& in)
 
     installDate(in);
     installSound(in);
+    installMovieClip(in);
 }
 
 }

@@ -16,6 +16,8 @@ constexpr int maxPrototypeDepth = 256;
 // Add the Date and Sound classes to the global object.
 void installDate(Interpreter&);
 void installSound(Interpreter&);
+// The MovieClip methods for the display list, geometry and drawing.
+void installMovieClip(Interpreter&);
 
 // A run passed one of the limits: it is abandoned as a whole.
 struct Abandon {

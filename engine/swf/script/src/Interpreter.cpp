@@ -69,6 +69,7 @@ Interpreter::Interpreter(ScriptHost& host, std::uint8_t swfVersion, ScriptLimits
     m_booleanProto = m_heap.make(ObjectKind::Plain, m_objectProto);
     m_clipProto = m_heap.make(ObjectKind::Plain, m_objectProto);
     m_global = m_heap.make(ObjectKind::Plain, m_objectProto);
+    m_classRegistry = m_heap.make(ObjectKind::Plain, nullptr);
     script::installBuiltins(*this);
 }
 
@@ -131,7 +132,7 @@ void Interpreter::collectGarbage()
     if (m_running)
         return;
     for (Object* o : { m_objectProto, m_functionProto, m_arrayProto, m_stringProto, m_numberProto, m_booleanProto,
-             m_clipProto, m_global })
+             m_clipProto, m_global, m_classRegistry })
         m_heap.mark(o);
     for (auto& [clip, object] : m_clips)
         m_heap.mark(object);
@@ -228,6 +229,65 @@ RunStatus Interpreter::callClipMethod(Clip* clip, const std::string& name)
         if (f.asObject() && f.asObject()->isFunction())
             call(f, self, {});
     });
+}
+
+// _root is the movie's root, unless a clip on the way up has _lockroot set:
+// then that clip is the root of what it holds.
+Clip* Interpreter::rootFor(Clip* clip)
+{
+    Clip* root = m_host.rootClip();
+    int guard = 0;
+    for (Clip* c = clip; c && c != root && guard < 1000; c = m_host.parentOf(c), ++guard) {
+        auto it = m_clips.find(c);
+        Property* lock = it != m_clips.end() ? it->second->find("_lockroot") : nullptr;
+        if (!lock || lock->getter)
+            continue;
+        const Value& v = lock->value;
+        if ((v.isBoolean() && v.asBoolean()) || (v.isNumber() && v.asNumber() != 0))
+            return c;
+    }
+    return root;
+}
+
+bool Interpreter::hasMethod(Clip* clip, const std::string& name)
+{
+    Object* self = clipObject(clip);
+    for (int depth = 0; self && depth < maxPrototypeDepth; ++depth, self = self->proto())
+        if (Property* p = self->find(name))
+            return p->getter || (p->value.asObject() && p->value.asObject()->isFunction());
+    return false;
+}
+
+RunStatus Interpreter::constructClip(Clip* clip, const std::string& linkage)
+{
+    Property* p = m_classRegistry->find(linkage);
+    if (!p || !p->value.asObject())
+        return RunStatus::Completed;
+    return guarded([&] { initializeClip(clip, linkage, Value()); });
+}
+
+void Interpreter::initializeClip(Clip* clip, const std::string& linkage, const Value& init)
+{
+    Object* self = clipObject(clip);
+    if (!self)
+        return;
+    if (Object* source = init.asObject()) {
+        std::vector<Property> props = source->properties();
+        for (const Property& prop : props)
+            if (!(prop.flags & DontEnum))
+                setMember(Value(self), prop.name, prop.getter ? call(prop.getter, source, {}) : prop.value);
+    }
+    Property* registered = linkage.empty() ? nullptr : m_classRegistry->find(linkage);
+    Object* constructor = registered ? registered->value.asObject() : nullptr;
+    if (!constructor || !constructor->isFunction())
+        return;
+    Value proto = getMember(Value(constructor), "prototype");
+    if (proto.asObject())
+        self->setProto(proto.asObject());
+    self->define("__constructor__", constructor, DontEnum);
+    if (m_version < 7)
+        self->define("constructor", constructor, DontEnum);
+    call(constructor, self, {});
 }
 
 void Interpreter::push(Activation&, Value v)
@@ -598,7 +658,7 @@ Value Interpreter::getClipMember(Object* self, const std::string& name, bool& fo
     if (Clip* child = m_host.childByName(clip, name, m_version >= 7))
         return clipObject(child);
     if (equalsIgnoreCase(name, "_root"))
-        return clipObject(m_host.rootClip());
+        return clipObject(rootFor(clip));
     if (equalsIgnoreCase(name, "_parent")) {
         Clip* parent = m_host.parentOf(clip);
         return parent ? Value(clipObject(parent)) : Value();
@@ -870,7 +930,9 @@ Value Interpreter::getVariable(Activation& a, const std::string& name)
 {
     if (name == "this")
         return a.self ? Value(a.self) : Value();
-    if (equalsIgnoreCase(name, "_root") || equalsIgnoreCase(name, "_level0"))
+    if (equalsIgnoreCase(name, "_root"))
+        return clipObject(rootFor(a.target));
+    if (equalsIgnoreCase(name, "_level0"))
         return clipObject(m_host.rootClip());
     if (equalsIgnoreCase(name, "_global"))
         return m_global;

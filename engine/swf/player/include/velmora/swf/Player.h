@@ -79,6 +79,9 @@ public:
     const DisplayList& displayList() const { return m_root->displayList(); }
     const TimelineInstance& root() const { return *m_root; }
 
+    // Objects the script engine holds now (for memory checks).
+    std::size_t scriptObjects() { return m_scripts->interpreter().liveObjects(); }
+
     // Replaces the host (null: no reports).
     void setHost(PlayerHost* host) { m_context.host = host; }
 

@@ -3,8 +3,12 @@
 // clips (as opaque handles), their timeline operations and properties, and
 // the trace and getURL sinks. The interpreter never sees a timeline.
 
+#include <velmora/swf/DisplayList.h>
+#include <velmora/swf/Drawing.h>
+
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -76,6 +80,50 @@ public:
     virtual void startSound(const std::string& /*name*/, double /*secondOffset*/, int /*loops*/) { }
     // Stops the sound of that name, or every sound when the name is empty.
     virtual void stopSounds(const std::string& /*name*/) { }
+
+    // ---- Clips that scripts make, move and remove. Depths are counted as
+    // scripts count them: the file's depth less 16384.
+    //
+    // A new clip of the character exported under `linkage`, or an empty
+    // one, or a copy of `clip` beside it (same parent), replacing whatever
+    // is at `depth`. Null when there is no such character or a limit is
+    // reached.
+    virtual Clip* attachClip(Clip* /*parent*/, const std::string& /*linkage*/, const std::string& /*name*/,
+        std::int32_t /*depth*/)
+    {
+        return nullptr;
+    }
+    virtual Clip* createEmptyClip(Clip* /*parent*/, const std::string& /*name*/, std::int32_t /*depth*/)
+    {
+        return nullptr;
+    }
+    virtual Clip* duplicateClip(Clip*, const std::string& /*name*/, std::int32_t /*depth*/) { return nullptr; }
+    // Removes a clip (with its unload handlers run first, if it has any).
+    virtual void removeClip(Clip*) { }
+    // Empties a clip: its children, its drawing and its frames go.
+    virtual void unloadClip(Clip*) { }
+    virtual std::optional<std::int32_t> depthOf(Clip*) { return std::nullopt; }
+    // Moves the clip to `depth` in its parent, swapping with what is there.
+    virtual bool swapDepths(Clip*, std::int32_t /*depth*/) { return false; }
+    // One above the highest depth in use, at least 0.
+    virtual std::int32_t nextHighestDepth(Clip*) { return 0; }
+    virtual Clip* clipAtDepth(Clip*, std::int32_t /*depth*/) { return nullptr; }
+    // True when something other than a clip is at that depth.
+    virtual bool occupied(Clip*, std::int32_t /*depth*/) { return false; }
+    // The linkage name of the clip's character, if ExportAssets gave one.
+    virtual std::string linkageOf(Clip*) { return std::string(); }
+
+    // ---- Geometry, in twips. The clip's own coordinates to the stage's.
+    virtual Matrix toStage(Clip*) { return Matrix {}; }
+    // The clip's contents bounded in its own coordinates; none when empty.
+    virtual std::optional<Rect> localBounds(Clip*) { return std::nullopt; }
+    // How the clip is placed in its parent (matrix, colour transform, blend
+    // mode, filters, ...); null for the root and for clips that have gone.
+    virtual DisplayObject* placement(Clip*) { return nullptr; }
+    // The shape scripts draw into (made on first use).
+    virtual Drawing* drawing(Clip*) { return nullptr; }
+    // `mask` (or nothing) masks the clip from now on.
+    virtual void setMask(Clip*, Clip* /*mask*/) { }
 };
 
 }
