@@ -48,7 +48,7 @@ std::unique_ptr<swf::Player> load(const SwfBuilder& b, TraceHost& host)
 
 TEST(MovieClips, AttachMovieConstructsNowAndRunsTheFirstFrameLater)
 {
-    SwfBuilder movie(6);
+    SwfBuilder movie(7);
     addItem(movie);
     ScriptCode code;
     ScriptCode body;
@@ -82,7 +82,7 @@ TEST(MovieClips, AttachMovieConstructsNowAndRunsTheFirstFrameLater)
 
 TEST(MovieClips, DuplicatesCopyPlacementAndRemovalWaitsForOnUnload)
 {
-    SwfBuilder movie(6);
+    SwfBuilder movie(7);
     addItem(movie);
     ScriptCode code;
     code.run(var("_root"), "attachMovie", { str("Item"), str("a"), num(1) });

@@ -266,7 +266,8 @@ void MovieScripts::setMask(Clip* clip, Clip* mask)
 {
     TimelineInstance* t = live(clip);
     DisplayObject* o = t ? objectOf(t) : nullptr;
-    if (!o)
+    // A clip layer masks; it is not masked in turn.
+    if (!o || o->clipDepth != 0)
         return;
     if (auto old = o->mask.lock())
         if (DisplayObject* was = objectOf(old.get()))
@@ -278,6 +279,8 @@ void MovieScripts::setMask(Clip* clip, Clip* mask)
         return;
     o->mask = maskObject->sprite;
     maskObject->isMask = true;
+    // A clip layer that becomes a script's mask no longer masks its layer.
+    maskObject->clipDepth = 0;
 }
 
 }

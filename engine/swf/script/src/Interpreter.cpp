@@ -114,6 +114,8 @@ Object* Interpreter::clipObject(Clip* clip)
         return it->second;
     Object* o = m_heap.make(ObjectKind::Clip, m_clipProto);
     o->clip = clip;
+    // Kept for when the clip has gone (see reresolve).
+    o->primitive = targetPath(clip);
     m_clips.emplace(clip, o);
     return o;
 }
@@ -229,6 +231,23 @@ RunStatus Interpreter::callClipMethod(Clip* clip, const std::string& name)
         if (f.asObject() && f.asObject()->isFunction())
             call(f, self, {});
     });
+}
+
+Clip* Interpreter::reresolve(Object* deadClip)
+{
+    const std::string& path = deadClip->primitive.asString();
+    if (path.rfind("_level0", 0) != 0)
+        return nullptr;
+    Clip* clip = m_host.rootClip();
+    std::size_t pos = 7;
+    while (clip && pos < path.size()) {
+        std::size_t next = path.find('.', pos + 1);
+        if (next == std::string::npos)
+            next = path.size();
+        clip = m_host.childByName(clip, std::string_view(path).substr(pos + 1, next - pos - 1), m_version >= 7);
+        pos = next;
+    }
+    return clip;
 }
 
 // _root is the movie's root, unless a clip on the way up has _lockroot set:
@@ -617,6 +636,8 @@ void Interpreter::setProperty(Clip* clip, std::size_t index, const Value& v)
     switch (p) {
     case ClipProperty::Name:
         m_host.setName(clip, toString(v));
+        if (auto it = m_clips.find(clip); it != m_clips.end())
+            it->second->primitive = targetPath(clip);
         return;
     case ClipProperty::Visible:
         m_host.setProperty(clip, p, toBoolean(v) ? 1 : 0);
@@ -644,8 +665,10 @@ Value Interpreter::getClipMember(Object* self, const std::string& name, bool& fo
     found = true;
     Clip* clip = self->clip;
     if (!clip) {
-        found = false;
-        return Value();
+        // A reference to a clip that has gone stands for whatever clip its
+        // path names now, if any.
+        Clip* now = reresolve(self);
+        return now ? getMember(Value(clipObject(now)), name) : Value();
     }
     int index = propertyIndex(name);
     if (index >= 0)
@@ -752,6 +775,11 @@ void Interpreter::setMember(const Value& object, const std::string& name, Value 
             return;
         }
     } else if (o->kind() == ObjectKind::Clip) {
+        if (!o->clip) {
+            if (Clip* now = reresolve(o))
+                setMember(Value(clipObject(now)), name, std::move(v));
+            return;
+        }
         if (setClipMember(o, name, v))
             return;
     }

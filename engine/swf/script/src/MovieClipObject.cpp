@@ -611,32 +611,43 @@ Value objectRegisterClass(Interpreter& in, Object*, Args& args)
 
 void installMovieClip(Interpreter& in)
 {
+    // Each method exists from the player version that brought it in.
+    struct Entry {
+        const char* name;
+        NativeFunction f;
+        std::uint8_t since;
+    };
+    static constexpr Entry methods[] = {
+        { "attachMovie", clipAttachMovie, 5 },
+        { "duplicateMovieClip", clipDuplicateMovieClip, 5 },
+        { "removeMovieClip", clipRemoveMovieClip, 5 },
+        { "unloadMovie", clipUnloadMovie, 5 },
+        { "swapDepths", clipSwapDepths, 5 },
+        { "getBounds", clipGetBounds, 5 },
+        { "localToGlobal", clipLocalToGlobal, 5 },
+        { "globalToLocal", clipGlobalToLocal, 5 },
+        { "hitTest", clipHitTest, 5 },
+        { "createEmptyMovieClip", clipCreateEmptyMovieClip, 6 },
+        { "getDepth", clipGetDepth, 6 },
+        { "setMask", clipSetMask, 6 },
+        { "beginFill", clipBeginFill, 6 },
+        { "beginGradientFill", clipBeginGradientFill, 6 },
+        { "endFill", clipEndFill, 6 },
+        { "lineStyle", clipLineStyle, 6 },
+        { "moveTo", clipMoveTo, 6 },
+        { "lineTo", clipLineTo, 6 },
+        { "curveTo", clipCurveTo, 6 },
+        { "clear", clipClear, 6 },
+        { "getNextHighestDepth", clipGetNextHighestDepth, 7 },
+        { "getInstanceAtDepth", clipGetInstanceAtDepth, 7 },
+        { "getSWFVersion", clipGetSwfVersion, 7 },
+        { "getRect", clipGetBounds, 8 },
+        { "lineGradientStyle", clipLineGradientStyle, 8 },
+    };
     Object* p = in.clipPrototype();
-    method(in, p, "attachMovie", clipAttachMovie);
-    method(in, p, "createEmptyMovieClip", clipCreateEmptyMovieClip);
-    method(in, p, "duplicateMovieClip", clipDuplicateMovieClip);
-    method(in, p, "removeMovieClip", clipRemoveMovieClip);
-    method(in, p, "unloadMovie", clipUnloadMovie);
-    method(in, p, "getDepth", clipGetDepth);
-    method(in, p, "swapDepths", clipSwapDepths);
-    method(in, p, "getNextHighestDepth", clipGetNextHighestDepth);
-    method(in, p, "getInstanceAtDepth", clipGetInstanceAtDepth);
-    method(in, p, "getBounds", clipGetBounds);
-    method(in, p, "getRect", clipGetBounds);
-    method(in, p, "localToGlobal", clipLocalToGlobal);
-    method(in, p, "globalToLocal", clipGlobalToLocal);
-    method(in, p, "hitTest", clipHitTest);
-    method(in, p, "setMask", clipSetMask);
-    method(in, p, "getSWFVersion", clipGetSwfVersion);
-    method(in, p, "beginFill", clipBeginFill);
-    method(in, p, "beginGradientFill", clipBeginGradientFill);
-    method(in, p, "endFill", clipEndFill);
-    method(in, p, "lineStyle", clipLineStyle);
-    method(in, p, "lineGradientStyle", clipLineGradientStyle);
-    method(in, p, "moveTo", clipMoveTo);
-    method(in, p, "lineTo", clipLineTo);
-    method(in, p, "curveTo", clipCurveTo);
-    method(in, p, "clear", clipClear);
+    for (const Entry& e : methods)
+        if (in.version() >= e.since)
+            method(in, p, e.name, e.f);
     if (in.version() >= 8) {
         accessor(in, p, "blendMode", clipGetBlendMode, clipSetBlendMode);
         accessor(in, p, "cacheAsBitmap", clipGetCacheAsBitmap, clipSetCacheAsBitmap);

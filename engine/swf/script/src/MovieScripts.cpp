@@ -167,8 +167,13 @@ void MovieScripts::beginTick()
 void MovieScripts::countRun(RunStatus status)
 {
     ++m_runsThisStep;
-    if (status == RunStatus::Abandoned)
-        ++m_abandoned;
+    if (status != RunStatus::Abandoned)
+        return;
+    ++m_abandoned;
+    // A script that recursed past the player's limit stops every script of
+    // the movie for good; the movie itself plays on.
+    if (m_interpreter->abandonReason() == "recursion too deep")
+        m_scriptsStopped = true;
 }
 
 const PlaceObject* MovieScripts::placeOf(TimelineInstance* t)
@@ -223,7 +228,7 @@ const std::vector<MovieScripts::ClipAction>& MovieScripts::clipActionsOf(Timelin
 
 void MovieScripts::runEvent(TimelineInstance* t, std::uint32_t event)
 {
-    if (!live(clipOf(t)))
+    if (m_scriptsStopped || !live(clipOf(t)))
         return;
     // Copied: a handler may load more clips and grow the cache.
     std::vector<ClipAction> actions = clipActionsOf(t);
@@ -279,6 +284,11 @@ bool MovieScripts::holdForUnload(TimelineInstance& t)
 
 void MovieScripts::runPending()
 {
+    if (m_scriptsStopped) {
+        m_queue.clear();
+        m_enterFrame.clear();
+        return;
+    }
     m_runsThisStep = 0;
     m_interpreter->beginStep(m_interpreter->limits().maxActionsPerStep);
     std::vector<TimelineInstance*> enterFrame = std::move(m_enterFrame);
@@ -316,6 +326,8 @@ void MovieScripts::runPending()
                 break;
             }
             Pending p = m_batch[i];
+            if (m_scriptsStopped)
+                break;
             if (!p.timeline || !live(clipOf(p.timeline)))
                 continue;
             if (!p.block)

@@ -107,6 +107,8 @@ public:
     Clip* resolveTarget(const std::string& path, Clip* base);
     // What _root names from inside this clip.
     Clip* rootFor(Clip*);
+    // The clip that a gone clip's path names now, if any.
+    Clip* reresolve(Object* deadClip);
     // Counts against the per-run action budget (for loops in built-ins).
     void charge(std::size_t actions);
     // Throws the abandon signal when a string would pass the length limit.
