@@ -15,7 +15,7 @@ namespace velmora::swf::script {
 
 namespace {
 
-using Args = std::vector<Value>;
+using Args = ValueList;
 
 Value arg(const Args& args, std::size_t i) { return i < args.size() ? args[i] : Value(); }
 
@@ -529,7 +529,7 @@ Value clipGetScrollRect(Interpreter& in, Object* self, Args&)
     if (!o || !o->scrollRect)
         return Value();
     const Rect& r = *o->scrollRect;
-    std::vector<Value> fields { r.xMin / 20.0, r.yMin / 20.0, r.width() / 20.0, r.height() / 20.0 };
+    ValueList fields { r.xMin / 20.0, r.yMin / 20.0, r.width() / 20.0, r.height() / 20.0 };
     Value geom = in.getMember(in.getMember(Value(in.global()), "flash"), "geom");
     Value rectangle = in.getMember(geom, "Rectangle");
     if (rectangle.asObject() && rectangle.asObject()->isFunction())

@@ -57,6 +57,18 @@ MovieScripts::MovieScripts(PlaybackContext& context, ScriptLimits limits)
     : m_context(context)
 {
     std::uint8_t version = context.movie ? context.movie->header.version : 10;
+    // ScriptLimits (SWF 7): MaxRecursionDepth (UI16), then the script
+    // timeout, which the run's action budget stands for here.
+    if (context.movie) {
+        for (const auto& tag : context.movie->unknownTags) {
+            if (tag.code != 65 || tag.body.size() < 2)
+                continue;
+            unsigned depth = tag.body[0] | (tag.body[1] << 8);
+            if (depth > 0)
+                limits.maxCallDepth = depth;
+            break;
+        }
+    }
     m_interpreter = std::make_unique<Interpreter>(static_cast<ScriptHost&>(*this), version, limits);
 }
 
@@ -170,9 +182,11 @@ void MovieScripts::countRun(RunStatus status)
     if (status != RunStatus::Abandoned)
         return;
     ++m_abandoned;
+    if (m_context.host)
+        m_context.host->scriptError(m_interpreter->abandonReason());
     // A script that recursed past the player's limit stops every script of
     // the movie for good; the movie itself plays on.
-    if (m_interpreter->abandonReason() == "recursion too deep")
+    if (m_interpreter->abandonReason().find("levels of recursion were exceeded") != std::string::npos)
         m_scriptsStopped = true;
 }
 

@@ -79,6 +79,8 @@ public:
     const DisplayList& displayList() const { return m_root->displayList(); }
     const TimelineInstance& root() const { return *m_root; }
 
+    // The movie's ActionScript: its interpreter, the runs it abandoned.
+    const script::MovieScripts& scripts() const { return *m_scripts; }
     // Objects the script engine holds now (for memory checks).
     std::size_t scriptObjects() { return m_scripts->interpreter().liveObjects(); }
 
