@@ -184,10 +184,6 @@ void MovieScripts::countRun(RunStatus status)
     ++m_abandoned;
     if (m_context.host)
         m_context.host->scriptError(m_interpreter->abandonReason());
-    // A script that recursed past the player's limit stops every script of
-    // the movie for good; the movie itself plays on.
-    if (m_interpreter->abandonReason().find("levels of recursion were exceeded") != std::string::npos)
-        m_scriptsStopped = true;
 }
 
 const PlaceObject* MovieScripts::placeOf(TimelineInstance* t)
@@ -242,7 +238,7 @@ const std::vector<MovieScripts::ClipAction>& MovieScripts::clipActionsOf(Timelin
 
 void MovieScripts::runEvent(TimelineInstance* t, std::uint32_t event)
 {
-    if (m_scriptsStopped || !live(clipOf(t)))
+    if (!live(clipOf(t)))
         return;
     // Copied: a handler may load more clips and grow the cache.
     std::vector<ClipAction> actions = clipActionsOf(t);
@@ -298,11 +294,6 @@ bool MovieScripts::holdForUnload(TimelineInstance& t)
 
 void MovieScripts::runPending()
 {
-    if (m_scriptsStopped) {
-        m_queue.clear();
-        m_enterFrame.clear();
-        return;
-    }
     m_runsThisStep = 0;
     m_interpreter->beginStep(m_interpreter->limits().maxActionsPerStep);
     std::vector<TimelineInstance*> enterFrame = std::move(m_enterFrame);
@@ -340,8 +331,6 @@ void MovieScripts::runPending()
                 break;
             }
             Pending p = m_batch[i];
-            if (m_scriptsStopped)
-                break;
             if (!p.timeline || !live(clipOf(p.timeline)))
                 continue;
             if (!p.block)

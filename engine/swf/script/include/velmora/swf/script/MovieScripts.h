@@ -118,7 +118,6 @@ private:
     // The furthest frame the root has entered (linkage names become known
     // as their ExportAssets tag is passed).
     std::size_t m_rootReached { 0 };
-    bool m_scriptsStopped { false };
     std::size_t m_abandoned { 0 };
     std::size_t m_runsThisStep { 0 };
 };
