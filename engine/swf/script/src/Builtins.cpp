@@ -958,6 +958,10 @@ void installBuiltins(Interpreter& in)
     installDate(in);
     installSound(in);
     installMovieClip(in);
+    installKey(in);
+    installMouse(in);
+    installSelection(in);
+    installClipInput(in);
 }
 
 }

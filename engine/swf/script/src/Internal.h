@@ -18,6 +18,18 @@ void installDate(Interpreter&);
 void installSound(Interpreter&);
 // The MovieClip methods for the display list, geometry and drawing.
 void installMovieClip(Interpreter&);
+// The input classes (Key, Mouse, Selection) and the MovieClip methods that
+// read the mouse (startDrag, stopDrag, hitTest).
+void installKey(Interpreter&);
+void installMouse(Interpreter&);
+void installSelection(Interpreter&);
+void installClipInput(Interpreter&);
+
+// Makes an object a broadcaster, as AsBroadcaster.initialize does (and
+// installs AsBroadcaster on first use).
+void makeBroadcaster(Interpreter&, Object* broadcaster);
+// The listeners of a broadcaster, copied (a handler may change them).
+std::vector<Object*> listenersOf(Object* broadcaster);
 
 // A run passed one of the limits: it is abandoned as a whole.
 struct Abandon {

@@ -82,6 +82,10 @@ public:
 
     // An empty timeline, for clips that scripts make from nothing.
     static const Timeline& emptyTimeline();
+    // Buttons: shows another state (a one-frame timeline of the button's
+    // records for that state). Characters that the states share stay as they
+    // are, with their own timelines; the others come and go.
+    void showState(const Timeline& state);
 
 private:
     void enterNextFrame();

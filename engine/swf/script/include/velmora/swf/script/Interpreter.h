@@ -67,6 +67,8 @@ public:
     void initializeClip(Clip*, const std::string& linkage, const Value& init);
     // Object.registerClass: linkage names and their constructors.
     Object* classRegistry() { return m_classRegistry; }
+    // Calls `self`'s method `name` with `args` if it has one (listeners).
+    RunStatus callMethod(Object* self, const std::string& name, ValueList args = {});
     // Starts a step's shared allowance of actions; until the first call
     // only the per-run budget applies.
     void beginStep(std::size_t actions) { m_stepActionsLeft = actions; }

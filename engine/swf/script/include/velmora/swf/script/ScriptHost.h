@@ -47,6 +47,8 @@ constexpr std::size_t clipPropertyCount = 22;
 
 enum class GotoPlay : std::uint8_t { Stop, Play };
 
+class InputHost;
+
 class ScriptHost {
 public:
     virtual ~ScriptHost() = default;
@@ -124,6 +126,8 @@ public:
     virtual Drawing* drawing(Clip*) { return nullptr; }
     // `mask` (or nothing) masks the clip from now on.
     virtual void setMask(Clip*, Clip* /*mask*/) { }
+    // The user's input (keys, mouse, drag, focus); null where there is none.
+    virtual InputHost* input() { return nullptr; }
 };
 
 }
