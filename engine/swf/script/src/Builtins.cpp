@@ -976,6 +976,7 @@ void installBuiltins(Interpreter& in)
     installStage(in);
     installSystem(in);
     installExternalInterface(in);
+    installMovieClip(in);
     installKey(in);
     installMouse(in);
     installSelection(in);

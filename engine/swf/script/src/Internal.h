@@ -67,6 +67,8 @@ Object* defineClass(Interpreter&, Object* where, const char* name, NativeFunctio
 Object* packageObject(Interpreter&, const std::string& path);
 // Calls `object[name](args)` if it is a function; undefined otherwise.
 Value callMethod(Interpreter&, Object* object, const std::string& name, ValueList args);
+// The MovieClip methods for the display list, geometry and drawing.
+void installMovieClip(Interpreter&);
 // The input classes (Key, Mouse, Selection) and the MovieClip methods that
 // read the mouse (startDrag, stopDrag, hitTest).
 void installKey(Interpreter&);

@@ -1,5 +1,7 @@
 #include <velmora/swf/script/MovieScripts.h>
 
+#include <velmora/swf/Bounds.h>
+
 #include <algorithm>
 #include <cctype>
 #include <cmath>
@@ -35,6 +37,9 @@ constexpr double radiansToDegrees = 180.0 / M_PI;
 // Clip event flags as stored (little-endian), in the order the format lists them.
 constexpr std::uint32_t eventLoad = 0x01;
 constexpr std::uint32_t eventEnterFrame = 0x02;
+constexpr std::uint32_t eventUnload = 0x04;
+constexpr std::uint32_t eventInitialize = 0x200;
+constexpr std::uint32_t eventConstruct = 0x40000;
 constexpr std::uint32_t eventKeyPress = 0x20000;
 
 std::uint32_t readFlags(const std::vector<std::uint8_t>& b, std::size_t& pos, std::size_t size)
@@ -78,8 +83,14 @@ void MovieScripts::setRoot(TimelineInstance* root)
 void MovieScripts::frameEntered(TimelineInstance& timeline, std::size_t frame)
 {
     m_treeDirty = true;
+    if (&timeline == m_root)
+        m_rootReached = std::max(m_rootReached, frame);
     // A clip's load event follows the actions of its first frame.
     bool first = m_loaded.insert(&timeline).second;
+    // A new clip is constructed (its class, its initialize events) before
+    // its first frame's actions run.
+    if (first && &timeline != m_root)
+        m_queue.push_back(Pending { &timeline, nullptr, eventConstruct });
     const auto& frames = timeline.timeline().frames;
     if (frame >= frames.size()) {
         if (first)
@@ -121,6 +132,7 @@ void MovieScripts::timelineDestroyed(TimelineInstance& timeline)
     if (&timeline == m_root)
         m_root = nullptr;
     m_loaded.erase(&timeline);
+    m_copiedPlace.erase(&timeline);
     std::replace(m_enterFrame.begin(), m_enterFrame.end(), &timeline, static_cast<TimelineInstance*>(nullptr));
     m_interpreter->clipRemoved(clipOf(&timeline));
 }
@@ -180,21 +192,29 @@ void MovieScripts::countRun(RunStatus status)
         m_context.host->scriptError(m_interpreter->abandonReason());
 }
 
-const std::vector<MovieScripts::ClipAction>& MovieScripts::clipActionsOf(TimelineInstance* t)
+const PlaceObject* MovieScripts::placeOf(TimelineInstance* t)
 {
-    static const std::vector<ClipAction> none;
     rebuildTree();
+    if (auto copied = m_copiedPlace.find(t); copied != m_copiedPlace.end())
+        return copied->second;
     auto parent = m_parents.find(t);
     DisplayObject* o = objectOf(t);
-    if (parent == m_parents.end() || !o)
-        return none;
+    if (parent == m_parents.end() || !o || o->scripted)
+        return nullptr;
     const auto& frames = parent->second->timeline().frames;
     if (o->placedAtFrame >= frames.size())
-        return none;
+        return nullptr;
     const PlaceObject* place = nullptr;
     for (const auto& tag : frames[o->placedAtFrame].tags)
         if (auto* p = std::get_if<PlaceObject>(&tag); p && p->depth == o->depth && p->characterId == o->characterId)
             place = p;
+    return place;
+}
+
+const std::vector<MovieScripts::ClipAction>& MovieScripts::clipActionsOf(TimelineInstance* t)
+{
+    static const std::vector<ClipAction> none;
+    const PlaceObject* place = placeOf(t);
     if (!place || place->clipActions.empty())
         return none;
     auto it = m_clipActions.find(place);
@@ -231,14 +251,54 @@ void MovieScripts::runEvent(TimelineInstance* t, std::uint32_t event)
         return;
     // Copied: a handler may load more clips and grow the cache.
     std::vector<ClipAction> actions = clipActionsOf(t);
-    for (const auto& action : actions)
-        if ((action.events & event) && live(clipOf(t)))
-            countRun(m_interpreter->run(action.code, clipOf(t)));
+    auto runActions = [&](std::uint32_t events) {
+        for (const auto& action : actions)
+            if ((action.events & events) && live(clipOf(t)))
+                countRun(m_interpreter->run(action.code, clipOf(t)));
+    };
+    if (event == eventConstruct) {
+        // onClipEvent(construct), the class registered for the clip's
+        // linkage name, then onClipEvent(initialize).
+        runActions(eventConstruct);
+        std::string linkage = linkageOf(clipOf(t));
+        if (!linkage.empty() && live(clipOf(t)))
+            countRun(m_interpreter->constructClip(clipOf(t), linkage));
+        runActions(eventInitialize);
+        return;
+    }
+    runActions(event);
     if (!live(clipOf(t)))
         return;
-    const char* method = event == eventEnterFrame ? "onEnterFrame" : event == eventLoad ? "onLoad" : nullptr;
+    const char* method = event == eventEnterFrame ? "onEnterFrame"
+        : event == eventLoad                      ? "onLoad"
+        : event == eventUnload                    ? "onUnload"
+                                                  : nullptr;
     if (method)
         countRun(m_interpreter->callClipMethod(clipOf(t), method));
+    if (event == eventUnload && live(clipOf(t))) {
+        rebuildTree();
+        auto parent = m_parents.find(t);
+        if (parent != m_parents.end())
+            parent->second->destroyUnloaded(*t);
+        m_treeDirty = true;
+    }
+}
+
+bool MovieScripts::hasClipEvent(TimelineInstance* t, std::uint32_t event)
+{
+    for (const auto& action : clipActionsOf(t))
+        if (action.events & event)
+            return true;
+    return false;
+}
+
+bool MovieScripts::holdForUnload(TimelineInstance& t)
+{
+    m_treeDirty = true;
+    if (!m_root || !(hasClipEvent(&t, eventUnload) || m_interpreter->hasMethod(clipOf(&t), "onUnload")))
+        return false;
+    m_queue.push_back(Pending { &t, nullptr, eventUnload });
+    return true;
 }
 
 void MovieScripts::runPending()
@@ -415,6 +475,16 @@ double MovieScripts::getProperty(Clip* clip, ClipProperty property)
         return o ? o->colorTransform.alphaMult * 100.0 : 100.0;
     case ClipProperty::Visible:
         return !o || o->visible ? 1 : 0;
+    case ClipProperty::Width:
+    case ClipProperty::Height: {
+        // The size of the contents in the parent's coordinates.
+        if (!t || !m_context.movie)
+            return 0;
+        auto bounds = timelineBounds(*t, *m_context.movie, m);
+        if (!bounds)
+            return 0;
+        return (property == ClipProperty::Width ? bounds->width() : bounds->height()) / 20.0;
+    }
     case ClipProperty::XMouse:
         return mouseX(clip);
     case ClipProperty::YMouse:
@@ -465,6 +535,21 @@ void MovieScripts::setProperty(Clip* clip, ClipProperty property, double value)
     case ClipProperty::Visible:
         o->visible = value != 0;
         break;
+    case ClipProperty::Width:
+    case ClipProperty::Height: {
+        // Scales the clip so that its contents take that size, along that
+        // axis of the clip.
+        auto bounds = m_context.movie ? timelineBounds(*t, *m_context.movie, Matrix {}) : std::nullopt;
+        double size = !bounds ? 0 : property == ClipProperty::Width ? bounds->width() : bounds->height();
+        if (size <= 0)
+            break;
+        if (property == ClipProperty::Width)
+            xscale = value * 20 / size;
+        else
+            yscale = value * 20 / size;
+        compose();
+        break;
+    }
     default:
         break;
     }

@@ -144,6 +144,8 @@ public:
 
     // The movie's ActionScript: its interpreter, the runs it abandoned.
     const script::MovieScripts& scripts() const { return *m_scripts; }
+    // Objects the script engine holds now (for memory checks).
+    std::size_t scriptObjects() { return m_scripts->interpreter().liveObjects(); }
 
     // Set while the user's click or key press is being handled: only then may
     // the movie's getURL open an address in the browser.

@@ -60,6 +60,17 @@ public:
     RunStatus run(const Code&, Clip* target);
     // Calls the clip's method `name` (onEnterFrame, onLoad) if it has one.
     RunStatus callClipMethod(Clip*, const std::string& name);
+    // True when the clip has a function `name`, its own or inherited (no
+    // script runs to find out).
+    bool hasMethod(Clip*, const std::string& name);
+    // Gives a new clip the class that Object.registerClass named for its
+    // linkage name, and runs that class's constructor on it.
+    RunStatus constructClip(Clip*, const std::string& linkage);
+    // The same inside a run (attachMovie): `init`'s properties are copied
+    // onto the clip first.
+    void initializeClip(Clip*, const std::string& linkage, const Value& init);
+    // Object.registerClass: linkage names and their constructors.
+    Object* classRegistry() { return m_classRegistry; }
     // Calls `self`'s method `name` with `args` if it has one (listeners).
     RunStatus callMethod(Object* self, const std::string& name, ValueList args = {});
     // Starts a step's shared allowance of actions; until the first call
@@ -126,6 +137,10 @@ public:
     std::string targetPath(Clip*);
     std::string slashPath(Clip*);
     Clip* resolveTarget(const std::string& path, Clip* base);
+    // What _root names from inside this clip.
+    Clip* rootFor(Clip*);
+    // The clip that a gone clip's path names now, if any.
+    Clip* reresolve(Object* deadClip);
     // Counts against the per-run action budget (for loops in built-ins).
     void charge(std::size_t actions);
     // Throws the abandon signal when a string would pass the length limit.
@@ -175,6 +190,7 @@ private:
     Object* m_booleanProto { nullptr };
     Object* m_clipProto { nullptr };
     Object* m_objectToString { nullptr };
+    Object* m_classRegistry { nullptr };
     std::unordered_map<Clip*, Object*> m_clips;
     ValueList m_stack;
     // Objects that native code holds while it runs; marked as roots.

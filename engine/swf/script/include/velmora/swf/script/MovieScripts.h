@@ -57,6 +57,7 @@ public:
 
     void frameEntered(TimelineInstance&, std::size_t frame) override;
     void timelineDestroyed(TimelineInstance&) override;
+    bool holdForUnload(TimelineInstance&) override;
 
     // InputScripts
     bool clipIsButton(TimelineInstance&) override;
@@ -117,6 +118,22 @@ private:
     Matrix clipMatrix(Clip*) override;
     void setClipMatrix(Clip*, const Matrix&) override;
     StageInfo stage() override;
+    Clip* attachClip(Clip* parent, const std::string& linkage, const std::string& name, std::int32_t depth) override;
+    Clip* createEmptyClip(Clip* parent, const std::string& name, std::int32_t depth) override;
+    Clip* duplicateClip(Clip*, const std::string& name, std::int32_t depth) override;
+    void removeClip(Clip*) override;
+    void unloadClip(Clip*) override;
+    std::optional<std::int32_t> depthOf(Clip*) override;
+    bool swapDepths(Clip*, std::int32_t depth) override;
+    std::int32_t nextHighestDepth(Clip*) override;
+    Clip* clipAtDepth(Clip*, std::int32_t depth) override;
+    bool occupied(Clip*, std::int32_t depth) override;
+    std::string linkageOf(Clip*) override;
+    Matrix toStage(Clip*) override;
+    std::optional<Rect> localBounds(Clip*) override;
+    DisplayObject* placement(Clip*) override;
+    Drawing* drawing(Clip*) override;
+    void setMask(Clip*, Clip* mask) override;
     InputHost* input() override { return m_input ? this : nullptr; }
 
     // InputHost
@@ -142,6 +159,9 @@ private:
     void rebuildTree();
     const Code& codeOf(const ActionBlock&);
     const std::vector<ClipAction>& clipActionsOf(TimelineInstance*);
+    const PlaceObject* placeOf(TimelineInstance*);
+    bool hasClipEvent(TimelineInstance*, std::uint32_t event);
+    const Sprite* exported(const std::string& linkage);
     void runEvent(TimelineInstance*, std::uint32_t event);
     void countRun(RunStatus);
     void runInput();
@@ -167,6 +187,11 @@ private:
     // Parent of every live sprite timeline, rebuilt after the tree changes.
     std::unordered_map<TimelineInstance*, TimelineInstance*> m_parents;
     bool m_treeDirty { true };
+    // Copies keep the clip events of the placement they were copied from.
+    std::unordered_map<TimelineInstance*, const PlaceObject*> m_copiedPlace;
+    // The furthest frame the root has entered (linkage names become known
+    // as their ExportAssets tag is passed).
+    std::size_t m_rootReached { 0 };
     std::size_t m_abandoned { 0 };
     std::size_t m_runsThisStep { 0 };
     LocalFiles m_files;

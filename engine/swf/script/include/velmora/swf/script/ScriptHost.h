@@ -4,9 +4,12 @@
 // the trace and getURL sinks. The interpreter never sees a timeline.
 
 #include <velmora/swf/Geometry.h>
+#include <velmora/swf/DisplayList.h>
+#include <velmora/swf/Drawing.h>
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -111,6 +114,49 @@ public:
     virtual Matrix clipMatrix(Clip*) { return {}; }
     virtual void setClipMatrix(Clip*, const Matrix&) { }
     virtual StageInfo stage() { return {}; }
+    // ---- Clips that scripts make, move and remove. Depths are counted as
+    // scripts count them: the file's depth less 16384.
+    //
+    // A new clip of the character exported under `linkage`, or an empty
+    // one, or a copy of `clip` beside it (same parent), replacing whatever
+    // is at `depth`. Null when there is no such character or a limit is
+    // reached.
+    virtual Clip* attachClip(Clip* /*parent*/, const std::string& /*linkage*/, const std::string& /*name*/,
+        std::int32_t /*depth*/)
+    {
+        return nullptr;
+    }
+    virtual Clip* createEmptyClip(Clip* /*parent*/, const std::string& /*name*/, std::int32_t /*depth*/)
+    {
+        return nullptr;
+    }
+    virtual Clip* duplicateClip(Clip*, const std::string& /*name*/, std::int32_t /*depth*/) { return nullptr; }
+    // Removes a clip (with its unload handlers run first, if it has any).
+    virtual void removeClip(Clip*) { }
+    // Empties a clip: its children, its drawing and its frames go.
+    virtual void unloadClip(Clip*) { }
+    virtual std::optional<std::int32_t> depthOf(Clip*) { return std::nullopt; }
+    // Moves the clip to `depth` in its parent, swapping with what is there.
+    virtual bool swapDepths(Clip*, std::int32_t /*depth*/) { return false; }
+    // One above the highest depth in use, at least 0.
+    virtual std::int32_t nextHighestDepth(Clip*) { return 0; }
+    virtual Clip* clipAtDepth(Clip*, std::int32_t /*depth*/) { return nullptr; }
+    // True when something other than a clip is at that depth.
+    virtual bool occupied(Clip*, std::int32_t /*depth*/) { return false; }
+    // The linkage name of the clip's character, if ExportAssets gave one.
+    virtual std::string linkageOf(Clip*) { return std::string(); }
+
+    // ---- Geometry, in twips. The clip's own coordinates to the stage's.
+    virtual Matrix toStage(Clip*) { return Matrix {}; }
+    // The clip's contents bounded in its own coordinates; none when empty.
+    virtual std::optional<Rect> localBounds(Clip*) { return std::nullopt; }
+    // How the clip is placed in its parent (matrix, colour transform, blend
+    // mode, filters, ...); null for the root and for clips that have gone.
+    virtual DisplayObject* placement(Clip*) { return nullptr; }
+    // The shape scripts draw into (made on first use).
+    virtual Drawing* drawing(Clip*) { return nullptr; }
+    // `mask` (or nothing) masks the clip from now on.
+    virtual void setMask(Clip*, Clip* /*mask*/) { }
     // The user's input (keys, mouse, drag, focus); null where there is none.
     virtual InputHost* input() { return nullptr; }
 };
