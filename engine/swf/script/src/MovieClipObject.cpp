@@ -1,7 +1,7 @@
 // The MovieClip methods that change the display list (attachMovie,
 // createEmptyMovieClip, duplicateMovieClip, removeMovieClip, swapDepths and
 // the depth queries), measure clips (getBounds, getRect, localToGlobal,
-// globalToLocal, hitTest), draw into them (beginFill ... clear) and set how
+// globalToLocal), draw into them (beginFill ... clear) and set how
 // they show (blendMode, cacheAsBitmap), and Object.registerClass.
 
 #include "Internal.h"
@@ -220,35 +220,6 @@ Value clipGlobalToLocal(Interpreter& in, Object* self, Args& args)
     auto p = invert(in.host().toStage(c)).apply(x, y);
     writePoint(in, point, p.x, p.y);
     return Value();
-}
-
-std::optional<Rect> stageBounds(Interpreter& in, Clip* c)
-{
-    std::optional<Rect> local = in.host().localBounds(c);
-    if (!local)
-        return local;
-    return transformRect(*local, in.host().toStage(c));
-}
-
-// hitTest(x, y) asks whether a stage point is inside the clip's bounds;
-// hitTest(target), whether the two clips' bounds meet.
-Value clipHitTest(Interpreter& in, Object* self, Args& args)
-{
-    Clip* c = clipOf(self);
-    if (!c || args.empty())
-        return false;
-    std::optional<Rect> mine = stageBounds(in, c);
-    if (args.size() >= 2) {
-        double x = in.toNumber(args[0]) * 20, y = in.toNumber(args[1]) * 20;
-        return mine && x >= mine->xMin && x <= mine->xMax && y >= mine->yMin && y <= mine->yMax;
-    }
-    Object* o = args[0].asObject();
-    Clip* other = o && o->kind() == ObjectKind::Clip ? o->clip : in.resolveTarget(in.toString(args[0]), c);
-    if (!other)
-        return false;
-    std::optional<Rect> theirs = stageBounds(in, other);
-    return mine && theirs && mine->xMin <= theirs->xMax && theirs->xMin <= mine->xMax && mine->yMin <= theirs->yMax
-        && theirs->yMin <= mine->yMax;
 }
 
 // ---- Drawing
@@ -626,7 +597,6 @@ void installMovieClip(Interpreter& in)
         { "getBounds", clipGetBounds, 5 },
         { "localToGlobal", clipLocalToGlobal, 5 },
         { "globalToLocal", clipGlobalToLocal, 5 },
-        { "hitTest", clipHitTest, 5 },
         { "createEmptyMovieClip", clipCreateEmptyMovieClip, 6 },
         { "getDepth", clipGetDepth, 6 },
         { "setMask", clipSetMask, 6 },
