@@ -77,10 +77,14 @@ Clip* MovieScripts::attachClip(Clip* parent, const std::string& linkage, const s
     m_treeDirty = true;
     DisplayObject* o = t->placeClip(at, id, sprite->timeline, name);
     m_treeDirty = true;
-    if (!o)
+    return takePlacedClip(o);
+}
+
+Clip* MovieScripts::takePlacedClip(DisplayObject* placed)
+{
+    if (!placed)
         return nullptr;
-    // The caller constructs the clip now; the queued construction goes.
-    TimelineInstance* made = o->sprite.get();
+    TimelineInstance* made = placed->sprite.get();
     std::erase_if(m_queue, [&](const Pending& p) { return p.timeline == made && !p.block && p.event == 0x40000; });
     return clipOf(made);
 }
@@ -94,11 +98,7 @@ Clip* MovieScripts::createEmptyClip(Clip* parent, const std::string& name, std::
     m_treeDirty = true;
     DisplayObject* o = t->placeClip(at, 0, TimelineInstance::emptyTimeline(), name);
     m_treeDirty = true;
-    if (!o)
-        return nullptr;
-    TimelineInstance* made = o->sprite.get();
-    std::erase_if(m_queue, [&](const Pending& p) { return p.timeline == made && !p.block && p.event == 0x40000; });
-    return clipOf(made);
+    return takePlacedClip(o);
 }
 
 Clip* MovieScripts::duplicateClip(Clip* clip, const std::string& name, std::int32_t depth)

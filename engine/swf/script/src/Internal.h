@@ -40,6 +40,8 @@ Value startObjectLoad(Interpreter&, Object* self, ValueList& args);
 void decodeVariables(Interpreter&, Object* target, const std::string& text);
 // loadVariables: the file's variables land on the clip on a later tick.
 void requestClipVariables(Interpreter&, Object* clip, const std::string& url);
+// Appends one character as UTF-8.
+void appendUtf8(std::string& out, unsigned codePoint);
 // A loaded file's bytes as script text: a UTF-8 byte order mark dropped,
 // UTF-16 (either order, by its mark) converted.
 std::string loadedText(const std::vector<std::uint8_t>&);

@@ -155,6 +155,9 @@ private:
     void setFocusRectEnabled(bool) override;
 
     TimelineInstance* live(Clip*);
+    // A clip that a script just placed: its caller constructs it now, so the
+    // construction queued by the placement goes. Null when nothing was placed.
+    Clip* takePlacedClip(DisplayObject* placed);
     DisplayObject* objectOf(TimelineInstance*);
     void rebuildTree();
     const Code& codeOf(const ActionBlock&);
