@@ -13,6 +13,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <mutex>
+#include <thread>
 
 namespace velmora::control {
 
@@ -27,15 +29,37 @@ QImage::Format qtFormat(media::PixelLayout layout)
 
 }
 
+// What reading a file's start found: why it cannot play, or the file.
+struct VideoPlayerMovie::Opening {
+    std::optional<StageMessage> problem;
+    std::optional<flv::FlvOpenedFile> file;
+};
+
+// Where a reading thread hands its result over. The movie clears the
+// receiver when it goes, so a reading that ends later finds no one there.
+struct VideoPlayerMovie::Mailbox {
+    std::mutex mutex;
+    QObject* receiver { nullptr };
+    VideoPlayerMovie* movie { nullptr };
+};
+
 VideoPlayerMovie::VideoPlayerMovie(QSizeF stage, QColor background, MovieHost& host)
     : m_stage(stage)
     , m_background(background)
     , m_host(host)
+    , m_mailbox(std::make_shared<Mailbox>())
 {
+    m_mailbox->receiver = &m_context;
+    m_mailbox->movie = this;
 }
 
 VideoPlayerMovie::~VideoPlayerMovie()
 {
+    {
+        std::lock_guard lock(m_mailbox->mutex);
+        m_mailbox->receiver = nullptr;
+        m_mailbox->movie = nullptr;
+    }
     // Joins the engine's threads before m_context drops what they queued.
     m_playback.reset();
 }
@@ -55,6 +79,13 @@ void VideoPlayerMovie::setVariable(const std::u16string& name, const std::u16str
     if (name != kFlvUrlVariable)
         return;
     QString path = localPath(QString::fromStdU16String(value));
+    if (m_reading && path == m_path) {
+        // Play, said while the file is still being read.
+        m_stopped = false;
+        m_pausedWhileReading = false;
+        m_speedWhileReading = 1;
+        return;
+    }
     if (m_playback && path == m_path) {
         // The same video again is the host's Play: it plays at normal speed
         // whatever held it (a stop, the end of the file, a seek after the
@@ -75,8 +106,45 @@ void VideoPlayerMovie::openVideo(const QString& path)
     m_playback.reset();
     m_path = path;
     m_stopped = false;
+    m_reading = true;
+    m_pausedWhileReading = false;
+    m_seekWhileReading.reset();
+    m_speedWhileReading = 1;
     m_host.clearStageMessage();
 
+    // Looking at the file and reading its start may wait on the disk: that
+    // happens here, on a thread that nothing joins, and the result goes to
+    // the UI thread. A newer file asked for meanwhile makes it stale.
+    const std::uint64_t generation = ++m_generation;
+    std::thread([mailbox = m_mailbox, path, generation] {
+        auto result = std::make_shared<Opening>();
+        if (auto problem = checkMediaFile(path, MediaKind::Video)) {
+            result->problem = problem;
+        } else if (auto file = flv::FlvPlayback::readFile(QFile::encodeName(path).toStdString()); !file.ok()) {
+            result->problem = StageMessage::Damaged;
+        } else {
+            result->file = file.release_value();
+        }
+        std::lock_guard lock(mailbox->mutex);
+        if (!mailbox->receiver)
+            return;
+        QMetaObject::invokeMethod(
+            mailbox->receiver, [movie = mailbox->movie, generation, result] { movie->opened(generation, *result); },
+            Qt::QueuedConnection);
+    }).detach();
+}
+
+void VideoPlayerMovie::opened(std::uint64_t generation, Opening& result)
+{
+    if (generation != m_generation || !m_reading)
+        return;
+    m_reading = false;
+    // A file that cannot be played leaves a message on the stage; the
+    // host's requests are still accepted.
+    if (result.problem || !result.file) {
+        m_host.showStageMessage(result.problem.value_or(StageMessage::Damaged), QFileInfo(m_path).fileName());
+        return;
+    }
     auto& sound = m_host.soundOutput();
     flv::FlvPlaybackOptions options;
     options.mixer = &sound.mixer();
@@ -86,18 +154,13 @@ void VideoPlayerMovie::openVideo(const QString& path)
         QMetaObject::invokeMethod(context, [this, event] { handleEvent(event); }, Qt::QueuedConnection);
     };
     m_playback = std::make_unique<flv::FlvPlayback>(std::move(options));
-    // A file that cannot be played leaves a message on the stage; the
-    // host's requests are still accepted.
-    if (auto problem = checkMediaFile(path, MediaKind::Video)) {
-        m_host.showStageMessage(*problem, QFileInfo(path).fileName());
-        return;
-    }
-    auto opened = m_playback->open(QFile::encodeName(path).toStdString());
-    if (!opened) {
-        m_host.showStageMessage(StageMessage::Damaged, QFileInfo(path).fileName());
-        return;
-    }
-    m_playback->play();
+    m_playback->start(std::move(*result.file));
+    // What the host asked for while the file was read.
+    if (m_seekWhileReading)
+        m_playback->seek(*m_seekWhileReading);
+    m_playback->setSpeed(m_speedWhileReading);
+    if (!m_stopped && !m_pausedWhileReading)
+        m_playback->play();
 }
 
 void VideoPlayerMovie::handleEvent(const flv::FlvEvent& event)
@@ -145,6 +208,12 @@ std::u16string VideoPlayerMovie::call(const ExternalCall& call)
 
 void VideoPlayerMovie::pauseVideo()
 {
+    if (m_reading) {
+        m_pausedWhileReading = !m_stopped && !m_pausedWhileReading;
+        m_stopped = false;
+        m_speedWhileReading = 1;
+        return;
+    }
     if (!m_playback)
         return;
     // A stopped video, or a paused one, plays (a finished one from the
@@ -160,6 +229,12 @@ void VideoPlayerMovie::pauseVideo()
 
 void VideoPlayerMovie::stopVideo()
 {
+    if (m_reading) {
+        m_stopped = true;
+        m_seekWhileReading.reset();
+        m_speedWhileReading = 1;
+        return;
+    }
     if (!m_playback)
         return;
     m_playback->setSpeed(1);
@@ -170,6 +245,12 @@ void VideoPlayerMovie::stopVideo()
 
 void VideoPlayerMovie::seekTo(double seconds, Speed speed)
 {
+    if (m_reading && std::isfinite(seconds)) {
+        if (speed == Speed::Normal)
+            m_speedWhileReading = 1;
+        m_seekWhileReading = std::max(0.0, seconds);
+        return;
+    }
     if (!m_playback || !std::isfinite(seconds))
         return;
     if (speed == Speed::Normal)
@@ -179,6 +260,12 @@ void VideoPlayerMovie::seekTo(double seconds, Speed speed)
 
 void VideoPlayerMovie::fastPlay(double speed)
 {
+    if (m_reading && std::isfinite(speed)) {
+        m_speedWhileReading = std::clamp(speed, 1.0, kMaxFastSpeed);
+        m_stopped = false;
+        m_pausedWhileReading = false;
+        return;
+    }
     if (!m_playback || !std::isfinite(speed))
         return;
     m_playback->setSpeed(std::clamp(speed, 1.0, kMaxFastSpeed));

@@ -24,6 +24,11 @@
 //
 // A video that cannot be played (no such file, not an FLV, damaged, or a
 // picture format this player cannot decode) leaves a message on the stage.
+//
+// The file is looked at and its start read on a thread of its own, never on
+// the UI thread: a file on a slow disk or share keeps only that thread
+// waiting. Requests that come while it reads are remembered and applied
+// once it is open.
 
 #include "LoadedMovie.h"
 
@@ -32,6 +37,7 @@
 #include <QObject>
 
 #include <memory>
+#include <optional>
 
 namespace velmora::control {
 
@@ -57,7 +63,10 @@ public:
     static constexpr double kMaxFastSpeed = 16;
 
 private:
+    struct Opening;
+    struct Mailbox;
     void openVideo(const QString& path);
+    void opened(std::uint64_t generation, Opening& result);
     void handleEvent(const flv::FlvEvent& event);
     void pauseVideo();
     void stopVideo();
@@ -74,6 +83,14 @@ private:
     bool m_playing { true };
     QString m_path;
     bool m_stopped { false };
+    // While the file is read: which reading is the latest, and what the
+    // host asked for meanwhile.
+    std::uint64_t m_generation { 0 };
+    bool m_reading { false };
+    bool m_pausedWhileReading { false };
+    std::optional<double> m_seekWhileReading;
+    double m_speedWhileReading { 1 };
+    std::shared_ptr<Mailbox> m_mailbox;
     // Queued work from the engine's threads targets this object, so it is
     // dropped with the movie. Declared before the playback: the playback's
     // threads are joined first, then this object goes with what they queued.

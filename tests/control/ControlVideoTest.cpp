@@ -18,6 +18,8 @@
 #include <cmath>
 #include <optional>
 
+#include <sys/stat.h>
+
 using namespace velmora;
 using namespace velmora::test;
 
@@ -257,6 +259,8 @@ TEST_F(ControlVideo, VideosThatCannotPlaySayWhy)
         file.write(bytes);
         return file.fileName();
     };
+    const QString fifo = dir.filePath("pipe.flv");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
     struct Case {
         const char* what;
         QString path;
@@ -267,12 +271,17 @@ TEST_F(ControlVideo, VideosThatCannotPlaySayWhy)
         { "a movie named .flv", write("movie.flv", QByteArrayLiteral("FWS\x06\x10\x00\x00\x00")), "這不是 Flash 動畫或視訊檔案" },
         { "truncated to nothing", write("empty.flv", {}), "檔案已損毀，無法播放" },
         { "header cut off", write("cut.flv", QByteArrayLiteral("FLV\x01\x05")), "檔案已損毀，無法播放" },
+        // Nothing waits for a writer that never comes.
+        { "a FIFO named .flv", fifo, "這不是 Flash 動畫或視訊檔案" },
         { "a good video afterwards", Clips::get().withDuration, "" },
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         open(c.path);
-        EXPECT_EQ(control->Window()->accessibleDescription().section(u'\n', 0, 0).toStdString(), c.message);
+        // The file is read off the UI thread: the message comes soon after.
+        auto message = [&] { return control->Window()->accessibleDescription().section(u'\n', 0, 0).toStdString(); };
+        waitUntil([&] { return message() == c.message; }, 2000);
+        EXPECT_EQ(message(), c.message);
         send("pauseVideo");
         send("seekVideo", 1);
     }

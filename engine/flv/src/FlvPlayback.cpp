@@ -95,34 +95,54 @@ FlvPlayback::~FlvPlayback()
         m_options.mixer->remove(m_impl->audio.get());
 }
 
-Result<void> FlvPlayback::open(const std::string& path)
+Result<FlvOpenedFile> FlvPlayback::readFile(const std::string& path)
 {
-    if (m_impl)
-        return Error::make("a file is already open");
     auto demuxer = FlvDemuxer::openFile(path);
     if (!demuxer.ok())
         return demuxer.error();
-    auto impl = std::make_unique<Impl>(m_options);
-    impl->demuxer = demuxer.release_value();
-    FlvDemuxer& reader = *impl->demuxer;
+    FlvOpenedFile file;
+    file.demuxer = demuxer.release_value();
+    FlvDemuxer& reader = *file.demuxer;
 
     // The timeline starts at the first audio or video tag: files cut from a
     // longer stream do not start at 0.
     FlvTag tag;
     for (int count = 0; count < kOriginSearchTags && reader.next(tag) == ReadStatus::Tag; ++count) {
         if (tag.type != TagType::Script) {
-            impl->originMs = tag.timestampMs;
+            file.originMs = tag.timestampMs;
             break;
         }
     }
     reader.rewind();
-    impl->durationSeconds = reader.metadata().duration;
-    impl->mediaEndSeconds = impl->durationSeconds;
-    if (impl->mediaEndSeconds <= 0) {
-        if (auto last = reader.lastTimestampMs(); last && *last > impl->originMs)
-            impl->mediaEndSeconds = static_cast<double>(*last - impl->originMs) / 1000.0;
+    file.durationSeconds = reader.metadata().duration;
+    file.mediaEndSeconds = file.durationSeconds;
+    if (file.mediaEndSeconds <= 0) {
+        if (auto last = reader.lastTimestampMs(); last && *last > file.originMs)
+            file.mediaEndSeconds = static_cast<double>(*last - file.originMs) / 1000.0;
     }
+    return file;
+}
 
+Result<void> FlvPlayback::open(const std::string& path)
+{
+    if (m_impl)
+        return Error::make("a file is already open");
+    auto file = readFile(path);
+    if (!file.ok())
+        return file.error();
+    start(file.release_value());
+    return {};
+}
+
+void FlvPlayback::start(FlvOpenedFile file)
+{
+    if (m_impl || !file.demuxer)
+        return;
+    auto impl = std::make_unique<Impl>(m_options);
+    impl->demuxer = std::move(file.demuxer);
+    impl->originMs = file.originMs;
+    impl->durationSeconds = file.durationSeconds;
+    impl->mediaEndSeconds = file.mediaEndSeconds;
     if (m_options.mixer) {
         impl->audio = std::make_shared<GatedAudioSource>();
         m_options.mixer->add(impl->audio);
@@ -133,7 +153,6 @@ Result<void> FlvPlayback::open(const std::string& path)
     state->reader = std::thread([state] { state->readerLoop(); });
     state->video = std::thread([state] { state->videoLoop(); });
     state->presenter = std::thread([state] { state->presenterLoop(); });
-    return {};
 }
 
 void FlvPlayback::play()

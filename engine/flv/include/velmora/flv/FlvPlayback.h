@@ -1,7 +1,10 @@
 #pragma once
 // Plays one FLV file: demuxing and decoding on worker threads, pictures timed
-// by the media clock, sound through the shared mixer. Every call returns at
-// once; the caller is never blocked on the file or a decoder.
+// by the media clock, sound through the shared mixer. Every call but open()
+// and readFile() returns at once; the caller is never blocked on the file or
+// a decoder. A user interface reads the file with readFile() on a thread of
+// its own (a slow disk or network share may keep it waiting) and hands what
+// it read to start().
 //
 // Times are seconds from the first audio or video tag.
 //
@@ -20,6 +23,7 @@
 #include <string>
 
 #include <velmora/base/Result.h>
+#include <velmora/flv/FlvDemuxer.h>
 #include <velmora/media/Image.h>
 
 namespace velmora::sound {
@@ -57,6 +61,16 @@ struct FlvPlaybackOptions {
     FlvEventHandler onEvent;
 };
 
+// A file read as far as playing needs before it starts: the header, the
+// metadata, where the timeline begins and, without a duration, the time of
+// the last tag.
+struct FlvOpenedFile {
+    std::unique_ptr<FlvDemuxer> demuxer;
+    std::int64_t originMs { 0 };
+    double durationSeconds { 0 };
+    double mediaEndSeconds { 0 };
+};
+
 class FlvPlayback {
 public:
     explicit FlvPlayback(FlvPlaybackOptions = {});
@@ -64,8 +78,15 @@ public:
     FlvPlayback(const FlvPlayback&) = delete;
     FlvPlayback& operator=(const FlvPlayback&) = delete;
 
-    // Opens the file and shows its first picture, paused at the start.
-    // Errors: a missing or unreadable file, a file that is not FLV.
+    // Reads the start of the file (and its last tag's header): the only
+    // part of playing that waits for the file. Safe on any thread; it
+    // touches no playback. Errors: a missing or unreadable file, no regular
+    // file, a file that is not FLV.
+    static Result<FlvOpenedFile> readFile(const std::string& path);
+    // Plays what readFile() read: shows its first picture, paused at the
+    // start. Returns at once.
+    void start(FlvOpenedFile);
+    // readFile() then start(), on the calling thread.
     Result<void> open(const std::string& path);
     // Starts or resumes; after the end, plays again from the start.
     void play();
