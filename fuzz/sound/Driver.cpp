@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <vector>
@@ -34,10 +35,24 @@ int main(int argc, char** argv)
         std::printf("%ld generated inputs\n", runs);
         return 0;
     }
-    for (int i = 1; i < argc; ++i) {
-        std::ifstream in(argv[i], std::ios::binary);
+    // Files, or folders of them; options (libFuzzer's, such as -runs=0)
+    // are passed over.
+    auto runFile = [](const std::filesystem::path& path) {
+        std::ifstream in(path, std::ios::binary);
         std::vector<uint8_t> bytes { std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>() };
         LLVMFuzzerTestOneInput(bytes.data(), bytes.size());
+    };
+    for (int i = 1; i < argc; ++i) {
+        if (argv[i][0] == '-')
+            continue;
+        std::filesystem::path path(argv[i]);
+        if (std::filesystem::is_directory(path)) {
+            for (const auto& entry : std::filesystem::recursive_directory_iterator(path))
+                if (entry.is_regular_file())
+                    runFile(entry.path());
+        } else {
+            runFile(path);
+        }
     }
     return 0;
 }
