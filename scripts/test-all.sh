@@ -32,6 +32,12 @@ status=0
 
 if [ "$mode" = --sanitize ]; then
   build=${VELMORA_SANITIZE_BUILD_DIR:-build-sanitize}
+  # AddressSanitizer makes stack frames several times larger: on the usual
+  # 8 MB stack the script engine's native-stack guard would stop legal deep
+  # recursion (256 calls) before the limits the tests check. A larger stack
+  # (threads take the same size) lets the counts decide, as in the plain
+  # build; the guard still stops what passes them.
+  ulimit -s 65536 2>/dev/null || true
   # Warnings are held to errors by the plain build below; under the
   # sanitizers' instrumentation GCC reports uninitialised reads that are not
   # there (moves of std::variant), so this build does not stop on warnings.

@@ -157,10 +157,11 @@ TEST(PlayerScripts, AStepHasABudgetOfRunsAndActions)
     limits = {};
     limits.maxActionsPerRun = 1000;
     limits.maxActionsPerStep = 2500;
+    // A player goes before its host.
     TraceHost spun;
-    player = swf::Player::load(spinning.fws(), &spun, {}, limits);
-    ASSERT_TRUE(player.ok());
-    player.value()->advance();
+    auto spinner = swf::Player::load(spinning.fws(), &spun, {}, limits);
+    ASSERT_TRUE(spinner.ok());
+    spinner.value()->advance();
     EXPECT_EQ(spun.lines, (std::vector<std::string> { "spin", "spin", "spin", "next" }));
 }
 
