@@ -13,6 +13,8 @@ Player::Player(std::unique_ptr<Movie> movie, PlayerHost* host, const script::Scr
 {
     m_context.movie = m_movie.get();
     m_context.host = host;
+    m_fonts = std::make_unique<text::FontBook>(m_movie.get());
+    m_context.fonts = m_fonts.get();
     if (host)
         host->movieLoaded(*m_movie);
     m_scripts = std::make_unique<script::MovieScripts>(m_context, scriptLimits);

@@ -56,6 +56,14 @@ struct Renderer::State {
     std::unordered_map<const Sprite*, DisplayList> staticSprites;
     GlyphCache glyphs;
     VideoCache videos;
+    std::unique_ptr<text::FontBook> fonts;
+
+    text::FontBook& fontBook()
+    {
+        if (!fonts)
+            fonts = std::make_unique<text::FontBook>(movie);
+        return *fonts;
+    }
 
     void attach(const Movie& m)
     {
@@ -193,13 +201,13 @@ private:
             cairo_push_group(m_context.cr);
             bool wasInLayer = m_inLayer;
             m_inLayer = true;
-            drawCharacter(object.characterId, object.ratio, object.instanceId, object.sprite.get(), m, cx);
+            drawCharacter(object.characterId, object.ratio, object.instanceId, object.sprite.get(), m, cx, object.field.get());
             m_inLayer = wasInLayer;
             cairo_pop_group_to_source(m_context.cr);
             cairo_paint(m_context.cr);
             return;
         }
-        drawCharacter(object.characterId, object.ratio, object.instanceId, object.sprite.get(), m, cx);
+        drawCharacter(object.characterId, object.ratio, object.instanceId, object.sprite.get(), m, cx, object.field.get());
     }
 
     void drawWithEffects(const DisplayObject& object, const cairo_matrix_t& m, const ColorTransform& cx)
@@ -209,7 +217,7 @@ private:
         // Alpha and Erase act on the layer that an enclosing blend mode made.
         bool wasInLayer = m_inLayer;
         m_inLayer = true;
-        drawCharacter(object.characterId, object.ratio, object.instanceId, object.sprite.get(), m, cx);
+        drawCharacter(object.characterId, object.ratio, object.instanceId, object.sprite.get(), m, cx, object.field.get());
         m_inLayer = wasInLayer;
         CairoPattern drawn(cairo_pop_group(cr));
         if (!object.filters.empty()) {
@@ -255,8 +263,12 @@ private:
     }
 
     void drawCharacter(CharacterId id, std::uint16_t ratio, std::uint64_t instanceId, const TimelineInstance* sprite,
-        const cairo_matrix_t& m, const ColorTransform& cx)
+        const cairo_matrix_t& m, const ColorTransform& cx, text::EditField* field = nullptr)
     {
+        if (field) {
+            drawTextField(*field, m, cx, m_context, m_state.glyphs);
+            return;
+        }
         const Character* character = m_movie.character(id);
         if (!character)
             return;
@@ -266,8 +278,11 @@ private:
             drawGeometry(m_state.morph(*morph, ratio), m, cx, m_context);
         } else if (const auto* text = std::get_if<StaticText>(character)) {
             drawStaticText(*text, m_movie, multiply(m, text->matrix), cx, m_context, m_state.glyphs);
-        } else if (const auto* field = std::get_if<EditText>(character)) {
-            drawEditText(*field, m_movie, m, cx, m_context, m_state.glyphs);
+        } else if (const auto* definition = std::get_if<EditText>(character)) {
+            // A field without a playing instance (inside a button) shows
+            // its initial text.
+            text::EditField still(*definition, m_state.fontBook());
+            drawTextField(still, m, cx, m_context, m_state.glyphs);
         } else if (const auto* definition = std::get_if<Sprite>(character)) {
             if (sprite)
                 drawList(sprite->displayList(), m, cx);

@@ -1,4 +1,5 @@
 #include <velmora/swf/TimelineInstance.h>
+#include <velmora/swf/text/EditField.h>
 
 #include <algorithm>
 
@@ -139,6 +140,11 @@ void TimelineInstance::replay(DisplayList& list, std::size_t from, std::size_t t
 
 void TimelineInstance::adoptExisting(DisplayList& next)
 {
+    // Objects that scripts made live in the depths from 16384 on, which no
+    // timeline tag reaches: they stay through a jump back.
+    for (auto it = m_list.lower_bound(kScriptDepthBase); it != m_list.end(); ++it)
+        if (it->second.placedAtFrame == kPlacedByScript)
+            next.emplace(it->first, it->second);
     for (auto& [depth, object] : next) {
         auto old = m_list.find(depth);
         if (old == m_list.end())
@@ -147,6 +153,7 @@ void TimelineInstance::adoptExisting(DisplayList& next)
         if (was.characterId == object.characterId && was.placedAtFrame == object.placedAtFrame) {
             object.instanceId = was.instanceId;
             object.sprite = was.sprite;
+            object.field = was.field;
         }
     }
 }
@@ -167,6 +174,10 @@ void TimelineInstance::createSprites()
     for (auto& [depth, object] : m_list) {
         if (object.instanceId == 0)
             object.instanceId = m_context.nextInstanceId++;
+        if (!object.field && m_context.fonts && m_context.movie) {
+            if (const auto* definition = m_context.movie->get<EditText>(object.characterId))
+                object.field = std::make_shared<text::EditField>(*definition, *m_context.fonts);
+        }
         if (object.sprite)
             continue;
         const Timeline* timeline = childTimeline(object.characterId);

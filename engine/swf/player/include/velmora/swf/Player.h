@@ -13,6 +13,7 @@
 #include <velmora/swf/PlayerHost.h>
 #include <velmora/swf/TimelineInstance.h>
 #include <velmora/swf/script/MovieScripts.h>
+#include <velmora/swf/text/FontBook.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -86,6 +87,7 @@ private:
     Player(std::unique_ptr<Movie>, PlayerHost*, const script::ScriptLimits&);
 
     std::unique_ptr<Movie> m_movie;
+    std::unique_ptr<text::FontBook> m_fonts;
     PlaybackContext m_context;
     // Outlives the timelines, which report to it until they are gone.
     std::unique_ptr<script::MovieScripts> m_scripts;

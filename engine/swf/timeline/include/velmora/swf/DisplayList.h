@@ -14,6 +14,10 @@
 
 namespace velmora::swf {
 
+namespace text {
+class EditField;
+}
+
 class TimelineInstance;
 struct Movie;
 
@@ -42,9 +46,17 @@ struct DisplayObject {
     // (Button::upState). Null for other characters and beyond the nesting
     // limits. A renderer draws its display list under this object.
     std::shared_ptr<TimelineInstance> sprite;
+    // A text field's state (DefineEditText or one a script made): its text,
+    // settings and caret. Null for other characters.
+    std::shared_ptr<text::EditField> field;
 };
 
 using DisplayList = std::map<Depth, DisplayObject>;
+
+// Scripts number depths from -16384 for the timeline's depth 0; objects
+// they make (createTextField) are marked as placed at this frame.
+constexpr Depth kScriptDepthBase = 16384;
+constexpr std::uint32_t kPlacedByScript = 0xffffffff;
 
 // Applies one PlaceObject to a list (placement rules only: no sprite timelines
 // are made here). Returns the object that was placed or changed, if any.

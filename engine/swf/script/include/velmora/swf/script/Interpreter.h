@@ -13,9 +13,17 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
+
+namespace velmora::swf {
+class LegacyText;
+}
+namespace velmora::swf::text {
+class EditField;
+}
 
 namespace velmora::swf::script {
 
@@ -67,6 +75,16 @@ public:
     Object* newArray(std::vector<Value> elements = {});
     Object* newFunction(NativeFunction, Object* withPrototype = nullptr);
     Object* clipObject(Clip*);
+    // The one object of a text field (null for null).
+    Object* fieldObject(const FieldRef&);
+    // A variable by path ("name", "clip.name", "/clip:name") as a frame
+    // action of `target` would see it, for text fields bound to variables.
+    // Safe inside and outside runs.
+    Value readVariable(Clip* target, const std::string& path);
+    void writeVariable(Clip* target, const std::string& path, Value);
+    // Calls a method of an object if it has one (onChanged, onSetFocus...),
+    // inside or outside a run.
+    void callMethod(Object* self, const std::string& name, std::vector<Value> args = {});
     Object* global() { return m_global; }
     Object* objectPrototype() { return m_objectProto; }
     Object* functionPrototype() { return m_functionProto; }
@@ -75,6 +93,8 @@ public:
     Object* numberPrototype() { return m_numberProto; }
     Object* booleanPrototype() { return m_booleanProto; }
     Object* clipPrototype() { return m_clipProto; }
+    Object* textFieldPrototype() { return m_textFieldProto; }
+    void setTextFieldPrototype(Object* p) { m_textFieldProto = p; }
     void setObjectToString(Object* f) { m_objectToString = f; }
 
     double toNumber(const Value&);
@@ -113,6 +133,8 @@ private:
     void setVariable(Activation&, const std::string& name, Value);
     bool lookupScope(Activation&, const std::string& name, Value& out);
     Value getClipMember(Object* clipObject, const std::string& name, bool& found);
+    Value getFieldMember(Object* fieldObject, const std::string& name, bool& found);
+    bool setFieldMember(Object* fieldObject, const std::string& name, const Value&);
     bool setClipMember(Object* clipObject, const std::string& name, const Value&);
     Value getProperty(Clip*, std::size_t index);
     void setProperty(Clip*, std::size_t index, const Value&);
@@ -122,6 +144,8 @@ private:
     void abandon(const std::string& reason);
     template<typename Body>
     RunStatus guarded(Body&&);
+    template<typename Body>
+    void withinRun(Body&&);
 
     ScriptHost& m_host;
     std::uint8_t m_version;
@@ -135,8 +159,10 @@ private:
     Object* m_numberProto { nullptr };
     Object* m_booleanProto { nullptr };
     Object* m_clipProto { nullptr };
+    Object* m_textFieldProto { nullptr };
     Object* m_objectToString { nullptr };
     std::unordered_map<Clip*, Object*> m_clips;
+    std::unordered_map<text::EditField*, Object*> m_fields;
     std::vector<Value> m_stack;
     // Objects that native code holds while it runs; marked as roots.
     std::vector<Activation*> m_activations;
@@ -148,6 +174,8 @@ private:
     bool m_pendingConstruct { false };
     bool m_constructing { false };
     std::string m_abandonReason;
+    // SWF 5 and earlier: strings in the code come in the player's code page.
+    std::unique_ptr<LegacyText> m_legacyText;
 };
 
 // Installs Object, Array, String, Math, Number, Boolean, Function and the

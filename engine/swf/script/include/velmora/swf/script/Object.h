@@ -33,7 +33,7 @@ struct Property {
     Object* setter { nullptr };
 };
 
-enum class ObjectKind : std::uint8_t { Plain, Function, Array, Clip, Boolean, Number, String, Date, Sound };
+enum class ObjectKind : std::uint8_t { Plain, Function, Array, Clip, Boolean, Number, String, Date, Sound, TextField };
 
 using NativeFunction = Value (*)(Interpreter&, Object* self, std::vector<Value>& args);
 
@@ -94,6 +94,8 @@ public:
     Value primitive;
     // Movie clip objects; null once the clip has gone.
     Clip* clip { nullptr };
+    // Text field objects: the field, kept while the object lives.
+    FieldRef field;
 
     bool marked { false };
 
