@@ -410,6 +410,11 @@ const Accessor accessors[] = {
 
 void installTextField(Interpreter& in)
 {
+    in.clipPrototype()->define("createTextField", in.newFunction(createTextField), DontEnum);
+    // SWF 5 movies have fields but no TextField class: a field object there
+    // answers only its display properties.
+    if (in.version() < 6)
+        return;
     Object* proto = in.newObject();
     Object* textField = in.newFunction(textFieldConstructor, proto);
     in.global()->define("TextField", textField, DontEnum);
@@ -429,7 +434,6 @@ void installTextField(Interpreter& in)
     method(proto, "getDepth", getDepth);
     method(proto, "removeTextField", removeTextField);
     method(textField, "getFontList", getFontList);
-    method(in.clipPrototype(), "createTextField", createTextField);
     installStyleSheet(in, textField);
 }
 
