@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <cstdlib>
 
 namespace velmora::test {
@@ -109,6 +110,31 @@ TEST(TextFieldScripts, CreateTextFieldAndItsProperties)
     EXPECT_GT(made.field->textWidth(), 0);
 }
 
+// A SWF 5 movie with Big5 text in an HTML field and in a script that fills
+// a bound field; VELMORA_TEXT_DEMO_DIR keeps a copy to play in the player.
+SwfBuilder big5Movie()
+{
+    // "中文測試" and "繁體中文" in Big5.
+    const std::string title = "\xa4\xa4\xa4\xe5\xb4\xfa\xb8\xd5";
+    const std::string greeting = "\xc1\x63\xc5\xe9\xa4\xa4\xa4\xe5";
+    SwfBuilder movie(5);
+    movie.tag(9, { 0xff, 0xff, 0xff });
+    BitWriter w;
+    w.u16(1).rect(200, 7800, 200, 1400).u8(0x80).u8(0x0a); // HTML, border
+    w.string("").string("<p><font size=\"36\">" + title + " SWF 5</font></p>");
+    movie.tag(37, w.take());
+    BitWriter v;
+    v.u16(2).rect(200, 7800, 1800, 2600).u8(0x80).u8(0x08); // border, bound to "message"
+    v.string("message").string("");
+    movie.tag(37, v.take());
+    movie.place(1, 1, false, -1, "title");
+    movie.place(2, 2, false, -1, "line");
+    ActionAssembler a;
+    a.push("message").push(greeting).op(0x1D).trace(greeting).end();
+    movie.tag(12, a.take()).showFrame().end();
+    return movie;
+}
+
 TEST(TextFieldScripts, OldMoviesReadTheirStringsInTheChosenCodePage)
 {
     setenv("VELMORA_SWF5_CODEPAGE", "CP950", 1);
@@ -125,6 +151,27 @@ TEST(TextFieldScripts, OldMoviesReadTheirStringsInTheChosenCodePage)
     ASSERT_TRUE(player);
     EXPECT_EQ(host.lines, (std::vector<std::string> { "\xe4\xb8\xad" }));
     EXPECT_EQ(player->displayList().at(1).field->text(), "\xe4\xb8\xad\xe6\x96\x87");
+}
+
+TEST(TextFieldScripts, ABig5MovieShowsItsTextUnderATraditionalChineseLocale)
+{
+    setenv("LC_ALL", "zh_TW.UTF-8", 1);
+    SwfBuilder movie = big5Movie();
+    if (const char* dir = std::getenv("VELMORA_TEXT_DEMO_DIR")) {
+        auto bytes = movie.fws();
+        std::string path = std::string(dir) + "/big5-swf5.swf";
+        if (FILE* f = std::fopen(path.c_str(), "wb")) {
+            std::fwrite(bytes.data(), 1, bytes.size(), f);
+            std::fclose(f);
+        }
+    }
+    TraceHost host;
+    auto player = play(movie, host);
+    unsetenv("LC_ALL");
+    ASSERT_TRUE(player);
+    EXPECT_EQ(host.lines, (std::vector<std::string> { "\xe7\xb9\x81\xe9\xab\x94\xe4\xb8\xad\xe6\x96\x87" }));
+    EXPECT_EQ(player->displayList().at(1).field->text(), "\xe4\xb8\xad\xe6\x96\x87\xe6\xb8\xac\xe8\xa9\xa6 SWF 5");
+    EXPECT_EQ(player->displayList().at(2).field->text(), "\xe7\xb9\x81\xe9\xab\x94\xe4\xb8\xad\xe6\x96\x87");
 }
 
 }

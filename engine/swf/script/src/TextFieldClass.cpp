@@ -434,7 +434,9 @@ void installTextField(Interpreter& in)
     method(proto, "getDepth", getDepth);
     method(proto, "removeTextField", removeTextField);
     method(textField, "getFontList", getFontList);
-    installStyleSheet(in, textField);
+    // Style sheets came with SWF 7.
+    if (in.version() >= 7)
+        installStyleSheet(in, textField);
 }
 
 }
