@@ -9,6 +9,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <new>
 
 namespace velmora::control {
 
@@ -37,6 +39,15 @@ Result<std::unique_ptr<SwfMovie>> SwfMovie::load(const QString& name, MovieHost&
     if (!player)
         return player.error();
     movie->m_player = player.release_value();
+    auto stage = movie->m_player->stageRect();
+    movie->m_stageSize = QSizeF(std::max(0, stage.width()) / 20.0, std::max(0, stage.height()) / 20.0);
+    auto colour = movie->m_player->backgroundColor();
+    movie->m_background = QColor(colour.r, colour.g, colour.b);
+    // The count the file declares, as the host sizes its position bar by
+    // it; frames declared but never delivered hold the last frame that was.
+    std::size_t declared = movie->m_player->movie().header.frameCount;
+    movie->m_totalFrames
+        = static_cast<int>(std::min<std::size_t>(declared > 0 ? declared : movie->m_player->frameCount(), INT32_MAX));
     movie->m_clock.setRate(movie->m_player->frameRate());
     // A movie plays as soon as it is loaded.
     movie->m_player->play();
@@ -46,51 +57,75 @@ Result<std::unique_ptr<SwfMovie>> SwfMovie::load(const QString& name, MovieHost&
 
 SwfMovie::~SwfMovie() = default;
 
-QSizeF SwfMovie::stageSize() const
+QSizeF SwfMovie::stageSize() const { return m_stageSize; }
+
+QColor SwfMovie::backgroundColor() const { return m_background; }
+
+int SwfMovie::totalFrames() const { return m_totalFrames; }
+
+int SwfMovie::currentFrame() const
 {
-    auto stage = m_player->stageRect();
-    return QSizeF(std::max(0, stage.width()) / 20.0, std::max(0, stage.height()) / 20.0);
+    return m_player ? static_cast<int>(std::min<std::size_t>(m_player->currentFrame(), INT32_MAX)) : 0;
 }
 
-QColor SwfMovie::backgroundColor() const
+bool SwfMovie::playing() const { return m_player && m_player->isPlaying(); }
+
+void SwfMovie::play()
 {
-    auto colour = m_player->backgroundColor();
-    return QColor(colour.r, colour.g, colour.b);
+    if (m_player)
+        m_player->play();
 }
-
-int SwfMovie::totalFrames() const
-{
-    // The count the file declares, as the host sizes its position bar by
-    // it; frames declared but never delivered hold the last frame that was.
-    std::size_t declared = m_player->movie().header.frameCount;
-    return static_cast<int>(std::min<std::size_t>(declared > 0 ? declared : m_player->frameCount(), INT32_MAX));
-}
-
-int SwfMovie::currentFrame() const { return static_cast<int>(std::min<std::size_t>(m_player->currentFrame(), INT32_MAX)); }
-
-bool SwfMovie::playing() const { return m_player->isPlaying(); }
-
-void SwfMovie::play() { m_player->play(); }
 
 void SwfMovie::stop()
 {
+    if (!m_player)
+        return;
     m_player->stop();
     gotoFrame(0);
 }
 
-void SwfMovie::stopPlay() { m_player->stop(); }
+void SwfMovie::stopPlay()
+{
+    if (m_player)
+        m_player->stop();
+}
 
 void SwfMovie::gotoFrame(int frame)
 {
-    m_player->gotoFrame(static_cast<std::size_t>(std::max(0, frame)));
+    if (!m_player)
+        return;
+    try {
+        m_player->gotoFrame(static_cast<std::size_t>(std::max(0, frame)));
+    } catch (const std::bad_alloc&) {
+        fail(QStringLiteral("The movie ran out of memory and was stopped."));
+    }
     m_host.repaintStage();
+}
+
+// Out of memory ends this movie only: whatever it held goes with its
+// player, and the control stays ready for the next file.
+void SwfMovie::fail(const QString& why)
+{
+    m_clock.stop();
+    m_failure = why;
+    m_player.reset();
+    m_renderer.reset();
+    m_canvas = QImage();
+    m_sound.update();
+    std::fprintf(stderr, "velmora: %s\n", qPrintable(why));
 }
 
 void SwfMovie::advance(int frames)
 {
-    for (int i = 0; i < frames; ++i)
-        m_player->advance();
-    followStreamSound();
+    if (!m_player)
+        return;
+    try {
+        for (int i = 0; i < frames; ++i)
+            m_player->advance();
+        followStreamSound();
+    } catch (const std::bad_alloc&) {
+        fail(QStringLiteral("The movie ran out of memory and was stopped."));
+    }
     m_sound.update();
     m_host.repaintStage();
 }
@@ -111,6 +146,30 @@ void SwfMovie::followStreamSound()
 
 void SwfMovie::paint(QPainter& painter, const QRectF& stage, qreal devicePixelRatio)
 {
+    if (!m_failure.isEmpty()) {
+        paintMessage(painter, stage, m_failure);
+        return;
+    }
+    try {
+        paintFrame(painter, stage, devicePixelRatio);
+    } catch (const std::bad_alloc&) {
+        fail(QStringLiteral("The movie ran out of memory while drawing and was stopped."));
+        paintMessage(painter, stage, m_failure);
+    }
+}
+
+void SwfMovie::paintMessage(QPainter& painter, const QRectF& stage, const QString& text)
+{
+    painter.save();
+    painter.setPen(m_background.lightness() < 128 ? Qt::white : Qt::black);
+    painter.drawText(stage.adjusted(8, 8, -8, -8), Qt::AlignCenter | Qt::TextWordWrap, text);
+    painter.restore();
+}
+
+void SwfMovie::paintFrame(QPainter& painter, const QRectF& stage, qreal devicePixelRatio)
+{
+    if (!m_player)
+        return;
     auto stageTwips = m_player->stageRect();
     if (stageTwips.width() <= 0 || stageTwips.height() <= 0)
         return;
@@ -127,19 +186,19 @@ void SwfMovie::paint(QPainter& painter, const QRectF& stage, qreal devicePixelRa
         return;
     m_canvas.fill(Qt::transparent);
 
-    cairo_surface_t* surface = cairo_image_surface_create_for_data(
-        m_canvas.bits(), CAIRO_FORMAT_ARGB32, m_canvas.width(), m_canvas.height(), static_cast<int>(m_canvas.bytesPerLine()));
-    cairo_t* cr = cairo_create(surface);
+    swf::render::CairoSurface surface(cairo_image_surface_create_for_data(
+        m_canvas.bits(), CAIRO_FORMAT_ARGB32, m_canvas.width(), m_canvas.height(), static_cast<int>(m_canvas.bytesPerLine())));
+    swf::render::CairoContext cr(cairo_create(surface.get()));
     double scale = device.width() / stageTwips.width();
     swf::Matrix toDevice;
     toDevice.scaleX = scale;
     toDevice.scaleY = device.height() / stageTwips.height();
     toDevice.translateX = device.left() - pixels.left() - stageTwips.xMin * toDevice.scaleX;
     toDevice.translateY = device.top() - pixels.top() - stageTwips.yMin * toDevice.scaleY;
-    m_renderer.render(*m_player, cr, toDevice);
-    cairo_destroy(cr);
-    cairo_surface_flush(surface);
-    cairo_surface_destroy(surface);
+    m_renderer.render(*m_player, cr.get(), toDevice);
+    cr.reset();
+    cairo_surface_flush(surface.get());
+    surface.reset();
 
     m_canvas.setDevicePixelRatio(devicePixelRatio);
     painter.drawImage(QPointF(pixels.left() / devicePixelRatio, pixels.top() / devicePixelRatio), m_canvas);

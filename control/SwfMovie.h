@@ -8,6 +8,10 @@
 // root timeline and returns it to the first frame; StopPlay halts it where it
 // stands; Play resumes from the frame that shows.
 //
+// Running out of memory while a frame plays or draws ends the movie: the
+// player and its caches are dropped, the stage shows why, and the control
+// takes the next movie as usual.
+//
 // Its sounds play through the control's mixer. While the root timeline has
 // a stream sound, the frames follow the sound: a tick that finds the sound
 // ahead of the picture steps the timeline on to the frame being heard.
@@ -21,7 +25,10 @@
 #include <velmora/swf/Player.h>
 #include <velmora/swf/render/Renderer.h>
 
+#include <QColor>
 #include <QImage>
+#include <QSizeF>
+#include <QString>
 
 #include <memory>
 
@@ -34,6 +41,8 @@ public:
     ~SwfMovie() override;
 
     const swf::Movie& movie() const { return m_player->movie(); }
+    // Why the movie stopped for good; empty while it plays.
+    const QString& failure() const { return m_failure; }
 
     QSizeF stageSize() const override;
     QColor backgroundColor() const override;
@@ -52,6 +61,9 @@ private:
     explicit SwfMovie(MovieHost& host);
     void advance(int frames);
     void followStreamSound();
+    void fail(const QString& why);
+    void paintFrame(QPainter& painter, const QRectF& stage, qreal devicePixelRatio);
+    void paintMessage(QPainter& painter, const QRectF& stage, const QString& text);
 
     MovieHost& m_host;
     sound::SwfSoundPlayer m_sound;
@@ -62,6 +74,11 @@ private:
     // Reused between paints while the window keeps its size.
     QImage m_canvas;
     FrameClock m_clock;
+    // Kept from the player, which goes when the movie fails.
+    QSizeF m_stageSize;
+    QColor m_background;
+    int m_totalFrames { 0 };
+    QString m_failure;
 };
 
 }
