@@ -361,6 +361,10 @@ private:
             return;
         }
         ++m_objects;
+        if (field) {
+            drawTextField(*field, m, cx, m_context, m_state.glyphs);
+            return;
+        }
         const Character* character = m_movie.character(id);
         if (!character)
             return;
