@@ -31,13 +31,13 @@ struct Interpreter::Activation {
     const std::vector<std::uint8_t>* code { nullptr };
     Code keepCode;
     ConstantPool constants;
-    std::vector<Object*> scope; // outermost first; lookups go from the back
+    ScopeChain scope; // outermost first; lookups go from the back
     Object* self { nullptr };
     Object* locals { nullptr }; // the function's activation object, if any
     Object* callee { nullptr };
     Clip* target { nullptr }; // SetTarget moves this
     Clip* originalTarget { nullptr };
-    std::vector<Value> registers;
+    ValueList registers;
     std::size_t stackBase { 0 };
     Value returnValue;
     bool returned { false };

@@ -7,6 +7,10 @@
 #include <cmath>
 #include <cstring>
 #include <ctime>
+#include <new>
+#include <stdexcept>
+
+#include <pthread.h>
 
 namespace velmora::swf::script {
 
@@ -38,6 +42,28 @@ int propertyIndex(std::string_view name)
     return -1;
 }
 
+// The lowest address a run's frames may reach on this thread's stack: the
+// stack's end plus a reserve for the host's own calls and for unwinding.
+std::uintptr_t stackFloor()
+{
+    thread_local std::uintptr_t floor = 0;
+    thread_local bool known = false;
+    if (known)
+        return floor;
+    known = true;
+    pthread_attr_t attributes;
+    if (pthread_getattr_np(pthread_self(), &attributes) != 0)
+        return floor;
+    void* address = nullptr;
+    std::size_t size = 0;
+    if (pthread_attr_getstack(&attributes, &address, &size) == 0 && address) {
+        std::size_t reserve = std::clamp<std::size_t>(size / 4, 64u << 10, 2u << 20);
+        floor = reinterpret_cast<std::uintptr_t>(address) + reserve;
+    }
+    pthread_attr_destroy(&attributes);
+    return floor;
+}
+
 bool parseIndex(const std::string& s, std::size_t& out)
 {
     if (s.empty() || s.size() > 10)
@@ -60,8 +86,11 @@ Interpreter::Interpreter(ScriptHost& host, std::uint8_t swfVersion, ScriptLimits
     : m_host(host)
     , m_version(swfVersion)
     , m_limits(limits)
+    , m_meter(std::make_shared<MemoryMeter>(limits.maxHeapBytes))
     , m_heap(swfVersion >= 7)
+    , m_stack(MeteredAllocator<Value>(m_meter))
 {
+    MemoryMeter::Scope metered(m_meter);
     if (swfVersion <= 5)
         m_legacyText = std::make_unique<LegacyText>();
     m_objectProto = m_heap.make(ObjectKind::Plain, nullptr);
@@ -86,7 +115,7 @@ Object* Interpreter::newObject()
     return m_heap.make(ObjectKind::Plain, m_objectProto);
 }
 
-Object* Interpreter::newArray(std::vector<Value> elements)
+Object* Interpreter::newArray(ValueList elements)
 {
     Object* o = newObject();
     Object* a = m_heap.make(ObjectKind::Array, m_arrayProto);
@@ -171,7 +200,7 @@ void Interpreter::writeVariable(Clip* target, const std::string& path, Value v)
     });
 }
 
-void Interpreter::callMethod(Object* self, const std::string& name, std::vector<Value> args)
+void Interpreter::callMethod(Object* self, const std::string& name, ValueList args)
 {
     if (!self)
         return;
@@ -219,6 +248,12 @@ void Interpreter::abandon(const std::string& reason)
     throw Abandon { reason };
 }
 
+void Interpreter::checkNativeStack()
+{
+    if (reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0)) < m_stackFloor)
+        abandon("actions nested too deep");
+}
+
 void Interpreter::charge(std::size_t actions)
 {
     if (actions >= m_actionsLeft) {
@@ -254,23 +289,44 @@ RunStatus Interpreter::guarded(Body&& body)
     const std::size_t budget = std::min(m_limits.maxActionsPerRun, m_stepActionsLeft);
     m_actionsLeft = budget;
     m_depth = 0;
+    m_blockDepth = 0;
+    m_stackFloor = stackFloor();
     m_stack.clear();
     RunStatus status = RunStatus::Completed;
-    try {
-        body();
-    } catch (const Abandon& e) {
-        m_abandonReason = e.reason;
-        status = RunStatus::Abandoned;
-    } catch (const Thrown&) {
-        // An exception nobody caught ends the block quietly.
+    bool outOfMemory = false;
+    {
+        MemoryMeter::Scope metered(m_meter);
+        try {
+            body();
+        } catch (const Abandon& e) {
+            m_abandonReason = e.reason;
+            status = RunStatus::Abandoned;
+        } catch (const Thrown&) {
+            // An exception nobody caught ends the block quietly.
+        } catch (const std::bad_alloc&) {
+            // The heap's byte budget, or the system, refused an allocation:
+            // this run ends, and what it made is collected below.
+            outOfMemory = true;
+        } catch (const std::length_error&) {
+            outOfMemory = true;
+        }
+        m_stack.clear();
+        m_activations.clear();
     }
-    m_stack.clear();
-    m_activations.clear();
+    if (outOfMemory) {
+        m_abandonReason = "out of memory";
+        status = RunStatus::Abandoned;
+    }
     m_running = false;
     m_stepActionsLeft -= budget - m_actionsLeft;
-    if (m_heap.size() > 20000 && m_heap.size() > 2 * m_lastLive) {
+    // Collect when the objects or the bytes have doubled since the last
+    // collection, and after the budget ran out.
+    bool manyObjects = m_heap.size() > 20000 && m_heap.size() > 2 * m_lastLive;
+    bool manyBytes = m_meter->live() > (16u << 20) && m_meter->live() > 2 * m_lastBytes;
+    if (manyObjects || manyBytes || outOfMemory) {
         collectGarbage();
         m_lastLive = m_heap.size();
+        m_lastBytes = m_meter->live();
     }
     return status;
 }
@@ -862,13 +918,15 @@ void Interpreter::setMember(const Value& object, const std::string& name, Value 
 // ---------------------------------------------------------------------------
 // Calls
 
-Value Interpreter::call(const Value& function, Object* self, std::vector<Value> args)
+Value Interpreter::call(const Value& function, Object* self, ValueList args)
 {
     Object* f = function.asObject();
     if (!f || !f->isFunction())
         return Value();
     if (m_depth >= m_limits.maxCallDepth)
-        abandon("recursion too deep");
+        abandon(std::to_string(m_limits.maxCallDepth)
+            + " levels of recursion were exceeded in one action list. This is probably an infinite loop.");
+    checkNativeStack();
     charge(1);
     ++m_depth;
     struct DepthGuard {
@@ -885,7 +943,7 @@ Value Interpreter::call(const Value& function, Object* self, std::vector<Value> 
     return Value();
 }
 
-Value Interpreter::construct(const Value& function, std::vector<Value> args)
+Value Interpreter::construct(const Value& function, ValueList args)
 {
     Object* f = function.asObject();
     if (!f || !f->isFunction())
@@ -904,7 +962,7 @@ Value Interpreter::construct(const Value& function, std::vector<Value> args)
     return self;
 }
 
-Value Interpreter::callScript(Object* function, Object* self, std::vector<Value>& args)
+Value Interpreter::callScript(Object* function, Object* self, ValueList& args)
 {
     const ScriptFunction& fn = *function->script;
     Activation a;
@@ -1102,7 +1160,7 @@ void Interpreter::gotoFrameValue(Activation& a, const Value& frame, GotoPlay pla
         double n = stringToNumber(s, m_version);
         if (!std::isnan(n)) {
             if (n >= 1)
-                m_host.gotoFrame(clip, static_cast<std::size_t>(n) - 1 + bias, play);
+                m_host.gotoFrame(clip, static_cast<std::size_t>(std::min(n, 1e9)) - 1 + bias, play);
             return;
         }
         m_host.gotoLabel(clip, s, play);

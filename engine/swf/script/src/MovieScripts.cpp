@@ -53,6 +53,18 @@ MovieScripts::MovieScripts(PlaybackContext& context, ScriptLimits limits)
     : m_context(context)
 {
     std::uint8_t version = context.movie ? context.movie->header.version : 10;
+    // ScriptLimits (SWF 7): MaxRecursionDepth (UI16), then the script
+    // timeout, which the run's action budget stands for here.
+    if (context.movie) {
+        for (const auto& tag : context.movie->unknownTags) {
+            if (tag.code != 65 || tag.body.size() < 2)
+                continue;
+            unsigned depth = tag.body[0] | (tag.body[1] << 8);
+            if (depth > 0)
+                limits.maxCallDepth = depth;
+            break;
+        }
+    }
     m_interpreter = std::make_unique<Interpreter>(static_cast<ScriptHost&>(*this), version, limits);
 }
 
@@ -162,8 +174,11 @@ void MovieScripts::beginTick()
 void MovieScripts::countRun(RunStatus status)
 {
     ++m_runsThisStep;
-    if (status == RunStatus::Abandoned)
-        ++m_abandoned;
+    if (status != RunStatus::Abandoned)
+        return;
+    ++m_abandoned;
+    if (m_context.host)
+        m_context.host->scriptError(m_interpreter->abandonReason());
 }
 
 const std::vector<MovieScripts::ClipAction>& MovieScripts::clipActionsOf(TimelineInstance* t)

@@ -10,7 +10,7 @@ namespace velmora::swf::script {
 
 namespace {
 
-using Args = std::vector<Value>;
+using Args = ValueList;
 
 constexpr const char* kStyles = "__styles";
 
@@ -112,7 +112,7 @@ Value getStyle(Interpreter& in, Object* self, Args& args)
 
 Value getStyleNames(Interpreter& in, Object* self, Args&)
 {
-    std::vector<Value> names;
+    ValueList names;
     if (Object* styles = stylesOf(in, self, false))
         for (const Property& p : styles->properties())
             names.emplace_back(p.name);

@@ -15,7 +15,7 @@ namespace velmora::swf::script {
 
 namespace {
 
-using Args = std::vector<Value>;
+using Args = ValueList;
 using text::EditField;
 
 Value arg(const Args& args, std::size_t i)

@@ -11,7 +11,7 @@ namespace velmora::swf::script {
 
 namespace {
 
-using Args = std::vector<Value>;
+using Args = ValueList;
 
 // The constructor's parameters, in order.
 constexpr const char* kConstructorOrder[] = { "font", "size", "color", "bold", "italic", "underline", "url", "target",
@@ -59,7 +59,7 @@ void setMembers(Interpreter& in, Object* o, const text::TextFormat& f)
     o->put("rightMargin", number(f.rightMargin));
     o->put("size", number(f.size));
     if (f.tabStops) {
-        std::vector<Value> stops;
+        ValueList stops;
         for (double s : *f.tabStops)
             stops.emplace_back(s);
         o->put("tabStops", in.newArray(std::move(stops)));

@@ -80,6 +80,9 @@ public:
     const DisplayList& displayList() const { return m_root->displayList(); }
     const TimelineInstance& root() const { return *m_root; }
 
+    // The movie's ActionScript: its interpreter, the runs it abandoned.
+    const script::MovieScripts& scripts() const { return *m_scripts; }
+
     // Replaces the host (null: no reports).
     void setHost(PlayerHost* host) { m_context.host = host; }
 

@@ -33,6 +33,7 @@ public:
     void runPending();
 
     Interpreter& interpreter() { return *m_interpreter; }
+    const Interpreter& interpreter() const { return *m_interpreter; }
     // Runs that hit a limit since the movie started.
     std::size_t abandonedRuns() const { return m_abandoned; }
 
