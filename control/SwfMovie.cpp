@@ -4,6 +4,7 @@
 #include "SoundOutput.h"
 
 #include <QPainter>
+#include <QTimer>
 
 #include <cairo.h>
 
@@ -35,7 +36,10 @@ SwfMovie::SwfMovie(MovieHost& host)
 Result<std::unique_ptr<SwfMovie>> SwfMovie::load(const QString& name, MovieHost& host)
 {
     std::unique_ptr<SwfMovie> movie(new SwfMovie(host));
-    auto player = loadMovieFile(name, &movie->m_soundHost);
+    // The first frame's actions run when it is first shown, once the call
+    // that loaded the movie and the host's calls after it (Stop, Play) are
+    // done: a stop() there holds.
+    auto player = loadMovieFile(name, &movie->m_soundHost, swf::FirstFrame::OnFirstShow);
     if (!player)
         return player.error();
     movie->m_player = player.release_value();
@@ -52,6 +56,11 @@ Result<std::unique_ptr<SwfMovie>> SwfMovie::load(const QString& name, MovieHost&
     // A movie plays as soon as it is loaded.
     movie->m_player->play();
     movie->m_clock.start();
+    SwfMovie* self = movie.get();
+    QTimer::singleShot(0, &movie->m_clock, [self] {
+        self->m_player->showFirstFrame();
+        self->m_host.repaintStage();
+    });
     return movie;
 }
 
@@ -202,6 +211,70 @@ void SwfMovie::paintFrame(QPainter& painter, const QRectF& stage, qreal devicePi
 
     m_canvas.setDevicePixelRatio(devicePixelRatio);
     painter.drawImage(QPointF(pixels.left() / devicePixelRatio, pixels.top() / devicePixelRatio), m_canvas);
+}
+
+// ---------------------------------------------------------------------------
+// Input: each event runs the handlers it sets off, then the stage repaints.
+
+void SwfMovie::mouseMove(QPointF at)
+{
+    m_player->mouseMove(at.x(), at.y());
+    m_host.repaintStage();
+}
+
+void SwfMovie::mouseButton(swf::input::MouseButton button, bool down)
+{
+    if (down)
+        m_player->mouseDown(button);
+    else
+        m_player->mouseUp(button);
+    m_host.repaintStage();
+}
+
+void SwfMovie::mouseWheel(int lines)
+{
+    m_player->mouseWheel(lines);
+    m_host.repaintStage();
+}
+
+void SwfMovie::key(const swf::input::KeyEvent& key, bool down)
+{
+    if (down)
+        m_player->keyDown(key);
+    else
+        m_player->keyUp(key);
+    m_host.repaintStage();
+}
+
+void SwfMovie::text(const std::u32string& text)
+{
+    m_player->textInput(text);
+    m_host.repaintStage();
+}
+
+void SwfMovie::composition(const swf::input::Composition& composition)
+{
+    m_player->composition(composition);
+    m_host.repaintStage();
+}
+
+void SwfMovie::stageFocus(bool focused) { m_player->stageFocus(focused); }
+
+std::optional<swf::input::Cursor> SwfMovie::cursor()
+{
+    if (m_player->mouseHidden())
+        return std::nullopt;
+    return m_player->cursor();
+}
+
+std::optional<QRectF> SwfMovie::focusRectangle()
+{
+    auto rect = m_player->focusRectangle();
+    if (!rect)
+        return std::nullopt;
+    auto stage = m_player->stageRect();
+    return QRectF((rect->xMin - stage.xMin) / 20.0, (rect->yMin - stage.yMin) / 20.0, rect->width() / 20.0,
+        rect->height() / 20.0);
 }
 
 }

@@ -57,6 +57,16 @@ public:
     std::u16string call(const ExternalCall&) override { return std::u16string(kUndefinedReply); }
     void paint(QPainter& painter, const QRectF& stage, qreal devicePixelRatio) override;
 
+    void mouseMove(QPointF) override;
+    void mouseButton(swf::input::MouseButton, bool down) override;
+    void mouseWheel(int lines) override;
+    void key(const swf::input::KeyEvent&, bool down) override;
+    void text(const std::u32string&) override;
+    void composition(const swf::input::Composition&) override;
+    void stageFocus(bool) override;
+    std::optional<swf::input::Cursor> cursor() override;
+    std::optional<QRectF> focusRectangle() override;
+
 private:
     explicit SwfMovie(MovieHost& host);
     void advance(int frames);

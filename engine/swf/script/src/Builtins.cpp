@@ -960,6 +960,10 @@ void installBuiltins(Interpreter& in)
     installSound(in);
     installTextField(in);
     installTextFormat(in);
+    installKey(in);
+    installMouse(in);
+    installSelection(in);
+    installClipInput(in);
 }
 
 }

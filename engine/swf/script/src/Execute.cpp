@@ -3,6 +3,7 @@
 #include "Internal.h"
 
 #include <velmora/swf/CodePage.h>
+#include <velmora/swf/script/InputHost.h>
 
 #include <algorithm>
 #include <chrono>
@@ -443,17 +444,26 @@ std::size_t Interpreter::execute(Activation& a, std::size_t pc, std::size_t end)
             pop(a);
             break;
         case 0x27: { // StartDrag
-            pop(a);
-            pop(a);
+            // target, lockcenter, constrain; with constrain y2, x2, y1, x1.
+            Value target = pop(a);
+            bool lock = toBoolean(pop(a));
+            std::optional<DragBounds> bounds;
             if (toBoolean(pop(a))) {
-                pop(a);
-                pop(a);
-                pop(a);
-                pop(a);
+                double bottom = toNumber(pop(a));
+                double right = toNumber(pop(a));
+                double top = toNumber(pop(a));
+                double left = toNumber(pop(a));
+                bounds = DragBounds { left, top, right, bottom };
             }
+            Object* o = target.asObject();
+            Clip* clip = o && o->kind() == ObjectKind::Clip ? o->clip : resolveTarget(toString(target), a.target);
+            if (InputHost* input = m_host.input(); input && clip)
+                input->startDrag(clip, lock, bounds);
             break;
         }
         case 0x28: // EndDrag
+            if (InputHost* input = m_host.input())
+                input->stopDrag();
             break;
         case 0x26: { // Trace
             // trace names undefined in every version, where conversion to a

@@ -1,6 +1,7 @@
 #include "Internal.h"
 
 #include <velmora/swf/CodePage.h>
+#include <velmora/swf/script/InputHost.h>
 #include <velmora/swf/script/Interpreter.h>
 
 #include <algorithm>
@@ -362,6 +363,17 @@ RunStatus Interpreter::callClipMethod(Clip* clip, const std::string& name)
     });
 }
 
+RunStatus Interpreter::callMethod(Object* self, const std::string& name, std::vector<Value> args)
+{
+    if (!self)
+        return RunStatus::Completed;
+    return guarded([&] {
+        Value f = getMember(Value(self), name);
+        if (f.asObject() && f.asObject()->isFunction())
+            call(f, self, std::move(args));
+    });
+}
+
 void Interpreter::push(Activation&, Value v)
 {
     if (m_stack.size() >= m_limits.maxStack)
@@ -661,8 +673,11 @@ Value Interpreter::getProperty(Clip* clip, std::size_t index)
         return slashPath(clip);
     case ClipProperty::Name:
         return m_host.name(clip);
-    case ClipProperty::DropTarget:
-        return std::string();
+    case ClipProperty::DropTarget: {
+        InputHost* input = m_host.input();
+        Clip* target = input ? input->dropTarget(clip) : nullptr;
+        return target ? slashPath(target) : std::string();
+    }
     case ClipProperty::Url:
         return std::string();
     case ClipProperty::CurrentFrame:
@@ -676,8 +691,10 @@ Value Interpreter::getProperty(Clip* clip, std::size_t index)
         return 1;
     case ClipProperty::Quality:
         return "HIGH";
-    case ClipProperty::FocusRect:
-        return Value::null();
+    case ClipProperty::FocusRect: {
+        InputHost* input = m_host.input();
+        return !input || input->focusRectEnabled();
+    }
     case ClipProperty::SoundBufTime:
         return 5;
     default:
@@ -693,6 +710,10 @@ void Interpreter::setProperty(Clip* clip, std::size_t index, const Value& v)
     switch (p) {
     case ClipProperty::Name:
         m_host.setName(clip, toString(v));
+        return;
+    case ClipProperty::FocusRect:
+        if (InputHost* input = m_host.input())
+            input->setFocusRectEnabled(toBoolean(v));
         return;
     case ClipProperty::Visible:
         m_host.setProperty(clip, p, toBoolean(v) ? 1 : 0);

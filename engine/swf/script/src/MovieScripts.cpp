@@ -116,6 +116,9 @@ void MovieScripts::timelineDestroyed(TimelineInstance& timeline)
     for (auto& p : m_batch)
         if (p.timeline == &timeline)
             p.timeline = nullptr;
+    for (auto& r : m_inputRuns)
+        if (r.timeline == &timeline)
+            r.timeline = nullptr;
     if (&timeline == m_root)
         m_root = nullptr;
     m_loaded.erase(&timeline);
@@ -215,9 +218,12 @@ const std::vector<MovieScripts::ClipAction>& MovieScripts::clipActionsOf(Timelin
         std::uint32_t size = readFlags(b, pos, 4);
         std::size_t start = pos;
         std::size_t end = std::min(b.size(), start + size);
+        std::uint8_t keyCode = 0;
+        if ((events & eventKeyPress) && start < end)
+            keyCode = b[start];
         if (events & eventKeyPress)
             start = std::min(end, start + 1);
-        list.push_back(ClipAction { events, std::make_shared<const std::vector<std::uint8_t>>(b.begin() + static_cast<std::ptrdiff_t>(start), b.begin() + static_cast<std::ptrdiff_t>(end)) });
+        list.push_back(ClipAction { events, std::make_shared<const std::vector<std::uint8_t>>(b.begin() + static_cast<std::ptrdiff_t>(start), b.begin() + static_cast<std::ptrdiff_t>(end)), keyCode });
         pos = end;
     }
     return m_clipActions.emplace(place, std::move(list)).first->second;
@@ -245,6 +251,7 @@ void MovieScripts::runPending()
     m_interpreter->beginStep(m_interpreter->limits().maxActionsPerStep);
     // Fields placed by this step bind their variables before any action.
     syncFields();
+    runInput();
     std::vector<TimelineInstance*> enterFrame = std::move(m_enterFrame);
     m_enterFrame.clear();
     for (std::size_t i = 0; i < enterFrame.size(); ++i)
@@ -410,6 +417,10 @@ double objectProperty(const DisplayObject* o, ClipProperty property)
         return o ? o->colorTransform.alphaMult * 100.0 : 100.0;
     case ClipProperty::Visible:
         return !o || o->visible ? 1 : 0;
+    case ClipProperty::XMouse:
+        return mouseX(clip);
+    case ClipProperty::YMouse:
+        return mouseY(clip);
     default:
         return 0;
     }

@@ -64,6 +64,8 @@ public:
     RunStatus run(const Code&, Clip* target);
     // Calls the clip's method `name` (onEnterFrame, onLoad) if it has one.
     RunStatus callClipMethod(Clip*, const std::string& name);
+    // Calls `self`'s method `name` with `args` if it has one (listeners).
+    RunStatus callMethod(Object* self, const std::string& name, std::vector<Value> args = {});
     // Starts a step's shared allowance of actions; until the first call
     // only the per-run budget applies.
     void beginStep(std::size_t actions) { m_stepActionsLeft = actions; }

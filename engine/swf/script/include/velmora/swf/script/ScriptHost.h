@@ -52,6 +52,8 @@ constexpr std::size_t clipPropertyCount = 22;
 
 enum class GotoPlay : std::uint8_t { Stop, Play };
 
+class InputHost;
+
 class ScriptHost {
 public:
     virtual ~ScriptHost() = default;
@@ -106,6 +108,8 @@ public:
     // A script changed the field's text or its variable name: the bound
     // variable follows now.
     virtual void fieldTextChanged(text::EditField*) { }
+    // The user's input (keys, mouse, drag, focus); null where there is none.
+    virtual InputHost* input() { return nullptr; }
 };
 
 }
