@@ -174,5 +174,40 @@ TEST(TextFieldScripts, ABig5MovieShowsItsTextUnderATraditionalChineseLocale)
     EXPECT_EQ(player->displayList().at(2).field->text(), "\xe7\xb9\x81\xe9\xab\x94\xe4\xb8\xad\xe6\x96\x87");
 }
 
+TEST(TextFieldScripts, TypingIntoAnInputFieldReachesItsVariableAndOnChanged)
+{
+    SwfBuilder movie(6);
+    // An input field (not read-only) bound to "typed", with a border.
+    movie.tag(37, editText(1, "typed", "", 0x00, 0x08));
+    movie.place(1, 1, false, -1, "field");
+    ActionAssembler a;
+    // field.onChanged = function() { trace("changed " + typed); }
+    ActionAssembler body;
+    body.push("changed ").push("typed").op(0x1C).op(0x47).trace().end();
+    a.push("field").op(0x1C).push("onChanged").function("", {}, body.take()).op(0x4F);
+    a.op(0x07).end(); // stop
+    movie.tag(12, a.take()).showFrame().end();
+
+    TraceHost host;
+    auto player = play(movie, host);
+    ASSERT_TRUE(player);
+    player->advance();
+    player->stageFocus(true);
+    player->mouseMove(20, 10);
+    player->mouseDown(swf::input::MouseButton::Left);
+    player->mouseUp(swf::input::MouseButton::Left);
+    player->textInput(U"h\u4e2d");
+    swf::input::KeyEvent backspace;
+    backspace.code = swf::input::KeyCode::Backspace;
+    player->keyDown(backspace);
+    player->keyUp(backspace);
+    player->textInput(U"i");
+    player->advance();
+    const auto& field = *player->displayList().at(1).field;
+    EXPECT_EQ(field.text(), "hi");
+    EXPECT_TRUE(field.focused());
+    EXPECT_EQ(host.lines, (std::vector<std::string> { "changed h\xe4\xb8\xad", "changed h", "changed hi" }));
+}
+
 }
 }

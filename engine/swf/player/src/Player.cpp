@@ -26,6 +26,8 @@ Player::Player(std::unique_ptr<Movie> movie, PlayerHost* host, const script::Scr
     m_scripts->setRoot(m_root.get());
     m_input = std::make_unique<input::InputDispatcher>(*m_movie, *m_root, m_context);
     m_input->setScripts(m_scripts.get());
+    m_fieldInput = std::make_unique<script::FieldInput>(*m_scripts);
+    m_input->setTextInput(m_fieldInput.get());
     m_scripts->setInput(m_input.get());
     m_root->start();
     m_firstFramePending = true;

@@ -201,7 +201,7 @@ void Interpreter::writeVariable(Clip* target, const std::string& path, Value v)
     });
 }
 
-void Interpreter::callMethod(Object* self, const std::string& name, ValueList args)
+void Interpreter::callMethodNow(Object* self, const std::string& name, ValueList args)
 {
     if (!self)
         return;
@@ -363,7 +363,7 @@ RunStatus Interpreter::callClipMethod(Clip* clip, const std::string& name)
     });
 }
 
-RunStatus Interpreter::callMethod(Object* self, const std::string& name, std::vector<Value> args)
+RunStatus Interpreter::callMethod(Object* self, const std::string& name, ValueList args)
 {
     if (!self)
         return RunStatus::Completed;

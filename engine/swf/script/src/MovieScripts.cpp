@@ -417,10 +417,6 @@ double objectProperty(const DisplayObject* o, ClipProperty property)
         return o ? o->colorTransform.alphaMult * 100.0 : 100.0;
     case ClipProperty::Visible:
         return !o || o->visible ? 1 : 0;
-    case ClipProperty::XMouse:
-        return mouseX(clip);
-    case ClipProperty::YMouse:
-        return mouseY(clip);
     default:
         return 0;
     }
@@ -474,6 +470,10 @@ void setObjectProperty(DisplayObject* o, ClipProperty property, double value)
 
 double MovieScripts::getProperty(Clip* clip, ClipProperty property)
 {
+    if (property == ClipProperty::XMouse)
+        return mouseX(clip);
+    if (property == ClipProperty::YMouse)
+        return mouseY(clip);
     TimelineInstance* t = live(clip);
     return objectProperty(t ? objectOf(t) : nullptr, property);
 }
@@ -747,7 +747,7 @@ void MovieScripts::fieldEdited(text::EditField& field)
     FieldRef keep = object->field;
     syncField(t, field, true);
     Object* self = m_interpreter->fieldObject(keep);
-    m_interpreter->callMethod(self, "onChanged", { Value(self) });
+    m_interpreter->callMethodNow(self, "onChanged", { Value(self) });
 }
 
 void MovieScripts::fieldFocusChanged(text::EditField* lost, text::EditField* gained)
@@ -763,9 +763,9 @@ void MovieScripts::fieldFocusChanged(text::EditField* lost, text::EditField* gai
     if (gained)
         gained->setFocused(true);
     if (lostObject)
-        m_interpreter->callMethod(lostObject, "onKillFocus", { gainedObject ? Value(gainedObject) : Value::null() });
+        m_interpreter->callMethodNow(lostObject, "onKillFocus", { gainedObject ? Value(gainedObject) : Value::null() });
     if (gainedObject)
-        m_interpreter->callMethod(gainedObject, "onSetFocus", { lostObject ? Value(lostObject) : Value::null() });
+        m_interpreter->callMethodNow(gainedObject, "onSetFocus", { lostObject ? Value(lostObject) : Value::null() });
 }
 
 }

@@ -65,7 +65,7 @@ public:
     // Calls the clip's method `name` (onEnterFrame, onLoad) if it has one.
     RunStatus callClipMethod(Clip*, const std::string& name);
     // Calls `self`'s method `name` with `args` if it has one (listeners).
-    RunStatus callMethod(Object* self, const std::string& name, std::vector<Value> args = {});
+    RunStatus callMethod(Object* self, const std::string& name, ValueList args = {});
     // Starts a step's shared allowance of actions; until the first call
     // only the per-run budget applies.
     void beginStep(std::size_t actions) { m_stepActionsLeft = actions; }
@@ -97,7 +97,7 @@ public:
     void writeVariable(Clip* target, const std::string& path, Value);
     // Calls a method of an object if it has one (onChanged, onSetFocus...),
     // inside or outside a run.
-    void callMethod(Object* self, const std::string& name, ValueList args = {});
+    void callMethodNow(Object* self, const std::string& name, ValueList args = {});
     Object* global() { return m_global; }
     Object* objectPrototype() { return m_objectProto; }
     Object* functionPrototype() { return m_functionProto; }
