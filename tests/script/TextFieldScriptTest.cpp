@@ -104,7 +104,7 @@ TEST(TextFieldScripts, CreateTextFieldAndItsProperties)
     ASSERT_TRUE(player);
     EXPECT_EQ(host.lines,
         (std::vector<std::string> { "_level0.made", "3", "10", "none", "left", "<b>x</b>y", "false", "5" }));
-    const auto& made = player->displayList().at(swf::kScriptDepthBase + 5);
+    const auto& made = player->displayList().at(swf::scriptDepthOffset + 5);
     ASSERT_TRUE(made.field);
     EXPECT_TRUE(made.field->settings().border);
     EXPECT_GT(made.field->textWidth(), 0);

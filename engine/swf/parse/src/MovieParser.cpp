@@ -365,6 +365,20 @@ private:
             m_movie.fileAttributes.useNetwork = flags & 0x01;
             return {};
         }
+        case 56: {
+            // ExportAssets: "Count UI16, then Count times Tag UI16, Name STRING".
+            // The tag stays among the unknown ones too, for readers of its
+            // raw form.
+            std::uint16_t count = VELMORA_TRY(r.u16());
+            for (std::uint16_t i = 0; i < count && r.remaining() > 0; ++i) {
+                CharacterId id = VELMORA_TRY(r.u16());
+                std::string name = VELMORA_TRY(r.string());
+                m_spent += name.size() + sizeof(CharacterId);
+                m_movie.exports.push_back({ std::move(name), id, m_movie.root.frames.size() });
+            }
+            keepOpaque(tag);
+            return {};
+        }
         case 77:
             m_movie.metadata = VELMORA_TRY(r.string());
             m_spent += m_movie.metadata.size();

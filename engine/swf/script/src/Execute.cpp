@@ -383,6 +383,14 @@ std::size_t Interpreter::execute(Activation& a, std::size_t pc, std::size_t end)
             std::string target = toString(pop(a));
             std::string url = toString(pop(a));
             std::uint8_t method = flags >> 6;
+            // LoadVariablesFlag (bit 0): the file's variables go to the
+            // clip or level that the target names.
+            if (flags & 1) {
+                Clip* clip = resolveTarget(target, a.target);
+                if (Object* o = clipObject(clip))
+                    requestClipVariables(*this, o, url);
+                break;
+            }
             m_host.getURL(url, target, method == 1 ? "GET" : method == 2 ? "POST" : "");
             break;
         }
@@ -435,14 +443,25 @@ std::size_t Interpreter::execute(Activation& a, std::size_t pc, std::size_t end)
                 setProperty(clip, static_cast<std::size_t>(index), v);
             break;
         }
-        case 0x24: // CloneSprite
-            pop(a);
-            pop(a);
-            pop(a);
+        case 0x24: { // CloneSprite: depth, new name, source
+            Value depth = pop(a);
+            std::string name = toString(pop(a));
+            Value source = pop(a);
+            Object* o = source.asObject();
+            Clip* clip = o && o->kind() == ObjectKind::Clip ? o->clip : resolveTarget(toString(source), a.target);
+            double d = toNumber(depth);
+            if (clip && std::isfinite(d) && d >= -16384 && d <= 2130690045.0)
+                m_host.duplicateClip(clip, name, static_cast<std::int32_t>(d));
             break;
-        case 0x25: // RemoveSprite
-            pop(a);
+        }
+        case 0x25: { // RemoveSprite
+            Value target = pop(a);
+            Object* o = target.asObject();
+            Clip* clip = o && o->kind() == ObjectKind::Clip ? o->clip : resolveTarget(toString(target), a.target);
+            if (clip)
+                m_host.removeClip(clip);
             break;
+        }
         case 0x27: { // StartDrag
             // target, lockcenter, constrain; with constrain y2, x2, y1, x1.
             Value target = pop(a);

@@ -1,4 +1,5 @@
 #include "Internal.h"
+#include "Services.h"
 
 #include <velmora/swf/CodePage.h>
 #include <velmora/swf/script/InputHost.h>
@@ -90,6 +91,7 @@ Interpreter::Interpreter(ScriptHost& host, std::uint8_t swfVersion, ScriptLimits
     , m_meter(std::make_shared<MemoryMeter>(limits.maxHeapBytes))
     , m_heap(swfVersion >= 7)
     , m_stack(MeteredAllocator<Value>(m_meter))
+    , m_services(std::make_unique<Services>())
 {
     MemoryMeter::Scope metered(m_meter);
     if (swfVersion <= 5)
@@ -102,6 +104,7 @@ Interpreter::Interpreter(ScriptHost& host, std::uint8_t swfVersion, ScriptLimits
     m_booleanProto = m_heap.make(ObjectKind::Plain, m_objectProto);
     m_clipProto = m_heap.make(ObjectKind::Plain, m_objectProto);
     m_global = m_heap.make(ObjectKind::Plain, m_objectProto);
+    m_classRegistry = m_heap.make(ObjectKind::Plain, nullptr);
     script::installBuiltins(*this);
 }
 
@@ -146,6 +149,8 @@ Object* Interpreter::clipObject(Clip* clip)
         return it->second;
     Object* o = m_heap.make(ObjectKind::Clip, m_clipProto);
     o->clip = clip;
+    // Kept for when the clip has gone (see reresolve).
+    o->primitive = targetPath(clip);
     m_clips.emplace(clip, o);
     return o;
 }
@@ -226,7 +231,7 @@ void Interpreter::collectGarbage()
     if (m_running)
         return;
     for (Object* o : { m_objectProto, m_functionProto, m_arrayProto, m_stringProto, m_numberProto, m_booleanProto,
-             m_clipProto, m_global })
+             m_clipProto, m_global, m_classRegistry })
         m_heap.mark(o);
     for (auto& [clip, object] : m_clips)
         m_heap.mark(object);
@@ -241,6 +246,7 @@ void Interpreter::collectGarbage()
         m_heap.mark(it->second);
         ++it;
     }
+    m_services->mark(m_heap);
     m_heap.sweep();
 }
 
@@ -332,6 +338,26 @@ RunStatus Interpreter::guarded(Body&& body)
     return status;
 }
 
+RunStatus Interpreter::runGuarded(const std::function<void()>& body)
+{
+    return guarded([&] { body(); });
+}
+
+void Interpreter::runScheduled()
+{
+    if (m_running)
+        return;
+    double now = m_host.clockMs();
+    runTimers(*this, *m_services, now);
+    runLoads(*this, *m_services, now);
+}
+
+void Interpreter::movieClosing()
+{
+    if (!m_running)
+        runGuarded([this] { flushSharedObjects(*this, *m_services); });
+}
+
 RunStatus Interpreter::run(const Code& code, Clip* target)
 {
     if (!code)
@@ -363,6 +389,82 @@ RunStatus Interpreter::callClipMethod(Clip* clip, const std::string& name)
     });
 }
 
+Clip* Interpreter::reresolve(Object* deadClip)
+{
+    const std::string& path = deadClip->primitive.asString();
+    if (path.rfind("_level0", 0) != 0)
+        return nullptr;
+    Clip* clip = m_host.rootClip();
+    std::size_t pos = 7;
+    while (clip && pos < path.size()) {
+        std::size_t next = path.find('.', pos + 1);
+        if (next == std::string::npos)
+            next = path.size();
+        clip = m_host.childByName(clip, std::string_view(path).substr(pos + 1, next - pos - 1), m_version >= 7);
+        pos = next;
+    }
+    return clip;
+}
+
+// _root is the movie's root, unless a clip on the way up has _lockroot set:
+// then that clip is the root of what it holds.
+Clip* Interpreter::rootFor(Clip* clip)
+{
+    Clip* root = m_host.rootClip();
+    int guard = 0;
+    for (Clip* c = clip; c && c != root && guard < 1000; c = m_host.parentOf(c), ++guard) {
+        auto it = m_clips.find(c);
+        Property* lock = it != m_clips.end() ? it->second->find("_lockroot") : nullptr;
+        if (!lock || lock->getter)
+            continue;
+        const Value& v = lock->value;
+        if ((v.isBoolean() && v.asBoolean()) || (v.isNumber() && v.asNumber() != 0))
+            return c;
+    }
+    return root;
+}
+
+bool Interpreter::hasMethod(Clip* clip, const std::string& name)
+{
+    Object* self = clipObject(clip);
+    for (int depth = 0; self && depth < maxPrototypeDepth; ++depth, self = self->proto())
+        if (Property* p = self->find(name))
+            return p->getter || (p->value.asObject() && p->value.asObject()->isFunction());
+    return false;
+}
+
+RunStatus Interpreter::constructClip(Clip* clip, const std::string& linkage)
+{
+    Property* p = m_classRegistry->find(linkage);
+    if (!p || !p->value.asObject())
+        return RunStatus::Completed;
+    return guarded([&] { initializeClip(clip, linkage, Value()); });
+}
+
+void Interpreter::initializeClip(Clip* clip, const std::string& linkage, const Value& init)
+{
+    Object* self = clipObject(clip);
+    if (!self)
+        return;
+    if (Object* source = init.asObject()) {
+        auto props = source->properties();
+        for (const Property& prop : props)
+            if (!(prop.flags & DontEnum))
+                setMember(Value(self), prop.name, prop.getter ? call(prop.getter, source, {}) : prop.value);
+    }
+    Property* registered = linkage.empty() ? nullptr : m_classRegistry->find(linkage);
+    Object* constructor = registered ? registered->value.asObject() : nullptr;
+    if (!constructor || !constructor->isFunction())
+        return;
+    Value proto = getMember(Value(constructor), "prototype");
+    if (proto.asObject())
+        self->setProto(proto.asObject());
+    self->define("__constructor__", constructor, DontEnum);
+    if (m_version < 7)
+        self->define("constructor", constructor, DontEnum);
+    call(constructor, self, {});
+}
+
 RunStatus Interpreter::callMethod(Object* self, const std::string& name, ValueList args)
 {
     if (!self)
@@ -370,7 +472,7 @@ RunStatus Interpreter::callMethod(Object* self, const std::string& name, ValueLi
     return guarded([&] {
         Value f = getMember(Value(self), name);
         if (f.asObject() && f.asObject()->isFunction())
-            call(f, self, std::move(args));
+            call(f, self, ValueList(args.begin(), args.end(), MeteredAllocator<Value>(m_meter)));
     });
 }
 
@@ -710,6 +812,8 @@ void Interpreter::setProperty(Clip* clip, std::size_t index, const Value& v)
     switch (p) {
     case ClipProperty::Name:
         m_host.setName(clip, toString(v));
+        if (auto it = m_clips.find(clip); it != m_clips.end())
+            it->second->primitive = targetPath(clip);
         return;
     case ClipProperty::FocusRect:
         if (InputHost* input = m_host.input())
@@ -741,8 +845,10 @@ Value Interpreter::getClipMember(Object* self, const std::string& name, bool& fo
     found = true;
     Clip* clip = self->clip;
     if (!clip) {
-        found = false;
-        return Value();
+        // A reference to a clip that has gone stands for whatever clip its
+        // path names now, if any.
+        Clip* now = reresolve(self);
+        return now ? getMember(Value(clipObject(now)), name) : Value();
     }
     int index = propertyIndex(name);
     if (index >= 0)
@@ -757,7 +863,7 @@ Value Interpreter::getClipMember(Object* self, const std::string& name, bool& fo
     if (FieldRef field = m_host.fieldByName(clip, name, m_version >= 7))
         return fieldObject(field);
     if (equalsIgnoreCase(name, "_root"))
-        return clipObject(m_host.rootClip());
+        return clipObject(rootFor(clip));
     if (equalsIgnoreCase(name, "_parent")) {
         Clip* parent = m_host.parentOf(clip);
         return parent ? Value(clipObject(parent)) : Value();
@@ -909,12 +1015,19 @@ void Interpreter::setMember(const Value& object, const std::string& name, Value 
             return;
         }
     } else if (o->kind() == ObjectKind::Clip) {
+        if (!o->clip) {
+            if (Clip* now = reresolve(o))
+                setMember(Value(clipObject(now)), name, std::move(v));
+            return;
+        }
         if (setClipMember(o, name, v))
             return;
     } else if (o->kind() == ObjectKind::TextField) {
         if (setFieldMember(o, name, v))
             return;
     }
+    if (!o->watchers.empty())
+        v = applyWatcher(*this, o, name, std::move(v));
     // A setter along the prototype chain takes the assignment.
     Object* holder = o;
     for (int guard = 0; holder && guard < maxPrototypeDepth; ++guard, holder = holder->proto()) {
@@ -1092,7 +1205,9 @@ Value Interpreter::getVariable(Activation& a, const std::string& name)
 {
     if (name == "this")
         return a.self ? Value(a.self) : Value();
-    if (equalsIgnoreCase(name, "_root") || equalsIgnoreCase(name, "_level0"))
+    if (equalsIgnoreCase(name, "_root"))
+        return clipObject(rootFor(a.target));
+    if (equalsIgnoreCase(name, "_level0"))
         return clipObject(m_host.rootClip());
     if (equalsIgnoreCase(name, "_global"))
         return m_global;

@@ -1,6 +1,8 @@
 #include <velmora/swf/script/MovieScripts.h>
 #include <velmora/swf/text/EditField.h>
 
+#include <velmora/swf/Bounds.h>
+
 #include <algorithm>
 #include <cctype>
 #include <cmath>
@@ -36,6 +38,9 @@ constexpr double radiansToDegrees = 180.0 / M_PI;
 // Clip event flags as stored (little-endian), in the order the format lists them.
 constexpr std::uint32_t eventLoad = 0x01;
 constexpr std::uint32_t eventEnterFrame = 0x02;
+constexpr std::uint32_t eventUnload = 0x04;
+constexpr std::uint32_t eventInitialize = 0x200;
+constexpr std::uint32_t eventConstruct = 0x40000;
 constexpr std::uint32_t eventKeyPress = 0x20000;
 
 std::uint32_t readFlags(const std::vector<std::uint8_t>& b, std::size_t& pos, std::size_t size)
@@ -79,8 +84,14 @@ void MovieScripts::setRoot(TimelineInstance* root)
 void MovieScripts::frameEntered(TimelineInstance& timeline, std::size_t frame)
 {
     m_treeDirty = true;
+    if (&timeline == m_root)
+        m_rootReached = std::max(m_rootReached, frame);
     // A clip's load event follows the actions of its first frame.
     bool first = m_loaded.insert(&timeline).second;
+    // A new clip is constructed (its class, its initialize events) before
+    // its first frame's actions run.
+    if (first && &timeline != m_root)
+        m_queue.push_back(Pending { &timeline, nullptr, eventConstruct });
     const auto& frames = timeline.timeline().frames;
     if (frame >= frames.size()) {
         if (first)
@@ -122,6 +133,7 @@ void MovieScripts::timelineDestroyed(TimelineInstance& timeline)
     if (&timeline == m_root)
         m_root = nullptr;
     m_loaded.erase(&timeline);
+    m_copiedPlace.erase(&timeline);
     std::replace(m_enterFrame.begin(), m_enterFrame.end(), &timeline, static_cast<TimelineInstance*>(nullptr));
     m_interpreter->clipRemoved(clipOf(&timeline));
 }
@@ -160,6 +172,9 @@ const Code& MovieScripts::codeOf(const ActionBlock& block)
 
 void MovieScripts::beginTick()
 {
+    double rate = m_context.movie ? m_context.movie->header.frameRate : 0;
+    m_clockMs += 1000.0 / (rate > 0 && rate < 1000 ? rate : 12.0);
+    m_ticked = true;
     rebuildTree();
     m_enterFrame.clear();
     if (!m_root)
@@ -184,21 +199,29 @@ void MovieScripts::countRun(RunStatus status)
         m_context.host->scriptError(m_interpreter->abandonReason());
 }
 
-const std::vector<MovieScripts::ClipAction>& MovieScripts::clipActionsOf(TimelineInstance* t)
+const PlaceObject* MovieScripts::placeOf(TimelineInstance* t)
 {
-    static const std::vector<ClipAction> none;
     rebuildTree();
+    if (auto copied = m_copiedPlace.find(t); copied != m_copiedPlace.end())
+        return copied->second;
     auto parent = m_parents.find(t);
     DisplayObject* o = objectOf(t);
-    if (parent == m_parents.end() || !o)
-        return none;
+    if (parent == m_parents.end() || !o || o->scripted)
+        return nullptr;
     const auto& frames = parent->second->timeline().frames;
     if (o->placedAtFrame >= frames.size())
-        return none;
+        return nullptr;
     const PlaceObject* place = nullptr;
     for (const auto& tag : frames[o->placedAtFrame].tags)
         if (auto* p = std::get_if<PlaceObject>(&tag); p && p->depth == o->depth && p->characterId == o->characterId)
             place = p;
+    return place;
+}
+
+const std::vector<MovieScripts::ClipAction>& MovieScripts::clipActionsOf(TimelineInstance* t)
+{
+    static const std::vector<ClipAction> none;
+    const PlaceObject* place = placeOf(t);
     if (!place || place->clipActions.empty())
         return none;
     auto it = m_clipActions.find(place);
@@ -235,14 +258,54 @@ void MovieScripts::runEvent(TimelineInstance* t, std::uint32_t event)
         return;
     // Copied: a handler may load more clips and grow the cache.
     std::vector<ClipAction> actions = clipActionsOf(t);
-    for (const auto& action : actions)
-        if ((action.events & event) && live(clipOf(t)))
-            countRun(m_interpreter->run(action.code, clipOf(t)));
+    auto runActions = [&](std::uint32_t events) {
+        for (const auto& action : actions)
+            if ((action.events & events) && live(clipOf(t)))
+                countRun(m_interpreter->run(action.code, clipOf(t)));
+    };
+    if (event == eventConstruct) {
+        // onClipEvent(construct), the class registered for the clip's
+        // linkage name, then onClipEvent(initialize).
+        runActions(eventConstruct);
+        std::string linkage = linkageOf(clipOf(t));
+        if (!linkage.empty() && live(clipOf(t)))
+            countRun(m_interpreter->constructClip(clipOf(t), linkage));
+        runActions(eventInitialize);
+        return;
+    }
+    runActions(event);
     if (!live(clipOf(t)))
         return;
-    const char* method = event == eventEnterFrame ? "onEnterFrame" : event == eventLoad ? "onLoad" : nullptr;
+    const char* method = event == eventEnterFrame ? "onEnterFrame"
+        : event == eventLoad                      ? "onLoad"
+        : event == eventUnload                    ? "onUnload"
+                                                  : nullptr;
     if (method)
         countRun(m_interpreter->callClipMethod(clipOf(t), method));
+    if (event == eventUnload && live(clipOf(t))) {
+        rebuildTree();
+        auto parent = m_parents.find(t);
+        if (parent != m_parents.end())
+            parent->second->destroyUnloaded(*t);
+        m_treeDirty = true;
+    }
+}
+
+bool MovieScripts::hasClipEvent(TimelineInstance* t, std::uint32_t event)
+{
+    for (const auto& action : clipActionsOf(t))
+        if (action.events & event)
+            return true;
+    return false;
+}
+
+bool MovieScripts::holdForUnload(TimelineInstance& t)
+{
+    m_treeDirty = true;
+    if (!m_root || !(hasClipEvent(&t, eventUnload) || m_interpreter->hasMethod(clipOf(&t), "onUnload")))
+        return false;
+    m_queue.push_back(Pending { &t, nullptr, eventUnload });
+    return true;
 }
 
 void MovieScripts::runPending()
@@ -251,6 +314,11 @@ void MovieScripts::runPending()
     m_interpreter->beginStep(m_interpreter->limits().maxActionsPerStep);
     // Fields placed by this step bind their variables before any action.
     syncFields();
+    // Timers and finished loads have their turn once per tick, first.
+    if (m_ticked) {
+        m_ticked = false;
+        m_interpreter->runScheduled();
+    }
     runInput();
     std::vector<TimelineInstance*> enterFrame = std::move(m_enterFrame);
     m_enterFrame.clear();
@@ -475,13 +543,37 @@ double MovieScripts::getProperty(Clip* clip, ClipProperty property)
     if (property == ClipProperty::YMouse)
         return mouseY(clip);
     TimelineInstance* t = live(clip);
-    return objectProperty(t ? objectOf(t) : nullptr, property);
+    DisplayObject* o = t ? objectOf(t) : nullptr;
+    if (property == ClipProperty::Width || property == ClipProperty::Height) {
+        // The size of the contents in the parent's coordinates.
+        if (!t || !m_context.movie)
+            return 0;
+        auto bounds = timelineBounds(*t, *m_context.movie, o ? o->matrix : Matrix {});
+        if (!bounds)
+            return 0;
+        return (property == ClipProperty::Width ? bounds->width() : bounds->height()) / 20.0;
+    }
+    return objectProperty(o, property);
 }
 
 void MovieScripts::setProperty(Clip* clip, ClipProperty property, double value)
 {
     TimelineInstance* t = live(clip);
-    setObjectProperty(t ? objectOf(t) : nullptr, property, value);
+    DisplayObject* o = t ? objectOf(t) : nullptr;
+    if (!o || !std::isfinite(value))
+        return;
+    if (property == ClipProperty::Width || property == ClipProperty::Height) {
+        // Scales the clip so that its contents take that size, along that
+        // axis of the clip.
+        auto bounds = m_context.movie ? timelineBounds(*t, *m_context.movie, Matrix {}) : std::nullopt;
+        double size = !bounds ? 0 : property == ClipProperty::Width ? bounds->width() : bounds->height();
+        if (size <= 0)
+            return;
+        ClipProperty scale = property == ClipProperty::Width ? ClipProperty::XScale : ClipProperty::YScale;
+        setObjectProperty(o, scale, value * 20 / size * 100.0);
+        return;
+    }
+    setObjectProperty(o, property, value);
 }
 
 std::string MovieScripts::name(Clip* clip)
@@ -508,10 +600,82 @@ void MovieScripts::trace(const std::string& line)
         m_context.host->trace(line);
 }
 
-void MovieScripts::getURL(const std::string& url, const std::string& target, const std::string& method)
+// getURL as a local player without a browser of its own answers it:
+// "FSCommand:" goes to the host program, "javascript:" has no page to run
+// in, and only http, https and mailto addresses open, in the desktop's
+// browser, and only while the user's click or key is being handled.
+void MovieScripts::getURL(const std::string& url, const std::string& target, const std::string&)
+{
+    if (!m_context.host)
+        return;
+    std::string lower = url.substr(0, std::min<std::size_t>(url.size(), 16));
+    for (auto& c : lower)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (lower.rfind("fscommand:", 0) == 0) {
+        m_context.host->fsCommand(url.substr(10), target);
+        return;
+    }
+    bool web = lower.rfind("http://", 0) == 0 || lower.rfind("https://", 0) == 0 || lower.rfind("mailto:", 0) == 0;
+    if (web && m_interpreter->userGesture())
+        m_context.host->openUrl(url, target);
+}
+
+void MovieScripts::fsCommand(const std::string& command, const std::string& args)
 {
     if (m_context.host)
-        m_context.host->getURL(url, target, method);
+        m_context.host->fsCommand(command, args);
+}
+
+LoadedFile MovieScripts::loadFile(const std::string& url)
+{
+    return m_files.read(url);
+}
+
+// One folder per movie: the root, "localhost" (a local movie's domain) and
+// the movie's own path, so that two movies never share their data.
+std::string MovieScripts::sharedObjectFolder()
+{
+    if (m_sharedObjectRoot.empty() || m_files.moviePath().empty())
+        return {};
+    return m_sharedObjectRoot + "/localhost" + m_files.moviePath();
+}
+
+ColorTransform MovieScripts::colorTransform(Clip* clip)
+{
+    TimelineInstance* t = live(clip);
+    DisplayObject* o = t ? objectOf(t) : nullptr;
+    return o ? o->colorTransform : ColorTransform {};
+}
+
+void MovieScripts::setColorTransform(Clip* clip, const ColorTransform& c)
+{
+    TimelineInstance* t = live(clip);
+    if (DisplayObject* o = t ? objectOf(t) : nullptr)
+        o->colorTransform = c;
+}
+
+Matrix MovieScripts::clipMatrix(Clip* clip)
+{
+    TimelineInstance* t = live(clip);
+    DisplayObject* o = t ? objectOf(t) : nullptr;
+    return o ? o->matrix : Matrix {};
+}
+
+void MovieScripts::setClipMatrix(Clip* clip, const Matrix& m)
+{
+    TimelineInstance* t = live(clip);
+    DisplayObject* o = t ? objectOf(t) : nullptr;
+    if (o && std::isfinite(m.scaleX) && std::isfinite(m.rotateSkew0) && std::isfinite(m.rotateSkew1)
+        && std::isfinite(m.scaleY) && std::isfinite(m.translateX) && std::isfinite(m.translateY))
+        o->matrix = m;
+}
+
+StageInfo MovieScripts::stage()
+{
+    if (!m_context.movie)
+        return {};
+    const Rect& r = m_context.movie->header.frameSize;
+    return { r.width() / 20.0, r.height() / 20.0 };
 }
 
 // A sound started by name reaches the host as StartSound2 does: by class
@@ -571,16 +735,16 @@ FieldRef MovieScripts::fieldByName(Clip* clip, std::string_view name, bool caseS
 FieldRef MovieScripts::createTextField(Clip* clip, const std::string& name, std::int32_t depth, const Rect& bounds)
 {
     TimelineInstance* t = live(clip);
-    if (!t || !m_context.fonts)
+    ListDepth d = 0;
+    if (!t || !m_context.fonts || !toListDepth(depth, d))
         return nullptr;
-    auto d = static_cast<Depth>(std::clamp<std::int64_t>(std::int64_t(depth) + kScriptDepthBase, 0, 65535));
     DisplayList& list = t->mutableDisplayList();
     list.erase(d);
     DisplayObject object;
     object.depth = d;
     object.name = name;
     object.instanceId = m_context.nextInstanceId++;
-    object.placedAtFrame = kPlacedByScript;
+    object.scripted = true;
     // The field sits at (x, y) with its box from the origin, so _x and _y
     // read what was asked for.
     object.matrix.translateX = bounds.xMin;
@@ -657,7 +821,7 @@ void MovieScripts::setFieldName(text::EditField* field, const std::string& name)
 std::int32_t MovieScripts::fieldDepth(text::EditField* field)
 {
     auto [t, object] = placeOf(field);
-    return object ? std::int32_t(object->depth) - kScriptDepthBase : 0;
+    return object ? object->depth - scriptDepthOffset : 0;
 }
 
 void MovieScripts::fieldTextChanged(text::EditField* field)
