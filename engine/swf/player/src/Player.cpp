@@ -17,6 +17,8 @@ Player::Player(std::unique_ptr<Movie> movie, PlayerHost* host, const script::Scr
 {
     m_context.movie = m_movie.get();
     m_context.host = host;
+    m_fonts = std::make_unique<text::FontBook>(m_movie.get());
+    m_context.fonts = m_fonts.get();
     if (host)
         host->movieLoaded(*m_movie);
     m_scripts = std::make_unique<script::MovieScripts>(m_context, scriptLimits);
@@ -28,6 +30,8 @@ Player::Player(std::unique_ptr<Movie> movie, PlayerHost* host, const script::Scr
     m_scripts->setRoot(m_root.get());
     m_input = std::make_unique<input::InputDispatcher>(*m_movie, *m_root, m_context);
     m_input->setScripts(m_scripts.get());
+    m_fieldInput = std::make_unique<script::FieldInput>(*m_scripts);
+    m_input->setTextInput(m_fieldInput.get());
     m_scripts->setInput(m_input.get());
     m_root->start();
     m_firstFramePending = true;

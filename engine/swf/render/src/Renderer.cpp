@@ -62,6 +62,14 @@ struct Renderer::State {
     std::unordered_map<const Drawing*, std::pair<std::uint64_t, ShapeGeometry>> drawings;
     GlyphCache glyphs;
     VideoCache videos;
+    std::unique_ptr<text::FontBook> fonts;
+
+    text::FontBook& fontBook()
+    {
+        if (!fonts)
+            fonts = std::make_unique<text::FontBook>(movie);
+        return *fonts;
+    }
 
     void attach(const Movie& m, std::size_t maxBitmapBytes)
     {
@@ -376,20 +384,20 @@ private:
         if (m_context.mode == DrawMode::Normal && object.blendMode == BlendMode::Layer) {
             auto bytes = layerBytes();
             if (!bytes) {
-                drawCharacter(object.characterId, object.ratio, object.instanceId, object.sprite.get(), m, cx);
+                drawCharacter(object.characterId, object.ratio, object.instanceId, object.sprite.get(), m, cx, object.field.get());
                 return;
             }
             Layer layer(*this, *bytes, CAIRO_CONTENT_COLOR_ALPHA);
             bool wasInLayer = m_inLayer;
             m_inLayer = true;
-            drawCharacter(object.characterId, object.ratio, object.instanceId, object.sprite.get(), m, cx);
+            drawCharacter(object.characterId, object.ratio, object.instanceId, object.sprite.get(), m, cx, object.field.get());
             m_inLayer = wasInLayer;
             CairoPattern drawn = layer.close();
             cairo_set_source(m_context.cr, drawn.get());
             cairo_paint(m_context.cr);
             return;
         }
-        drawCharacter(object.characterId, object.ratio, object.instanceId, object.sprite.get(), m, cx);
+        drawCharacter(object.characterId, object.ratio, object.instanceId, object.sprite.get(), m, cx, object.field.get());
     }
 
     void drawWithEffects(const DisplayObject& object, const cairo_matrix_t& m, const ColorTransform& cx)
@@ -398,7 +406,7 @@ private:
         auto bytes = layerBytes();
         if (!bytes) {
             // Too many layers already: the object draws plainly.
-            drawCharacter(object.characterId, object.ratio, object.instanceId, object.sprite.get(), m, cx);
+            drawCharacter(object.characterId, object.ratio, object.instanceId, object.sprite.get(), m, cx, object.field.get());
             return;
         }
         bool wasInLayer = m_inLayer;
@@ -407,7 +415,7 @@ private:
             Layer layer(*this, *bytes, CAIRO_CONTENT_COLOR_ALPHA);
             // Alpha and Erase act on the layer that an enclosing blend mode made.
             m_inLayer = true;
-            drawCharacter(object.characterId, object.ratio, object.instanceId, object.sprite.get(), m, cx);
+            drawCharacter(object.characterId, object.ratio, object.instanceId, object.sprite.get(), m, cx, object.field.get());
             m_inLayer = wasInLayer;
             drawn = layer.close();
         }
@@ -454,7 +462,7 @@ private:
     }
 
     void drawCharacter(CharacterId id, std::uint16_t ratio, std::uint64_t instanceId, const TimelineInstance* sprite,
-        const cairo_matrix_t& m, const ColorTransform& cx)
+        const cairo_matrix_t& m, const ColorTransform& cx, text::EditField* field = nullptr)
     {
         // Every character drawn counts, however it was reached: a tree of
         // sprites drawn from their definitions, or of button states, grows
@@ -464,6 +472,10 @@ private:
             return;
         }
         ++m_objects;
+        if (field) {
+            drawTextField(*field, m, cx, m_context, m_state.glyphs);
+            return;
+        }
         const Character* character = m_movie.character(id);
         // A playing clip (also one that a script made from nothing) draws
         // what scripts drew into it, then its display list.
@@ -481,8 +493,11 @@ private:
             drawGeometry(m_state.morph(*morph, ratio), m, cx, m_context);
         } else if (const auto* text = std::get_if<StaticText>(character)) {
             drawStaticText(*text, m_movie, multiply(m, text->matrix), cx, m_context, m_state.glyphs);
-        } else if (const auto* field = std::get_if<EditText>(character)) {
-            drawEditText(*field, m_movie, m, cx, m_context, m_state.glyphs);
+        } else if (const auto* definition = std::get_if<EditText>(character)) {
+            // A field without a playing instance (inside a button) shows
+            // its initial text.
+            text::EditField still(*definition, m_state.fontBook());
+            drawTextField(still, m, cx, m_context, m_state.glyphs);
         } else if (const auto* definition = std::get_if<Sprite>(character)) {
             if (sprite)
                 drawList(sprite->displayList(), m, cx);
