@@ -2,6 +2,8 @@
 
 #include <velmora/swf/render/BitmapLibrary.h>
 #include <velmora/swf/render/Filters.h>
+#include <velmora/swf/render/LayerCache.h>
+#include <velmora/swf/render/ObjectLayer.h>
 #include <velmora/swf/render/ShapeDrawer.h>
 #include <velmora/swf/render/TextDrawer.h>
 #include <velmora/swf/render/VideoCache.h>
@@ -56,6 +58,9 @@ struct Renderer::State {
     std::unordered_map<const Sprite*, DisplayList> staticSprites;
     GlyphCache glyphs;
     VideoCache videos;
+    LayerPool layers;
+    FilterScratch filterScratch;
+    LayerCache layerCache;
 
     void attach(const Movie& m)
     {
@@ -113,6 +118,7 @@ public:
     FrameWalker(Renderer::State& state, const RenderOptions& options, cairo_t* cr, double stageScale)
         : m_state(state)
         , m_movie(*state.movie)
+        , m_visible(clipRect(cr))
     {
         m_context.cr = cr;
         m_context.bitmaps = state.bitmaps.get();
@@ -185,7 +191,7 @@ private:
         cairo_matrix_t m = multiply(parent, object.matrix);
         ColorTransform cx = concatenate(parentCx, object.colorTransform);
         bool blended = object.blendMode != BlendMode::Normal && object.blendMode != BlendMode::Layer;
-        if (m_context.mode == DrawMode::Normal && (blended || !object.filters.empty())) {
+        if (m_context.mode == DrawMode::Normal && (blended || !object.filters.empty() || object.cacheAsBitmap)) {
             drawWithEffects(object, m, cx);
             return;
         }
@@ -202,44 +208,104 @@ private:
         drawCharacter(object.characterId, object.ratio, object.instanceId, object.sprite.get(), m, cx);
     }
 
+    // Filters, blend modes and cached bitmaps work on the object's own
+    // picture: recorded first, so that only the pixels it covers (grown by
+    // the filters' reach, within where it can show) are drawn, filtered and
+    // composited. A picture that can move with the object is kept for the
+    // next frame.
     void drawWithEffects(const DisplayObject& object, const cairo_matrix_t& m, const ColorTransform& cx)
     {
         cairo_t* cr = m_context.cr;
-        cairo_push_group_with_content(cr, CAIRO_CONTENT_COLOR_ALPHA);
-        // Alpha and Erase act on the layer that an enclosing blend mode made.
-        bool wasInLayer = m_inLayer;
-        m_inLayer = true;
-        drawCharacter(object.characterId, object.ratio, object.instanceId, object.sprite.get(), m, cx);
-        m_inLayer = wasInLayer;
-        CairoPattern drawn(cairo_pop_group(cr));
-        if (!object.filters.empty()) {
-            cairo_surface_t* surface = nullptr;
-            if (cairo_pattern_get_surface(drawn.get(), &surface) == CAIRO_STATUS_SUCCESS) {
-                cairo_surface_t* image = cairo_surface_map_to_image(surface, nullptr);
-                applyFilters(image, object.filters, m_context.stageScale * 20);
-                cairo_surface_unmap_image(surface, image);
-            }
-        }
-        CairoStateGuard guard(cr);
-        cairo_identity_matrix(cr);
         BlendMode mode = object.blendMode;
         // Without a layer below them there is nothing for Alpha and Erase to
         // act on, and the object itself does not show.
-        if ((mode == BlendMode::Alpha || mode == BlendMode::Erase) && !wasInLayer)
+        if ((mode == BlendMode::Alpha || mode == BlendMode::Erase) && !m_inLayer)
             return;
+        double pixelScale = m_context.stageScale * 20;
+        std::optional<std::uint64_t> signature;
+        bool keep = false;
+        if (object.instanceId != 0) {
+            if (auto content = contentSignature(m_movie, object.characterId, object.ratio, object.sprite.get())) {
+                signature = layerSignature(*content, m, cx, object.filters, pixelScale);
+                auto lookup = m_state.layerCache.find(object.instanceId, *signature, m);
+                if (lookup.picture) {
+                    composite(lookup.picture->surface, lookup.picture->area, mode);
+                    return;
+                }
+                keep = lookup.keep;
+            }
+        }
+        FilterReach reach = filterReach(object.filters, pixelScale);
+        PixelRect visible = m_visible.intersected(clipRect(cr));
+        CairoSurface recording = createRecording();
+        if (!recording)
+            return;
+        {
+            CairoContext recorder(cairo_create(recording.get()));
+            // Alpha and Erase act on the layer that an enclosing blend mode made.
+            bool wasInLayer = m_inLayer;
+            PixelRect outerVisible = m_visible;
+            m_inLayer = true;
+            m_visible = visible.grown(reach);
+            m_context.cr = recorder.get();
+            ++m_layerLevel;
+            drawCharacter(object.characterId, object.ratio, object.instanceId, object.sprite.get(), m, cx);
+            --m_layerLevel;
+            m_context.cr = cr;
+            m_visible = outerVisible;
+            m_inLayer = wasInLayer;
+        }
+        PixelRect whole = inkRect(recording.get()).grown(reach);
+        PixelRect area = whole.intersected(visible.grown(reach));
+        // A picture cut to the view cannot move with the object.
+        keep = keep && area == whole;
+        // A target that is itself a recording keeps a reference to what is
+        // painted on it, so it gets an image of its own.
+        bool imageTarget = cairo_surface_get_type(cairo_get_group_target(cr)) == CAIRO_SURFACE_TYPE_IMAGE;
+        CairoSurface drawn = m_state.layers.rasterise(recording.get(), area, m_layerLevel,
+            keep || !imageTarget ? LayerPool::Storage::Owned : LayerPool::Storage::Pooled);
+        recording.reset();
+        if (!drawn) {
+            // Nothing drawn: Alpha leaves nothing of the layer where the
+            // object is not, which is everywhere.
+            if (mode == BlendMode::Alpha) {
+                CairoStateGuard guard(cr);
+                cairo_set_source_rgba(cr, 0, 0, 0, 0);
+                cairo_set_operator(cr, CAIRO_OPERATOR_DEST_IN);
+                cairo_paint(cr);
+            }
+            return;
+        }
+        if (!object.filters.empty()) {
+            applyFilters(pixelsOf(drawn.get()), object.filters, pixelScale, m_state.filterScratch);
+            cairo_surface_mark_dirty(drawn.get());
+        }
+        composite(drawn.get(), area, mode);
+        if (keep)
+            m_state.layerCache.store(object.instanceId, *signature, m, std::move(drawn), area);
+    }
+
+    void composite(cairo_surface_t* drawn, const PixelRect& area, BlendMode mode)
+    {
+        cairo_t* cr = m_context.cr;
+        CairoStateGuard guard(cr);
+        cairo_identity_matrix(cr);
         switch (mode) {
         case BlendMode::Invert:
             // White minus the backdrop, where the object covers it.
             cairo_set_source_rgb(cr, 1, 1, 1);
             cairo_set_operator(cr, CAIRO_OPERATOR_DIFFERENCE);
-            cairo_mask(cr, drawn.get());
+            cairo_mask_surface(cr, drawn, area.x0, area.y0);
             return;
         case BlendMode::Subtract:
-            // backdrop - object = 1 - ((1 - backdrop) + object), saturating.
+            // backdrop - object = 1 - ((1 - backdrop) + object), saturating;
+            // beyond the object the two differences cancel out.
+            cairo_rectangle(cr, area.x0, area.y0, area.width(), area.height());
+            cairo_clip(cr);
             cairo_set_source_rgb(cr, 1, 1, 1);
             cairo_set_operator(cr, CAIRO_OPERATOR_DIFFERENCE);
             cairo_paint(cr);
-            cairo_set_source(cr, drawn.get());
+            cairo_set_source_surface(cr, drawn, area.x0, area.y0);
             cairo_set_operator(cr, CAIRO_OPERATOR_ADD);
             cairo_paint(cr);
             cairo_set_source_rgb(cr, 1, 1, 1);
@@ -249,7 +315,7 @@ private:
         default:
             break;
         }
-        cairo_set_source(cr, drawn.get());
+        cairo_set_source_surface(cr, drawn, area.x0, area.y0);
         cairo_set_operator(cr, operatorFor(mode));
         cairo_paint(cr);
     }
@@ -346,6 +412,10 @@ private:
     Renderer::State& m_state;
     const Movie& m_movie;
     DrawContext m_context;
+    // Where drawing can show in the target's device pixels: for a recorded
+    // object, the area its picture will be made of.
+    PixelRect m_visible;
+    int m_layerLevel { 0 };
     int m_nesting { 0 };
     bool m_inLayer { false };
 };
@@ -378,6 +448,7 @@ void Renderer::render(const Player& player, cairo_t* cr, const Matrix& stageToDe
     double stageScale = std::sqrt(std::fabs(base.xx * base.yy - base.xy * base.yx));
     FrameWalker walker(*m_state, m_options, cr, stageScale);
     walker.drawList(player.displayList(), base, ColorTransform {});
+    m_state->layerCache.endFrame();
 }
 
 void renderFrame(const Player& player, cairo_t* cr, const Matrix& stageToDevice, RenderOptions options)
