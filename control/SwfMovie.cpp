@@ -9,6 +9,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <utility>
 
 namespace velmora::control {
 
@@ -27,7 +29,10 @@ SwfMovie::SwfMovie(MovieHost& host)
     , m_soundHost(m_sound)
     , m_renderer(swf::render::RenderOptions { .paintBackground = false })
     , m_clock(nullptr, [this](int frames) { advance(frames); })
+    , m_drawer([this] { drawnOnWorker(); })
 {
+    m_drawStats = qEnvironmentVariableIsSet("VELMORA_DRAW_STATS");
+    m_statsClock.start();
 }
 
 Result<std::unique_ptr<SwfMovie>> SwfMovie::load(const QString& name, MovieHost& host)
@@ -44,7 +49,7 @@ Result<std::unique_ptr<SwfMovie>> SwfMovie::load(const QString& name, MovieHost&
     return movie;
 }
 
-SwfMovie::~SwfMovie() = default;
+SwfMovie::~SwfMovie() { m_drawer.wait(); }
 
 QSizeF SwfMovie::stageSize() const
 {
@@ -70,29 +75,47 @@ int SwfMovie::currentFrame() const { return static_cast<int>(std::min<std::size_
 
 bool SwfMovie::playing() const { return m_player->isPlaying(); }
 
-void SwfMovie::play() { m_player->play(); }
+void SwfMovie::play() { changePlayer().play(); }
 
 void SwfMovie::stop()
 {
-    m_player->stop();
+    changePlayer().stop();
     gotoFrame(0);
 }
 
-void SwfMovie::stopPlay() { m_player->stop(); }
+void SwfMovie::stopPlay() { changePlayer().stop(); }
 
 void SwfMovie::gotoFrame(int frame)
 {
-    m_player->gotoFrame(static_cast<std::size_t>(std::max(0, frame)));
+    changePlayer().gotoFrame(static_cast<std::size_t>(std::max(0, frame)));
+    ++m_serial;
+    m_mustBeCurrent = true;
     m_host.repaintStage();
+}
+
+swf::Player& SwfMovie::changePlayer()
+{
+    m_drawer.wait();
+    return *m_player;
 }
 
 void SwfMovie::advance(int frames)
 {
+    if (m_drawer.busy()) {
+        // The worker still draws from the player: the frames wait for the
+        // picture, not the UI thread.
+        m_deferredFrames = std::min(m_deferredFrames + frames, FrameClock::kMaxCatchUp);
+        return;
+    }
+    swf::Player& player = changePlayer();
     for (int i = 0; i < frames; ++i)
-        m_player->advance();
+        player.advance();
     followStreamSound();
     m_sound.update();
-    m_host.repaintStage();
+    ++m_serial;
+    startDrawing();
+    if (!m_drawer.busy())
+        m_host.repaintStage();
 }
 
 void SwfMovie::followStreamSound()
@@ -109,6 +132,65 @@ void SwfMovie::followStreamSound()
         m_player->advance();
 }
 
+void SwfMovie::startDrawing()
+{
+    if (!m_placement || m_drawer.busy())
+        return;
+    // The worker is idle: what it drew last is taken before it draws again.
+    takeDrawn();
+    Placement placement = *m_placement;
+    std::uint64_t serial = m_serial;
+    m_drawer.start([this, placement, serial] {
+        drawInto(m_back, placement, serial);
+        std::lock_guard lock(m_backMutex);
+        m_backReady = true;
+    });
+}
+
+void SwfMovie::drawnOnWorker()
+{
+    QMetaObject::invokeMethod(
+        &m_uiThread,
+        [this] {
+            if (m_drawer.busy())
+                return;
+            takeDrawn();
+            if (m_deferredFrames > 0) {
+                int frames = std::exchange(m_deferredFrames, 0);
+                advance(frames);
+            }
+            m_host.repaintStage();
+        },
+        Qt::QueuedConnection);
+}
+
+void SwfMovie::takeDrawn()
+{
+    std::lock_guard lock(m_backMutex);
+    if (!m_backReady)
+        return;
+    m_backReady = false;
+    std::swap(m_shown, m_back);
+}
+
+void SwfMovie::drawInto(Picture& picture, const Placement& placement, std::uint64_t serial)
+{
+    if (picture.image.size() != placement.pixels.size())
+        picture.image = QImage(placement.pixels.size(), QImage::Format_ARGB32_Premultiplied);
+    picture.placement = placement;
+    picture.serial = serial;
+    if (picture.image.isNull())
+        return;
+    picture.image.fill(Qt::transparent);
+    cairo_surface_t* surface = cairo_image_surface_create_for_data(picture.image.bits(), CAIRO_FORMAT_ARGB32,
+        picture.image.width(), picture.image.height(), static_cast<int>(picture.image.bytesPerLine()));
+    cairo_t* cr = cairo_create(surface);
+    m_renderer.render(*m_player, cr, placement.toDevice);
+    cairo_destroy(cr);
+    cairo_surface_flush(surface);
+    cairo_surface_destroy(surface);
+}
+
 void SwfMovie::paint(QPainter& painter, const QRectF& stage, qreal devicePixelRatio)
 {
     auto stageTwips = m_player->stageRect();
@@ -121,28 +203,47 @@ void SwfMovie::paint(QPainter& painter, const QRectF& stage, qreal devicePixelRa
     pixels.setHeight(std::min(pixels.height(), swf::render::kMaxImageDimension));
     if (pixels.isEmpty())
         return;
-    if (m_canvas.size() != pixels.size())
-        m_canvas = QImage(pixels.size(), QImage::Format_ARGB32_Premultiplied);
-    if (m_canvas.isNull())
+    Placement placement;
+    placement.pixels = pixels;
+    placement.toDevice.scaleX = device.width() / stageTwips.width();
+    placement.toDevice.scaleY = device.height() / stageTwips.height();
+    placement.toDevice.translateX = device.left() - pixels.left() - stageTwips.xMin * placement.toDevice.scaleX;
+    placement.toDevice.translateY = device.top() - pixels.top() - stageTwips.yMin * placement.toDevice.scaleY;
+    m_placement = placement;
+
+    if (!m_drawer.busy())
+        takeDrawn();
+    auto shows = [&](bool current) {
+        return !m_shown.image.isNull() && m_shown.placement == placement && (!current || m_shown.serial == m_serial);
+    };
+    // A picture one frame old may show while the worker draws the next;
+    // after a request, or at a new size, the current frame is drawn now.
+    if (!shows(m_mustBeCurrent)) {
+        m_drawer.wait();
+        takeDrawn();
+        if (!shows(true))
+            drawInto(m_shown, placement, m_serial);
+    }
+    m_mustBeCurrent = false;
+    if (m_shown.image.isNull())
         return;
-    m_canvas.fill(Qt::transparent);
+    m_shown.image.setDevicePixelRatio(devicePixelRatio);
+    painter.drawImage(QPointF(pixels.left() / devicePixelRatio, pixels.top() / devicePixelRatio), m_shown.image);
+    if (m_drawStats)
+        countShown();
+}
 
-    cairo_surface_t* surface = cairo_image_surface_create_for_data(
-        m_canvas.bits(), CAIRO_FORMAT_ARGB32, m_canvas.width(), m_canvas.height(), static_cast<int>(m_canvas.bytesPerLine()));
-    cairo_t* cr = cairo_create(surface);
-    double scale = device.width() / stageTwips.width();
-    swf::Matrix toDevice;
-    toDevice.scaleX = scale;
-    toDevice.scaleY = device.height() / stageTwips.height();
-    toDevice.translateX = device.left() - pixels.left() - stageTwips.xMin * toDevice.scaleX;
-    toDevice.translateY = device.top() - pixels.top() - stageTwips.yMin * toDevice.scaleY;
-    m_renderer.render(*m_player, cr, toDevice);
-    cairo_destroy(cr);
-    cairo_surface_flush(surface);
-    cairo_surface_destroy(surface);
-
-    m_canvas.setDevicePixelRatio(devicePixelRatio);
-    painter.drawImage(QPointF(pixels.left() / devicePixelRatio, pixels.top() / devicePixelRatio), m_canvas);
+void SwfMovie::countShown()
+{
+    if (m_shown.serial != m_lastShownSerial) {
+        m_lastShownSerial = m_shown.serial;
+        ++m_shownThisSecond;
+    }
+    if (m_statsClock.elapsed() >= 1000) {
+        std::fprintf(stderr, "velmora: %d frames shown in %.2f s\n", m_shownThisSecond, m_statsClock.elapsed() / 1000.0);
+        m_shownThisSecond = 0;
+        m_statsClock.restart();
+    }
 }
 
 }
