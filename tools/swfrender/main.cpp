@@ -10,7 +10,9 @@
 // --frames N shows N frames: the first as loaded, then N - 1 frame ticks.
 // --bench steps and draws every one of them into one reused image, as the
 // player's window does, and prints the cost of each frame (the tick and the
-// drawing) as one line: `frames N, draw ms per frame: median M, max X`.
+// drawing) as one line: `frames N, draw ms per frame: median M, max X`. The
+// cost is the process's CPU time, so that other work on a shared machine
+// does not inflate it.
 // Options are a table below, so that more can be added beside them.
 
 #include <velmora/swf/Player.h>
@@ -19,9 +21,9 @@
 #include <velmora/sound/OfflineMixdown.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <ctime>
 #include <functional>
 #include <string>
 #include <vector>
@@ -133,7 +135,11 @@ bool parseArguments(int argc, char** argv, Options& options)
 // Steps and draws every frame into one image that is kept between frames.
 int runBench(swf::Player& player, const Options& options)
 {
-    using Clock = std::chrono::steady_clock;
+    auto cpuMs = [] {
+        timespec now {};
+        clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &now);
+        return double(now.tv_sec) * 1000.0 + double(now.tv_nsec) / 1e6;
+    };
     swf::Rect stage = player.stageRect();
     int width = options.width > 0 ? options.width : std::max(1, stage.width() / 20);
     int height = options.height > 0 ? options.height : std::max(1, stage.height() / 20);
@@ -150,12 +156,12 @@ int runBench(swf::Player& player, const Options& options)
     std::vector<double> costs;
     costs.reserve(std::size_t(options.frames));
     for (int frame = 1; frame <= options.frames; ++frame) {
-        auto start = Clock::now();
+        double start = cpuMs();
         if (frame > 1)
             player.advance();
         renderer.render(player, cr.get(), toDevice);
         cairo_surface_flush(image.get());
-        costs.push_back(std::chrono::duration<double, std::milli>(Clock::now() - start).count());
+        costs.push_back(cpuMs() - start);
     }
     std::vector<double> sorted = costs;
     std::sort(sorted.begin(), sorted.end());
