@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <new>
 #include <utility>
 
 namespace velmora::control {
@@ -42,6 +43,15 @@ Result<std::unique_ptr<SwfMovie>> SwfMovie::load(const QString& name, MovieHost&
     if (!player)
         return player.error();
     movie->m_player = player.release_value();
+    auto stage = movie->m_player->stageRect();
+    movie->m_stageSize = QSizeF(std::max(0, stage.width()) / 20.0, std::max(0, stage.height()) / 20.0);
+    auto colour = movie->m_player->backgroundColor();
+    movie->m_background = QColor(colour.r, colour.g, colour.b);
+    // The count the file declares, as the host sizes its position bar by
+    // it; frames declared but never delivered hold the last frame that was.
+    std::size_t declared = movie->m_player->movie().header.frameCount;
+    movie->m_totalFrames
+        = static_cast<int>(std::min<std::size_t>(declared > 0 ? declared : movie->m_player->frameCount(), INT32_MAX));
     movie->m_clock.setRate(movie->m_player->frameRate());
     // A movie plays as soon as it is loaded.
     movie->m_player->play();
@@ -51,52 +61,75 @@ Result<std::unique_ptr<SwfMovie>> SwfMovie::load(const QString& name, MovieHost&
 
 SwfMovie::~SwfMovie() { m_drawer.wait(); }
 
-QSizeF SwfMovie::stageSize() const
+QSizeF SwfMovie::stageSize() const { return m_stageSize; }
+
+QColor SwfMovie::backgroundColor() const { return m_background; }
+
+int SwfMovie::totalFrames() const { return m_totalFrames; }
+
+int SwfMovie::currentFrame() const
 {
-    auto stage = m_player->stageRect();
-    return QSizeF(std::max(0, stage.width()) / 20.0, std::max(0, stage.height()) / 20.0);
+    return m_player ? static_cast<int>(std::min<std::size_t>(m_player->currentFrame(), INT32_MAX)) : 0;
 }
 
-QColor SwfMovie::backgroundColor() const
+bool SwfMovie::playing() const { return m_player && m_player->isPlaying(); }
+
+void SwfMovie::play()
 {
-    auto colour = m_player->backgroundColor();
-    return QColor(colour.r, colour.g, colour.b);
+    if (auto* player = changePlayer())
+        player->play();
 }
-
-int SwfMovie::totalFrames() const
-{
-    // The count the file declares, as the host sizes its position bar by
-    // it; frames declared but never delivered hold the last frame that was.
-    std::size_t declared = m_player->movie().header.frameCount;
-    return static_cast<int>(std::min<std::size_t>(declared > 0 ? declared : m_player->frameCount(), INT32_MAX));
-}
-
-int SwfMovie::currentFrame() const { return static_cast<int>(std::min<std::size_t>(m_player->currentFrame(), INT32_MAX)); }
-
-bool SwfMovie::playing() const { return m_player->isPlaying(); }
-
-void SwfMovie::play() { changePlayer().play(); }
 
 void SwfMovie::stop()
 {
-    changePlayer().stop();
+    auto* player = changePlayer();
+    if (!player)
+        return;
+    player->stop();
     gotoFrame(0);
 }
 
-void SwfMovie::stopPlay() { changePlayer().stop(); }
+void SwfMovie::stopPlay()
+{
+    if (auto* player = changePlayer())
+        player->stop();
+}
 
 void SwfMovie::gotoFrame(int frame)
 {
-    changePlayer().gotoFrame(static_cast<std::size_t>(std::max(0, frame)));
+    auto* player = changePlayer();
+    if (!player)
+        return;
+    try {
+        player->gotoFrame(static_cast<std::size_t>(std::max(0, frame)));
+    } catch (const std::bad_alloc&) {
+        fail(QStringLiteral("The movie ran out of memory and was stopped."));
+    }
     ++m_serial;
     m_mustBeCurrent = true;
     m_host.repaintStage();
 }
 
-swf::Player& SwfMovie::changePlayer()
+swf::Player* SwfMovie::changePlayer()
 {
     m_drawer.wait();
-    return *m_player;
+    return m_player.get();
+}
+
+// Out of memory ends this movie only: whatever it held goes with its
+// player, and the control stays ready for the next file.
+void SwfMovie::fail(const QString& why)
+{
+    m_drawer.wait();
+    m_clock.stop();
+    m_failure = why;
+    m_player.reset();
+    m_renderer.reset();
+    m_shown = {};
+    m_back = {};
+    m_deferredFrames = 0;
+    m_sound.update();
+    std::fprintf(stderr, "velmora: %s\n", qPrintable(why));
 }
 
 void SwfMovie::advance(int frames)
@@ -107,10 +140,16 @@ void SwfMovie::advance(int frames)
         m_deferredFrames = std::min(m_deferredFrames + frames, FrameClock::kMaxCatchUp);
         return;
     }
-    swf::Player& player = changePlayer();
-    for (int i = 0; i < frames; ++i)
-        player.advance();
-    followStreamSound();
+    auto* player = changePlayer();
+    if (!player)
+        return;
+    try {
+        for (int i = 0; i < frames; ++i)
+            player->advance();
+        followStreamSound();
+    } catch (const std::bad_alloc&) {
+        fail(QStringLiteral("The movie ran out of memory and was stopped."));
+    }
     m_sound.update();
     ++m_serial;
     startDrawing();
@@ -132,18 +171,48 @@ void SwfMovie::followStreamSound()
         m_player->advance();
 }
 
+void SwfMovie::paint(QPainter& painter, const QRectF& stage, qreal devicePixelRatio)
+{
+    if (!m_failure.isEmpty()) {
+        paintMessage(painter, stage, m_failure);
+        return;
+    }
+    try {
+        paintFrame(painter, stage, devicePixelRatio);
+    } catch (const std::bad_alloc&) {
+        fail(QStringLiteral("The movie ran out of memory while drawing and was stopped."));
+        paintMessage(painter, stage, m_failure);
+    }
+}
+
+void SwfMovie::paintMessage(QPainter& painter, const QRectF& stage, const QString& text)
+{
+    painter.save();
+    painter.setPen(m_background.lightness() < 128 ? Qt::white : Qt::black);
+    painter.drawText(stage.adjusted(8, 8, -8, -8), Qt::AlignCenter | Qt::TextWordWrap, text);
+    painter.restore();
+}
+
 void SwfMovie::startDrawing()
 {
-    if (!m_placement || m_drawer.busy())
+    if (!m_player || !m_placement || m_drawer.busy())
         return;
     // The worker is idle: what it drew last is taken before it draws again.
     takeDrawn();
+    if (!m_player)
+        return;
     Placement placement = *m_placement;
     std::uint64_t serial = m_serial;
     m_drawer.start([this, placement, serial] {
-        drawInto(m_back, placement, serial);
+        bool failed = false;
+        try {
+            drawInto(m_back, placement, serial);
+        } catch (const std::bad_alloc&) {
+            failed = true;
+        }
         std::lock_guard lock(m_backMutex);
-        m_backReady = true;
+        m_backReady = !failed;
+        m_backFailed = failed;
     });
 }
 
@@ -164,13 +233,22 @@ void SwfMovie::drawnOnWorker()
         Qt::QueuedConnection);
 }
 
+// Only while the worker is idle.
 void SwfMovie::takeDrawn()
 {
-    std::lock_guard lock(m_backMutex);
-    if (!m_backReady)
-        return;
-    m_backReady = false;
-    std::swap(m_shown, m_back);
+    bool failed = false;
+    {
+        std::lock_guard lock(m_backMutex);
+        failed = std::exchange(m_backFailed, false);
+        if (m_backReady) {
+            m_backReady = false;
+            std::swap(m_shown, m_back);
+        }
+    }
+    if (failed) {
+        fail(QStringLiteral("The movie ran out of memory while drawing and was stopped."));
+        m_host.repaintStage();
+    }
 }
 
 void SwfMovie::drawInto(Picture& picture, const Placement& placement, std::uint64_t serial)
@@ -182,17 +260,18 @@ void SwfMovie::drawInto(Picture& picture, const Placement& placement, std::uint6
     if (picture.image.isNull())
         return;
     picture.image.fill(Qt::transparent);
-    cairo_surface_t* surface = cairo_image_surface_create_for_data(picture.image.bits(), CAIRO_FORMAT_ARGB32,
-        picture.image.width(), picture.image.height(), static_cast<int>(picture.image.bytesPerLine()));
-    cairo_t* cr = cairo_create(surface);
-    m_renderer.render(*m_player, cr, placement.toDevice);
-    cairo_destroy(cr);
-    cairo_surface_flush(surface);
-    cairo_surface_destroy(surface);
+    swf::render::CairoSurface surface(cairo_image_surface_create_for_data(picture.image.bits(), CAIRO_FORMAT_ARGB32,
+        picture.image.width(), picture.image.height(), static_cast<int>(picture.image.bytesPerLine())));
+    swf::render::CairoContext cr(cairo_create(surface.get()));
+    m_renderer.render(*m_player, cr.get(), placement.toDevice);
+    cr.reset();
+    cairo_surface_flush(surface.get());
 }
 
-void SwfMovie::paint(QPainter& painter, const QRectF& stage, qreal devicePixelRatio)
+void SwfMovie::paintFrame(QPainter& painter, const QRectF& stage, qreal devicePixelRatio)
 {
+    if (!m_player)
+        return;
     auto stageTwips = m_player->stageRect();
     if (stageTwips.width() <= 0 || stageTwips.height() <= 0)
         return;
@@ -221,6 +300,8 @@ void SwfMovie::paint(QPainter& painter, const QRectF& stage, qreal devicePixelRa
     if (!shows(m_mustBeCurrent)) {
         m_drawer.wait();
         takeDrawn();
+        if (!m_player)
+            return;
         if (!shows(true))
             drawInto(m_shown, placement, m_serial);
     }

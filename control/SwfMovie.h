@@ -8,6 +8,10 @@
 // root timeline and returns it to the first frame; StopPlay halts it where it
 // stands; Play resumes from the frame that shows.
 //
+// Running out of memory while a frame plays or draws ends the movie: the
+// player and its caches are dropped, the stage shows why, and the control
+// takes the next movie as usual.
+//
 // Its sounds play through the control's mixer. While the root timeline has
 // a stream sound, the frames follow the sound: a tick that finds the sound
 // ahead of the picture steps the timeline on to the frame being heard.
@@ -30,9 +34,12 @@
 #include <velmora/swf/Player.h>
 #include <velmora/swf/render/Renderer.h>
 
+#include <QColor>
 #include <QElapsedTimer>
 #include <QImage>
 #include <QObject>
+#include <QSizeF>
+#include <QString>
 
 #include <cstdint>
 #include <memory>
@@ -48,6 +55,8 @@ public:
     ~SwfMovie() override;
 
     const swf::Movie& movie() const { return m_player->movie(); }
+    // Why the movie stopped for good; empty while it plays.
+    const QString& failure() const { return m_failure; }
 
     QSizeF stageSize() const override;
     QColor backgroundColor() const override;
@@ -80,13 +89,16 @@ private:
     void advance(int frames);
     void followStreamSound();
     // The player, once the worker has stopped reading it; every change to
-    // the player goes through here.
-    swf::Player& changePlayer();
+    // the player goes through here. Null after a failure.
+    swf::Player* changePlayer();
     void startDrawing();
     void drawnOnWorker();
     void takeDrawn();
     void drawInto(Picture& picture, const Placement& placement, std::uint64_t serial);
     void countShown();
+    void fail(const QString& why);
+    void paintFrame(QPainter& painter, const QRectF& stage, qreal devicePixelRatio);
+    void paintMessage(QPainter& painter, const QRectF& stage, const QString& text);
 
     MovieHost& m_host;
     sound::SwfSoundPlayer m_sound;
@@ -100,9 +112,11 @@ private:
     // The picture the window shows, and the one the worker draws into.
     Picture m_shown;
     Picture m_back;
-    // Set by the worker when m_back holds a finished picture.
+    // Set by the worker when m_back holds a finished picture, or when it
+    // ran out of memory drawing it.
     std::mutex m_backMutex;
     bool m_backReady { false };
+    bool m_backFailed { false };
     std::optional<Placement> m_placement;
     // After a request from the host the next paint shows its result.
     bool m_mustBeCurrent { true };
@@ -115,6 +129,11 @@ private:
     QElapsedTimer m_statsClock;
     QObject m_uiThread;
     FrameClock m_clock;
+    // Kept from the player, which goes when the movie fails.
+    QSizeF m_stageSize;
+    QColor m_background;
+    int m_totalFrames { 0 };
+    QString m_failure;
     // Last, so that it stops before what its jobs use goes away.
     FrameDrawer m_drawer;
 };

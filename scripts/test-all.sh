@@ -2,17 +2,55 @@
 # Sets up the machine, builds everything with warnings as errors and runs every
 # test: the unit and integration tests through CTest, then the conformance
 # corpus against the project's list of known failures.
+#
+#   bash scripts/test-all.sh             the tests as above
+#   bash scripts/test-all.sh --sanitize  a build with AddressSanitizer and
+#       UndefinedBehaviorSanitizer (in build-sanitize): the tests through
+#       CTest, then every corpus movie loaded, played for ten frames and drawn
+#       (the render fuzz target's plain driver), and every corpus video read
 set -euo pipefail
 cd "$(dirname "$0")/.."
+mode=${1:-}
+case "$mode" in
+  "" | --sanitize) ;;
+  *) echo "usage: $0 [--sanitize]" >&2; exit 2 ;;
+esac
 bash scripts/setup.sh
-build=${VELMORA_BUILD_DIR:-build-test}
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELMORA_WERROR=ON
-cmake --build "$build"
 # shellcheck source=scripts/sound-server.sh
 source scripts/sound-server.sh
 start_sound_server
 trap stop_sound_server EXIT
 status=0
+
+if [ "$mode" = --sanitize ]; then
+  build=${VELMORA_SANITIZE_BUILD_DIR:-build-sanitize}
+  cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELMORA_WERROR=ON \
+    -DVELMORA_SANITIZE=ON -DVELMORA_BUILD_BENCH=OFF
+  cmake --build "$build"
+  # Any report fails the run; leaks are reported by the corpus run below,
+  # where the libraries' own caches are listed as expected.
+  export ASAN_OPTIONS=abort_on_error=1:detect_leaks=0
+  export UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1
+  ctest --test-dir "$build" --output-on-failure -j2 || status=1
+  if [ -d ../shared/corpus ]; then
+    started=$SECONDS
+    count=$(find ../shared/corpus -name '*.swf' | wc -l)
+    # In batches, two at a time; a batch that fails names its files.
+    if ! find ../shared/corpus -name '*.swf' -print0 | sort -z |
+      ASAN_OPTIONS=abort_on_error=1:detect_leaks=1 \
+        LSAN_OPTIONS=suppressions=$PWD/fuzz/swf_render/lsan.supp:print_suppressions=0 \
+        xargs -0 -n 200 -P 2 "$build/bin/fuzz_swf_render" >/dev/null; then
+      echo "corpus under sanitizers: a movie failed (see the report above)" >&2
+      status=1
+    fi
+    echo "corpus under sanitizers: $count movies loaded, played and drawn in $((SECONDS - started)) s"
+  fi
+  exit $status
+fi
+
+build=${VELMORA_BUILD_DIR:-build-test}
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELMORA_WERROR=ON
+cmake --build "$build"
 ctest --test-dir "$build" --output-on-failure -j2 || status=1
 if [ -x "$build/bin/corpus-runner" ] && [ -d ../shared/corpus ]; then
   "$build/bin/corpus-runner" ../shared/corpus --known-failures conformance/known_failures.txt \

@@ -1,6 +1,6 @@
-// Parses arbitrary bytes as a movie and draws its first frames. Any crash,
-// hang or runaway allocation here is a bug: a hostile file must only ever
-// produce an error or a picture.
+// Parses arbitrary bytes as a movie, plays ten frames and draws each. Any
+// crash, hang or runaway allocation here is a bug: a hostile file must only
+// ever produce an error or a picture.
 
 #include <velmora/swf/Player.h>
 #include <velmora/swf/render/Renderer.h>
@@ -18,7 +18,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     velmora::swf::Player& player = *loaded.value();
     velmora::swf::render::Renderer renderer;
     // A small fixed image: the stage may claim any size.
-    for (int frame = 0; frame < 3; ++frame) {
+    for (int frame = 0; frame < 10; ++frame) {
         velmora::swf::render::renderToImage(renderer, player, 160, 120);
         player.advance();
     }

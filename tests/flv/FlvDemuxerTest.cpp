@@ -7,6 +7,10 @@
 
 #include <cmath>
 #include <map>
+#include <string>
+
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace velmora::flv;
 using velmora::testing::FlvBuilder;
@@ -136,6 +140,23 @@ TEST(FlvDemuxerTest, RefusesWhatIsNotFlv)
     auto missing = FlvDemuxer::openFile("/nonexistent/velmora.flv");
     ASSERT_FALSE(missing.ok());
     EXPECT_NE(missing.error().message.find("cannot open"), std::string::npos);
+}
+
+TEST(FlvDemuxerTest, OnlyRegularFilesAreOpenedAndNothingWaits)
+{
+    // A FIFO with no writer would hold open() forever; a device never ends.
+    std::string folder = ::testing::TempDir() + "velmora-fifo-XXXXXX";
+    ASSERT_NE(::mkdtemp(folder.data()), nullptr);
+    std::string fifo = folder + "/video.flv";
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    for (const std::string& path : { fifo, folder, std::string("/dev/zero") }) {
+        SCOPED_TRACE(path);
+        auto opened = FlvDemuxer::openFile(path);
+        ASSERT_FALSE(opened.ok());
+        EXPECT_NE(opened.error().message.find("not a regular file"), std::string::npos);
+    }
+    ::unlink(fifo.c_str());
+    ::rmdir(folder.c_str());
 }
 
 TEST(FlvDemuxerTest, TagFieldsAndTimestampExtension)

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <array>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace velmora::test {
@@ -82,14 +83,70 @@ public:
     // style on the left of the edges) instead of fillStyle1.
     void rectangleShape(uint16_t id, Color c, int x0, int y0, int x1, int y1, bool fillOnLeft = false)
     {
+        rectangleWithFill(id, { 0x00, c.r, c.g, c.b }, x0, y0, x1, y1, fillOnLeft);
+    }
+
+    // A rectangle filled with bitmap `bitmapId`, clipped, one bitmap pixel
+    // per twip.
+    void bitmapRectangleShape(uint16_t id, uint16_t bitmapId, int x0, int y0, int x1, int y1)
+    {
+        BitWriter style;
+        style.u8(0x41);
+        style.u16(bitmapId);
+        style.bits(0, 1); // no scale
+        style.bits(0, 1); // no rotation
+        style.bits(0, 5); // no translation
+        rectangleWithFill(id, style.take(), x0, y0, x1, y1, false);
+    }
+
+    // DefineBitsJPEG2 with the JPEG data as given.
+    void jpegBitmap(uint16_t id, const std::vector<uint8_t>& jpeg)
+    {
+        BitWriter w;
+        w.u16(id);
+        w.bytes(jpeg);
+        tag(21, w.take());
+    }
+
+    // DefineSprite holding the tags of `inner` (placements and frames).
+    void defineSprite(uint16_t id, const SwfBuilder& inner)
+    {
+        BitWriter w;
+        w.u16(id);
+        w.u16(inner.m_frames);
+        w.bytes(inner.m_tags);
+        w.u8(0); // End
+        w.u8(0);
+        tag(39, w.take());
+    }
+
+    // DefineButton whose up state shows each (character, depth) pair at the
+    // button's origin. It has no actions.
+    void defineButton(uint16_t id, const std::vector<std::pair<uint16_t, uint16_t>>& upState)
+    {
+        BitWriter w;
+        w.u16(id);
+        for (auto [character, depth] : upState) {
+            w.u8(0x01); // up state only
+            w.u16(character);
+            w.u16(depth);
+            w.bits(0, 1);
+            w.bits(0, 1);
+            w.bits(0, 5); // identity matrix
+        }
+        w.u8(0); // CharacterEndFlag
+        w.u8(0); // ActionEndFlag
+        tag(7, w.take());
+    }
+
+    void rectangleWithFill(uint16_t id, const std::vector<uint8_t>& fillStyle, int x0, int y0, int x1, int y1,
+        bool fillOnLeft)
+    {
         BitWriter w;
         w.u16(id);
         rect(w, x0, y0, x1, y1);
         w.u8(1); // one fill style
-        w.u8(0x00);
-        w.u8(c.r);
-        w.u8(c.g);
-        w.u8(c.b);
+        w.bytes(fillStyle);
         w.u8(0); // no line styles
         w.bits(1, 4); // fill bits
         w.bits(0, 4); // line bits

@@ -11,7 +11,10 @@ namespace velmora::flv {
 
 Result<std::unique_ptr<FileSource>> FileSource::open(const std::string& path)
 {
-    int descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    // Opened without waiting: a FIFO or device would otherwise block here
+    // until someone writes to it. Only a regular file is read, and reads of
+    // a regular file do not heed the flag.
+    int descriptor = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
     if (descriptor < 0)
         return Error::make("cannot open " + path + ": " + std::strerror(errno));
     struct stat info {};
@@ -19,6 +22,9 @@ Result<std::unique_ptr<FileSource>> FileSource::open(const std::string& path)
         ::close(descriptor);
         return Error::make(path + " is not a regular file");
     }
+    int flags = ::fcntl(descriptor, F_GETFL);
+    if (flags >= 0)
+        ::fcntl(descriptor, F_SETFL, flags & ~O_NONBLOCK);
     return std::unique_ptr<FileSource>(new FileSource(descriptor, static_cast<std::uint64_t>(info.st_size)));
 }
 

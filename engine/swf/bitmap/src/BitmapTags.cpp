@@ -56,6 +56,64 @@ Result<Bitmap> decodeJpegWithAlpha(Bytes body, std::size_t headerSize)
 
 bool looksLikePngOrGif(Bytes data) { return looksLikePng(data) || looksLikeGif(data); }
 
+namespace {
+
+uint16_t be16(Bytes b, std::size_t at) { return uint16_t((b[at] << 8) | b[at + 1]); }
+
+// "SOFn: FF C0..CF except C4 (DHT), C8 (JPG) and CC (DAC); then length,
+// sample precision, number of lines (Y), samples per line (X)".
+std::optional<ImageSize> jpegFrameSize(Bytes data)
+{
+    // Walks the marker segments as the decoder would, so that bytes inside a
+    // table are not taken for a marker.
+    std::size_t i = 0;
+    while (i + 1 < data.size()) {
+        if (data[i] != 0xff || data[i + 1] == 0xff) {
+            ++i;
+            continue;
+        }
+        uint8_t marker = data[i + 1];
+        if (marker == 0xd8 || marker == 0xd9 || marker == 0x01 || (marker >= 0xd0 && marker <= 0xd7)) {
+            i += 2;
+            continue;
+        }
+        bool frame = marker >= 0xc0 && marker <= 0xcf && marker != 0xc4 && marker != 0xc8 && marker != 0xcc;
+        if (frame && i + 9 <= data.size())
+            return ImageSize { be16(data, i + 7), be16(data, i + 5) };
+        if (frame || marker == 0xda || i + 4 > data.size())
+            return std::nullopt;
+        i += 2 + be16(data, i + 2);
+    }
+    return std::nullopt;
+}
+
+}
+
+std::optional<ImageSize> declaredImageSize(Bytes data, Bytes jpegTables)
+{
+    // PNG: signature (8), IHDR length and type (8), then width and height
+    // as big-endian 32-bit numbers.
+    if (looksLikePng(data)) {
+        if (data.size() < 24)
+            return std::nullopt;
+        auto be32 = [&](std::size_t at) { return (uint32_t(be16(data, at)) << 16) | be16(data, at + 2); };
+        uint32_t width = be32(16), height = be32(20);
+        if (width > 0x7fffffff || height > 0x7fffffff)
+            return ImageSize { 0x7fffffff, 0x7fffffff };
+        return ImageSize { int(width), int(height) };
+    }
+    // GIF: "GIF89a", then the logical screen's width and height, 16-bit
+    // little-endian.
+    if (looksLikeGif(data)) {
+        if (data.size() < 10)
+            return std::nullopt;
+        return ImageSize { u16(data, 6), u16(data, 8) };
+    }
+    if (auto size = jpegFrameSize(data))
+        return size;
+    return jpegFrameSize(jpegTables);
+}
+
 bool isBitmapTag(uint16_t code)
 {
     switch (BitmapTag(code)) {

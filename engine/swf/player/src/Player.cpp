@@ -2,9 +2,12 @@
 #include <velmora/swf/Player.h>
 
 #include <cerrno>
-#include <cstdio>
 #include <cstring>
 #include <memory>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace velmora::swf {
 
@@ -44,24 +47,43 @@ Result<std::unique_ptr<Player>> Player::load(std::vector<std::uint8_t> bytes, Pl
 
 namespace {
 
-struct FileCloser {
-    void operator()(std::FILE* f) const { std::fclose(f); }
+struct Descriptor {
+    int fd { -1 };
+    ~Descriptor()
+    {
+        if (fd >= 0)
+            ::close(fd);
+    }
 };
 
+// Only a regular file is read. It is opened without waiting, so that a FIFO
+// or a device under a movie's name cannot hold the caller up, and checked
+// on the open descriptor, so that nothing can be swapped in between.
 Result<std::vector<std::uint8_t>> readFile(const std::string& path, std::size_t maxSize)
 {
-    std::unique_ptr<std::FILE, FileCloser> file(std::fopen(path.c_str(), "rb"));
-    if (!file)
+    Descriptor file { ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY) };
+    if (file.fd < 0)
         return Error::make("cannot open " + path + ": " + std::strerror(errno));
+    struct stat info {};
+    if (::fstat(file.fd, &info) != 0 || !S_ISREG(info.st_mode))
+        return Error::make(path + " is not a regular file");
+    if (static_cast<std::uint64_t>(info.st_size) > maxSize)
+        return Error::make(path + " is larger than " + std::to_string(maxSize) + " bytes");
     std::vector<std::uint8_t> bytes;
+    bytes.reserve(static_cast<std::size_t>(info.st_size));
     std::uint8_t chunk[65536];
-    while (std::size_t n = std::fread(chunk, 1, sizeof chunk, file.get())) {
-        if (bytes.size() + n > maxSize)
+    while (true) {
+        ssize_t n = ::read(file.fd, chunk, sizeof chunk);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n < 0)
+            return Error::make("cannot read " + path + ": " + std::strerror(errno));
+        if (n == 0)
+            break;
+        if (bytes.size() + static_cast<std::size_t>(n) > maxSize)
             return Error::make(path + " is larger than " + std::to_string(maxSize) + " bytes");
         bytes.insert(bytes.end(), chunk, chunk + n);
     }
-    if (std::ferror(file.get()))
-        return Error::make("cannot read " + path);
     return bytes;
 }
 

@@ -7,6 +7,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <new>
+#include <optional>
+#include <vector>
 
 namespace velmora::swf::render {
 
@@ -42,47 +45,144 @@ Result<bitmap::Bitmap> decodeBitmapCharacter(const Movie& movie, const Character
     return Error::make("not a bitmap character");
 }
 
-const BitmapLibrary::Entry& BitmapLibrary::entry(CharacterId id)
+std::size_t declaredBitmapBytes(const Movie& movie, const Character& character)
 {
-    auto it = m_entries.find(id);
-    if (it != m_entries.end())
-        return *it->second;
-    auto created = std::make_unique<Entry>();
-    const Character* character = m_movie->character(id);
-    if (!character) {
-        created->error = "no character " + std::to_string(id);
-    } else {
-        auto decoded = decodeBitmapCharacter(*m_movie, *character);
-        if (!decoded.ok()) {
-            created->error = decoded.error().message;
-        } else {
-            created->pixels = decoded.release_value();
-            auto* data = reinterpret_cast<unsigned char*>(created->pixels.pixels.data());
-            created->surface.reset(cairo_image_surface_create_for_data(data, CAIRO_FORMAT_ARGB32, created->pixels.width,
-                created->pixels.height, created->pixels.width * 4));
-            if (cairo_surface_status(created->surface.get()) != CAIRO_STATUS_SUCCESS) {
-                created->surface.reset();
-                created->error = "cairo refused the bitmap";
-            }
-        }
+    std::optional<bitmap::ImageSize> size;
+    if (const auto* jpeg = std::get_if<JpegBitmap>(&character)) {
+        const auto& tables = jpeg->jpegTables.empty() ? movie.jpegTables : jpeg->jpegTables;
+        size = bitmap::declaredImageSize(jpeg->imageData, tables);
+    } else if (const auto* lossless = std::get_if<LosslessBitmap>(&character)) {
+        size = bitmap::ImageSize { lossless->width, lossless->height };
     }
-    return *m_entries.emplace(id, std::move(created)).first->second;
+    if (!size || size->width <= 0 || size->height <= 0)
+        return 0;
+    return std::size_t(size->width) * std::size_t(size->height) * 4;
 }
 
-cairo_surface_t* BitmapLibrary::surface(CharacterId id) { return entry(id).surface.get(); }
+CairoSurface surfaceOwning(bitmap::Bitmap pixels)
+{
+    static const cairo_user_data_key_t kPixelsKey {};
+    auto owned = std::make_unique<bitmap::Bitmap>(std::move(pixels));
+    auto* data = reinterpret_cast<unsigned char*>(owned->pixels.data());
+    CairoSurface surface(
+        cairo_image_surface_create_for_data(data, CAIRO_FORMAT_ARGB32, owned->width, owned->height, owned->width * 4));
+    if (cairo_surface_status(surface.get()) != CAIRO_STATUS_SUCCESS)
+        return nullptr;
+    auto release = [](void* p) { delete static_cast<bitmap::Bitmap*>(p); };
+    if (cairo_surface_set_user_data(surface.get(), &kPixelsKey, owned.get(), release) != CAIRO_STATUS_SUCCESS)
+        return nullptr;
+    owned.release();
+    return surface;
+}
+
+void BitmapLibrary::beginFrame()
+{
+    ++m_frame;
+    m_leftOut = 0;
+}
+
+// Drops bitmaps that this frame has not used, oldest use first, until
+// `bytes` more fit.
+bool BitmapLibrary::makeRoom(std::size_t bytes)
+{
+    if (bytes > m_maxBytes)
+        return false;
+    if (m_bytesHeld + bytes <= m_maxBytes)
+        return true;
+    std::vector<std::pair<std::uint64_t, CharacterId>> unused;
+    for (const auto& [id, held] : m_entries) {
+        if (held.surface && held.lastFrame < m_frame)
+            unused.emplace_back(held.lastFrame, id);
+    }
+    std::sort(unused.begin(), unused.end());
+    for (const auto& [frame, id] : unused) {
+        if (m_bytesHeld + bytes <= m_maxBytes)
+            break;
+        auto it = m_entries.find(id);
+        m_bytesHeld -= it->second.bytes;
+        m_entries.erase(it);
+    }
+    return m_bytesHeld + bytes <= m_maxBytes;
+}
+
+BitmapLibrary::Entry BitmapLibrary::decode(CharacterId id, std::size_t expectedBytes)
+{
+    Entry created;
+    const Character* character = m_movie->character(id);
+    if (!character) {
+        created.error = "no character " + std::to_string(id);
+        return created;
+    }
+    if (expectedBytes > m_maxBytes) {
+        created.error = "bitmap of " + std::to_string(expectedBytes) + " bytes is over the bitmap budget";
+        return created;
+    }
+    try {
+        auto decoded = decodeBitmapCharacter(*m_movie, *character);
+        if (!decoded.ok()) {
+            created.error = decoded.error().message;
+            return created;
+        }
+        bitmap::Bitmap pixels = decoded.release_value();
+        created.bytes = pixels.pixels.size() * sizeof(uint32_t);
+        created.surface = surfaceOwning(std::move(pixels));
+        if (!created.surface)
+            created.error = "cairo refused the bitmap";
+    } catch (const std::bad_alloc&) {
+        created = Entry {};
+        created.error = "out of memory decoding the bitmap";
+    }
+    return created;
+}
+
+BitmapLibrary::Entry* BitmapLibrary::entry(CharacterId id)
+{
+    auto it = m_entries.find(id);
+    if (it != m_entries.end()) {
+        it->second.lastFrame = m_frame;
+        return &it->second;
+    }
+    const Character* character = m_movie->character(id);
+    std::size_t expected = character ? declaredBitmapBytes(*m_movie, *character) : 0;
+    if (expected <= m_maxBytes && !makeRoom(expected)) {
+        ++m_leftOut;
+        return nullptr;
+    }
+    Entry created = decode(id, expected);
+    // The declared size may have been wrong or unknown.
+    if (created.surface && !makeRoom(created.bytes)) {
+        if (created.bytes > m_maxBytes)
+            created = Entry { .error = "bitmap of " + std::to_string(created.bytes) + " bytes is over the bitmap budget" };
+        else {
+            ++m_leftOut;
+            return nullptr;
+        }
+    }
+    m_bytesHeld += created.bytes;
+    created.lastFrame = m_frame;
+    return &m_entries.emplace(id, std::move(created)).first->second;
+}
+
+cairo_surface_t* BitmapLibrary::surface(CharacterId id)
+{
+    Entry* found = entry(id);
+    return found ? found->surface.get() : nullptr;
+}
 
 std::string BitmapLibrary::error(CharacterId id) const
 {
     auto it = m_entries.find(id);
-    return it == m_entries.end() ? std::string() : it->second->error;
+    return it == m_entries.end() ? std::string() : it->second.error;
 }
 
 CairoSurface BitmapLibrary::transformed(CharacterId id, const ColorTransform& transform)
 {
-    const Entry& source = entry(id);
-    if (!source.surface)
+    cairo_surface_t* source = surface(id);
+    if (!source)
         return nullptr;
-    const int width = source.pixels.width, height = source.pixels.height;
+    const int width = cairo_image_surface_get_width(source), height = cairo_image_surface_get_height(source);
+    const int sourceStride = cairo_image_surface_get_stride(source);
+    const unsigned char* sourceData = cairo_image_surface_get_data(source);
     CairoSurface copy = createImageSurface(CAIRO_FORMAT_ARGB32, width, height);
     if (!copy)
         return nullptr;
@@ -91,7 +191,7 @@ CairoSurface BitmapLibrary::transformed(CharacterId id, const ColorTransform& tr
     const int stride = cairo_image_surface_get_stride(copy.get());
     for (int y = 0; y < height; ++y) {
         auto* row = reinterpret_cast<uint32_t*>(data + std::ptrdiff_t(y) * stride);
-        std::memcpy(row, source.pixels.pixels.data() + std::size_t(y) * std::size_t(width), std::size_t(width) * 4);
+        std::memcpy(row, sourceData + std::ptrdiff_t(y) * sourceStride, std::size_t(width) * 4);
         applyColorTransform(row, std::size_t(width), transform);
     }
     cairo_surface_mark_dirty(copy.get());

@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <optional>
 #include <unordered_map>
 
 namespace velmora::swf::render {
@@ -18,6 +19,7 @@ namespace velmora::swf::render {
 namespace {
 
 // Sprites inside sprites inside buttons... deeper than this draws nothing.
+// Masks, blends and filters have limits of their own (RenderLimits).
 constexpr int kMaxNesting = 64;
 // Morph shapes are cached per ratio; a movie that morphs many shapes
 // continuously would otherwise grow the cache without end.
@@ -62,13 +64,13 @@ struct Renderer::State {
     FilterScratch filterScratch;
     LayerCache layerCache;
 
-    void attach(const Movie& m)
+    void attach(const Movie& m, std::size_t maxBitmapBytes)
     {
         if (movie == &m)
             return;
         *this = State {};
         movie = &m;
-        bitmaps = std::make_unique<BitmapLibrary>(m);
+        bitmaps = std::make_unique<BitmapLibrary>(m, maxBitmapBytes);
     }
 
     const ShapeGeometry& shape(const Shape& s)
@@ -118,6 +120,7 @@ public:
     FrameWalker(Renderer::State& state, const RenderOptions& options, cairo_t* cr, double stageScale)
         : m_state(state)
         , m_movie(*state.movie)
+        , m_limits(options.limits)
         , m_visible(clipRect(cr))
     {
         m_context.cr = cr;
@@ -139,14 +142,22 @@ public:
         --m_nesting;
     }
 
+    FrameReport report() const { return { .objectsDrawn = m_objects, .cutShort = m_cutShort }; }
+
 private:
     void drawRange(const std::vector<const DisplayObject*>& items, std::size_t begin, std::size_t end,
         const cairo_matrix_t& m, const ColorTransform& cx)
     {
-        for (std::size_t i = begin; i < end;) {
+        for (std::size_t i = begin; i < end && !m_cutShort;) {
             const DisplayObject& object = *items[i];
             if (object.clipDepth == 0) {
                 drawObject(object, m, cx);
+                ++i;
+                continue;
+            }
+            if (m_context.mode == DrawMode::Mask) {
+                // Inside a mask only coverage counts; nested masks are
+                // ignored and what they mask draws as it is.
                 ++i;
                 continue;
             }
@@ -154,34 +165,96 @@ private:
             std::size_t j = i + 1;
             while (j < end && items[j]->depth <= object.clipDepth)
                 ++j;
-            if (m_context.mode == DrawMode::Mask) {
-                // Inside a mask only coverage counts; nested masks are ignored.
-                drawRange(items, i + 1, j, m, cx);
-            } else {
-                drawMasked(object, items, i + 1, j, m, cx);
-            }
+            drawMasked(object, items, i + 1, j, m, cx);
             i = j;
         }
     }
 
+    // The mask is drawn first, as a recording, so that only its extents
+    // need a layer for the content under it.
     void drawMasked(const DisplayObject& mask, const std::vector<const DisplayObject*>& items, std::size_t begin,
         std::size_t end, const cairo_matrix_t& m, const ColorTransform& cx)
     {
         cairo_t* cr = m_context.cr;
-        cairo_push_group(cr);
-        drawRange(items, begin, end, m, cx);
-        CairoPattern content(cairo_pop_group(cr));
-
-        cairo_push_group_with_content(cr, CAIRO_CONTENT_ALPHA);
-        m_context.mode = DrawMode::Mask;
-        drawObject(mask, m, cx);
-        m_context.mode = DrawMode::Normal;
-        CairoPattern coverage(cairo_pop_group(cr));
+        CairoSurface coverage(cairo_recording_surface_create(CAIRO_CONTENT_ALPHA, nullptr));
+        {
+            CairoContext recorder(cairo_create(coverage.get()));
+            m_context.cr = recorder.get();
+            m_context.mode = DrawMode::Mask;
+            drawObject(mask, m, cx);
+            m_context.mode = DrawMode::Normal;
+            m_context.cr = cr;
+        }
+        double x = 0, y = 0, width = 0, height = 0;
+        cairo_recording_surface_ink_extents(coverage.get(), &x, &y, &width, &height);
+        if (width <= 0 || height <= 0)
+            return; // the mask covers nothing: nothing under it shows
 
         CairoStateGuard guard(cr);
         cairo_identity_matrix(cr);
+        cairo_rectangle(cr, std::floor(x), std::floor(y), std::ceil(x + width) - std::floor(x),
+            std::ceil(y + height) - std::floor(y));
+        cairo_clip(cr);
+        auto bytes = layerBytes();
+        if (!bytes)
+            return;
+        Layer layer(*this, *bytes, CAIRO_CONTENT_COLOR_ALPHA);
+        drawRange(items, begin, end, m, cx);
+        CairoPattern content = layer.close();
         cairo_set_source(cr, content.get());
-        cairo_mask(cr, coverage.get());
+        cairo_mask_surface(cr, coverage.get(), 0, 0);
+    }
+
+    // An offscreen layer the size of the target's clip, open while it
+    // lives. Layers nest only so deep and hold only so many pixels at once
+    // (layerBytes() says whether one more may open).
+    class Layer {
+    public:
+        Layer(FrameWalker& walker, std::size_t bytes, cairo_content_t content)
+            : m_walker(walker)
+            , m_bytes(bytes)
+        {
+            ++m_walker.m_layers;
+            m_walker.m_layerBytes += bytes;
+            cairo_push_group_with_content(m_walker.m_context.cr, content);
+        }
+        ~Layer()
+        {
+            if (m_open)
+                close();
+            --m_walker.m_layers;
+            m_walker.m_layerBytes -= m_bytes;
+        }
+        Layer(const Layer&) = delete;
+        Layer& operator=(const Layer&) = delete;
+        CairoPattern close()
+        {
+            m_open = false;
+            return CairoPattern(cairo_pop_group(m_walker.m_context.cr));
+        }
+
+    private:
+        FrameWalker& m_walker;
+        std::size_t m_bytes;
+        bool m_open { true };
+    };
+
+    std::optional<std::size_t> layerBytes()
+    {
+        cairo_t* cr = m_context.cr;
+        double x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+        {
+            CairoStateGuard guard(cr);
+            cairo_identity_matrix(cr);
+            cairo_clip_extents(cr, &x0, &y0, &x1, &y1);
+        }
+        double pixels = std::max(0.0, std::ceil(x1) - std::floor(x0)) * std::max(0.0, std::ceil(y1) - std::floor(y0));
+        std::size_t bytes = std::size_t(std::min(pixels * 4, 1e15));
+        if (m_layers >= m_limits.maxLayerNesting || m_layerBytes + bytes > m_limits.maxLayerBytes) {
+            m_cutShort = true;
+            return std::nullopt;
+        }
+        return bytes;
     }
 
     void drawObject(const DisplayObject& object, const cairo_matrix_t& parent, const ColorTransform& parentCx)
@@ -196,12 +269,18 @@ private:
             return;
         }
         if (m_context.mode == DrawMode::Normal && object.blendMode == BlendMode::Layer) {
-            cairo_push_group(m_context.cr);
+            auto bytes = layerBytes();
+            if (!bytes) {
+                drawCharacter(object.characterId, object.ratio, object.instanceId, object.sprite.get(), m, cx);
+                return;
+            }
+            Layer layer(*this, *bytes, CAIRO_CONTENT_COLOR_ALPHA);
             bool wasInLayer = m_inLayer;
             m_inLayer = true;
             drawCharacter(object.characterId, object.ratio, object.instanceId, object.sprite.get(), m, cx);
             m_inLayer = wasInLayer;
-            cairo_pop_group_to_source(m_context.cr);
+            CairoPattern drawn = layer.close();
+            cairo_set_source(m_context.cr, drawn.get());
             cairo_paint(m_context.cr);
             return;
         }
@@ -221,6 +300,12 @@ private:
         // act on, and the object itself does not show.
         if ((mode == BlendMode::Alpha || mode == BlendMode::Erase) && !m_inLayer)
             return;
+        if (m_layers >= m_limits.maxLayerNesting) {
+            // Too many layers already: the object draws plainly.
+            m_cutShort = true;
+            drawCharacter(object.characterId, object.ratio, object.instanceId, object.sprite.get(), m, cx);
+            return;
+        }
         double pixelScale = m_context.stageScale * 20;
         std::optional<std::uint64_t> signature;
         bool keep = false;
@@ -240,6 +325,7 @@ private:
         CairoSurface recording = createRecording();
         if (!recording)
             return;
+        bool cutBefore = m_cutShort;
         {
             CairoContext recorder(cairo_create(recording.get()));
             // Alpha and Erase act on the layer that an enclosing blend mode made.
@@ -248,21 +334,27 @@ private:
             m_inLayer = true;
             m_visible = visible.grown(reach);
             m_context.cr = recorder.get();
-            ++m_layerLevel;
+            ++m_layers;
             drawCharacter(object.characterId, object.ratio, object.instanceId, object.sprite.get(), m, cx);
-            --m_layerLevel;
+            --m_layers;
             m_context.cr = cr;
             m_visible = outerVisible;
             m_inLayer = wasInLayer;
         }
         PixelRect whole = inkRect(recording.get()).grown(reach);
         PixelRect area = whole.intersected(visible.grown(reach));
-        // A picture cut to the view cannot move with the object.
-        keep = keep && area == whole;
+        // A picture cut to the view cannot move with the object, nor one
+        // that the frame's limits left unfinished.
+        keep = keep && area == whole && m_cutShort == cutBefore;
+        std::size_t bytes = std::size_t(std::max(0, area.width())) * std::size_t(std::max(0, area.height())) * 4;
+        if (m_layerBytes + bytes > m_limits.maxLayerBytes) {
+            m_cutShort = true;
+            return;
+        }
         // A target that is itself a recording keeps a reference to what is
         // painted on it, so it gets an image of its own.
         bool imageTarget = cairo_surface_get_type(cairo_get_group_target(cr)) == CAIRO_SURFACE_TYPE_IMAGE;
-        CairoSurface drawn = m_state.layers.rasterise(recording.get(), area, m_layerLevel,
+        CairoSurface drawn = m_state.layers.rasterise(recording.get(), area, m_layers,
             keep || !imageTarget ? LayerPool::Storage::Owned : LayerPool::Storage::Pooled);
         recording.reset();
         if (!drawn) {
@@ -323,6 +415,14 @@ private:
     void drawCharacter(CharacterId id, std::uint16_t ratio, std::uint64_t instanceId, const TimelineInstance* sprite,
         const cairo_matrix_t& m, const ColorTransform& cx)
     {
+        // Every character drawn counts, however it was reached: a tree of
+        // sprites drawn from their definitions, or of button states, grows
+        // as fast as its branches multiply.
+        if (m_objects >= m_limits.maxObjectsPerFrame) {
+            m_cutShort = true;
+            return;
+        }
+        ++m_objects;
         const Character* character = m_movie.character(id);
         if (!character)
             return;
@@ -360,6 +460,8 @@ private:
         std::stable_sort(records.begin(), records.end(),
             [](const ButtonRecord* a, const ButtonRecord* b) { return a->depth < b->depth; });
         for (const ButtonRecord* record : records) {
+            if (m_cutShort)
+                break;
             drawCharacter(record->characterId, 0, 0, nullptr, multiply(m, record->matrix),
                 concatenate(cx, record->colorTransform));
         }
@@ -411,13 +513,17 @@ private:
 
     Renderer::State& m_state;
     const Movie& m_movie;
+    RenderLimits m_limits;
     DrawContext m_context;
     // Where drawing can show in the target's device pixels: for a recorded
     // object, the area its picture will be made of.
     PixelRect m_visible;
-    int m_layerLevel { 0 };
     int m_nesting { 0 };
     bool m_inLayer { false };
+    int m_layers { 0 };
+    std::size_t m_layerBytes { 0 };
+    std::size_t m_objects { 0 };
+    bool m_cutShort { false };
 };
 
 }
@@ -432,9 +538,10 @@ Renderer::~Renderer() = default;
 
 void Renderer::reset() { *m_state = State {}; }
 
-void Renderer::render(const Player& player, cairo_t* cr, const Matrix& stageToDevice)
+FrameReport Renderer::render(const Player& player, cairo_t* cr, const Matrix& stageToDevice)
 {
-    m_state->attach(player.movie());
+    m_state->attach(player.movie(), m_options.limits.maxBitmapBytes);
+    m_state->bitmaps->beginFrame();
     CairoStateGuard guard(cr);
     cairo_identity_matrix(cr);
     if (m_options.paintBackground) {
@@ -444,17 +551,22 @@ void Renderer::render(const Player& player, cairo_t* cr, const Matrix& stageToDe
     }
     cairo_matrix_t base = toCairo(stageToDevice);
     if (!isInvertible(base))
-        return;
+        return {};
     double stageScale = std::sqrt(std::fabs(base.xx * base.yy - base.xy * base.yx));
     FrameWalker walker(*m_state, m_options, cr, stageScale);
     walker.drawList(player.displayList(), base, ColorTransform {});
+    FrameReport report = walker.report();
     m_state->layerCache.endFrame();
+    if (m_state->bitmaps->leftOutThisFrame() > 0)
+        report.cutShort = true;
+    report.bitmapBytes = m_state->bitmaps->bytesHeld();
+    return report;
 }
 
-void renderFrame(const Player& player, cairo_t* cr, const Matrix& stageToDevice, RenderOptions options)
+FrameReport renderFrame(const Player& player, cairo_t* cr, const Matrix& stageToDevice, RenderOptions options)
 {
     Renderer renderer(options);
-    renderer.render(player, cr, stageToDevice);
+    return renderer.render(player, cr, stageToDevice);
 }
 
 Matrix fitStage(const Rect& stage, int width, int height)
@@ -469,7 +581,7 @@ Matrix fitStage(const Rect& stage, int width, int height)
     return m;
 }
 
-CairoSurface renderToImage(Renderer& renderer, const Player& player, int width, int height)
+CairoSurface renderToImage(Renderer& renderer, const Player& player, int width, int height, FrameReport* report)
 {
     Rect stage = player.stageRect();
     if (width <= 0 || height <= 0) {
@@ -482,7 +594,9 @@ CairoSurface renderToImage(Renderer& renderer, const Player& player, int width, 
     if (!surface)
         return nullptr;
     CairoContext cr(cairo_create(surface.get()));
-    renderer.render(player, cr.get(), fitStage(stage, width, height));
+    FrameReport drawn = renderer.render(player, cr.get(), fitStage(stage, width, height));
+    if (report)
+        *report = drawn;
     cairo_surface_flush(surface.get());
     return surface;
 }

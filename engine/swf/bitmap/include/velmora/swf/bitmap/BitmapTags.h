@@ -4,6 +4,8 @@
 
 #include <velmora/swf/bitmap/Bitmap.h>
 
+#include <optional>
+
 namespace velmora::swf::bitmap {
 
 enum class BitmapTag : uint16_t {
@@ -20,6 +22,16 @@ bool isBitmapTag(uint16_t code);
 // PNG and GIF payloads carry their own transparency: a JPEG3/4 alpha plane
 // applies to JPEG data only.
 bool looksLikePngOrGif(Bytes data);
+
+struct ImageSize {
+    int width { 0 };
+    int height { 0 };
+};
+
+// The size that JPEG, PNG or GIF image data declares in its header, read
+// without decoding: JPEG's first frame header (SOFn), PNG's IHDR, GIF's
+// logical screen. Nothing when the header cannot be found.
+std::optional<ImageSize> declaredImageSize(Bytes data, Bytes jpegTables = {});
 
 // Decodes JPEG, PNG or GIF image data by its signature. `jpegTables` is used
 // only by JPEG data (DefineBits shares the movie's JPEGTables).

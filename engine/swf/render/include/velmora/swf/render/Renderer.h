@@ -9,14 +9,41 @@
 #include <velmora/swf/render/Cairo.h>
 #include <velmora/swf/render/Paint.h>
 
+#include <cstddef>
 #include <memory>
 
 namespace velmora::swf::render {
+
+// What one frame's drawing may cost, whatever the movie asks for. A frame
+// that reaches a limit is drawn as far as it got (or without the layers it
+// could not have) and the next frame starts afresh.
+struct RenderLimits {
+    // Characters drawn per frame: display objects, sprites drawn from their
+    // definitions, button states and the clips of masks all count.
+    std::size_t maxObjectsPerFrame { 100000 };
+    // Offscreen layers open at once (masks, blend modes, filters). Masked
+    // content beyond this is not drawn; a blend or filter draws plainly.
+    int maxLayerNesting { 16 };
+    // Pixels of the offscreen layers open at once, in bytes.
+    std::size_t maxLayerBytes { std::size_t(256) << 20 };
+    // Decoded bitmaps kept between frames, in bytes (see BitmapLibrary).
+    std::size_t maxBitmapBytes { std::size_t(512) << 20 };
+};
 
 struct RenderOptions {
     Quality quality { Quality::High };
     // Paint the movie's background colour over the whole target first.
     bool paintBackground { true };
+    RenderLimits limits {};
+};
+
+// What drawing one frame came to.
+struct FrameReport {
+    std::size_t objectsDrawn { 0 };
+    // Decoded bitmap pixels held after the frame.
+    std::size_t bitmapBytes { 0 };
+    // A limit cut the frame short: objects, layers or bitmaps were left out.
+    bool cutShort { false };
 };
 
 class Renderer {
@@ -30,7 +57,7 @@ public:
 
     // `stageToDevice` maps stage twips to the target's pixels (for a window,
     // the letterboxing scale and offset). The target's clip is respected.
-    void render(const Player& player, cairo_t* cr, const Matrix& stageToDevice);
+    FrameReport render(const Player& player, cairo_t* cr, const Matrix& stageToDevice);
 
     // Forgets all caches (another movie is coming).
     void reset();
@@ -44,7 +71,7 @@ private:
 };
 
 // One-off drawing without keeping caches.
-void renderFrame(const Player& player, cairo_t* cr, const Matrix& stageToDevice, RenderOptions options = {});
+FrameReport renderFrame(const Player& player, cairo_t* cr, const Matrix& stageToDevice, RenderOptions options = {});
 
 // The matrix that shows the whole stage in a width x height image, scaled
 // without distortion and centred ("show all").
@@ -53,7 +80,9 @@ Matrix fitStage(const Rect& stage, int width, int height);
 // Renders the current frame into a new ARGB32 image; a size of 0 uses the
 // stage size in pixels. Sizes are capped to keep memory bounded; null when
 // the surface cannot be made.
-CairoSurface renderToImage(Renderer& renderer, const Player& player, int width = 0, int height = 0);
+// `report`, when given, hears what the frame came to.
+CairoSurface renderToImage(Renderer& renderer, const Player& player, int width = 0, int height = 0,
+    FrameReport* report = nullptr);
 
 constexpr int kMaxImageDimension = 8192;
 
