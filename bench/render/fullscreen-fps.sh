@@ -19,8 +19,9 @@ xvfb-run -a -s "-screen 0 1024x768x24" bash -c '
   build=$1 movie=$2 seconds=$3 work=$4
   openbox & sleep 1
   VELMORA_DRAW_STATS=1 "$build/bin/velmora" 2>"$work/stats" & player=$!
-  sleep 3
-  xdotool key ctrl+o; sleep 1.5
+  xdotool search --sync --name "^Velmora" >/dev/null; sleep 2
+  # The Open button of the centred window, as a user would.
+  xdotool mousemove 293 569 click 1; sleep 2
   xdotool type --delay 10 "$movie"; xdotool key Return; sleep 2
   xdotool key F11; sleep 2
   : >"$work/stats"

@@ -22,7 +22,7 @@ xvfb-run -a -s "-screen 0 1024x768x24" bash -c '
   build=$1 movie=$2 seconds=$3 server=$4
   openbox & sleep 1
   "$build/bin/velmora" & player=$!
-  sleep 3
+  xdotool search --sync --name "^Velmora" >/dev/null; sleep 2
   ticks() { awk "{ print \$14 + \$15 }" /proc/$1/stat 2>/dev/null || echo 0; }
   measure() {
     local p0 s0 p1 s1
@@ -32,10 +32,12 @@ xvfb-run -a -s "-screen 0 1024x768x24" bash -c '
       "BEGIN { printf \"%-28s player %5.2f%%  sound server %5.2f%% of one core\n\", what, 100 * p / hz / t, 100 * s / hz / t }"
   }
   measure "before the first file:"
-  xdotool key ctrl+o; sleep 1.5
+  # The Open button of the centred window, as a user would.
+  xdotool mousemove 293 569 click 1; sleep 2
   xdotool type --delay 10 "$movie"; xdotool key Return; sleep 1
   measure "playing stream sound:"
-  xdotool key ctrl+s; sleep 3
+  # The Stop button.
+  xdotool mousemove 394 569 click 1; sleep 3
   measure "after Stop (3 s later):"
   kill $player
 ' _ "$build" "$work/sound.swf" "$seconds" "${server:-0}"
