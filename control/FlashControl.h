@@ -65,6 +65,7 @@ private:
     QColor stageBackground() const override;
     QSizeF stageSize() const override;
     void paintStage(QPainter& painter, const QRectF& stage, qreal devicePixelRatio) override;
+    LoadedMovie* stageMovie() override { return m_movie.get(); }
 
     ModuleObject m_moduleObject;
     std::atomic<std::uint32_t> m_references { 1 };

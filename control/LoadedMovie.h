@@ -5,11 +5,15 @@
 // use for is accepted and does nothing.
 
 #include <velmora/control/ExternalCall.h>
+#include <velmora/swf/input/InputEvents.h>
 
 #include <QColor>
+#include <QPointF>
+#include <QRectF>
 #include <QSizeF>
 #include <QString>
 
+#include <optional>
 #include <string>
 
 class QObject;
@@ -59,6 +63,20 @@ public:
     // logical pixels, for a device of `devicePixelRatio`. The background is
     // already filled.
     virtual void paint(QPainter& painter, const QRectF& stage, qreal devicePixelRatio) = 0;
+
+    // The user's input on the stage, positions in stage pixels from its
+    // top-left corner. A movie that takes no input ignores it.
+    virtual void mouseMove(QPointF) { }
+    virtual void mouseButton(swf::input::MouseButton, bool /*down*/) { }
+    virtual void mouseWheel(int /*lines*/) { }
+    virtual void key(const swf::input::KeyEvent&, bool /*down*/) { }
+    virtual void text(const std::u32string&) { }
+    virtual void composition(const swf::input::Composition&) { }
+    virtual void stageFocus(bool) { }
+    // The pointer over the stage; nothing while the movie hides it.
+    virtual std::optional<swf::input::Cursor> cursor() { return swf::input::Cursor::Arrow; }
+    // The focus rectangle to draw, in stage pixels, while one shows.
+    virtual std::optional<QRectF> focusRectangle() { return std::nullopt; }
 };
 
 }

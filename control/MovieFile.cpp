@@ -51,12 +51,12 @@ bool isMovieFile(const QString& name)
     return !path.isEmpty() && QFileInfo(path).isFile();
 }
 
-Result<std::unique_ptr<swf::Player>> loadMovieFile(const QString& name, swf::PlayerHost* host)
+Result<std::unique_ptr<swf::Player>> loadMovieFile(const QString& name, swf::PlayerHost* host, swf::FirstFrame firstFrame)
 {
     // The idle marker and other names of nothing end here, as do folders.
     if (!isMovieFile(name))
         return Error::make("no such file");
-    return swf::Player::loadFile(QFile::encodeName(localPath(name)).toStdString(), host, kMaxMovieFileSize);
+    return swf::Player::loadFile(QFile::encodeName(localPath(name)).toStdString(), host, kMaxMovieFileSize, firstFrame);
 }
 
 bool isFlvPlayerMovie(const swf::Movie& movie)

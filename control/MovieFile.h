@@ -25,7 +25,9 @@ bool isMovieFile(const QString& name);
 
 // Errors when the name is no regular file or the file is no SWF movie.
 // `host` hears the sounds of the first frame already.
-Result<std::unique_ptr<swf::Player>> loadMovieFile(const QString& name, swf::PlayerHost* host);
+// `firstFrame` says when the first frame's actions run.
+Result<std::unique_ptr<swf::Player>> loadMovieFile(
+    const QString& name, swf::PlayerHost* host, swf::FirstFrame firstFrame = swf::FirstFrame::OnLoad);
 
 // The movie exports the FLV player marker.
 bool isFlvPlayerMovie(const swf::Movie& movie);

@@ -5,6 +5,8 @@
 // colour. The movie paints at the window's device resolution each time, so
 // vector content stays sharp at any window size.
 
+#include "LoadedMovie.h"
+
 #include <QColor>
 #include <QRectF>
 #include <QSizeF>
@@ -18,6 +20,8 @@ public:
     // Empty when nothing is loaded.
     virtual QSizeF stageSize() const = 0;
     virtual void paintStage(QPainter& painter, const QRectF& stage, qreal devicePixelRatio) = 0;
+    // Where the user's input goes; null when nothing is loaded.
+    virtual LoadedMovie* stageMovie() = 0;
 
 protected:
     ~StageSource() = default;
@@ -34,11 +38,30 @@ public:
     // Where a stage of `stage` size lands in a window of `window` size.
     static QRectF letterbox(const QSizeF& stage, const QSizeF& window);
 
+    // From the window's coordinates to the stage's pixels: the inverse of
+    // the letterbox that draws it.
+    static QPointF toStage(const QPointF& window, const QSizeF& stage, const QSizeF& windowSize);
+
 protected:
+    bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
+    void mouseReleaseEvent(QMouseEvent* event) override;
+    void mouseMoveEvent(QMouseEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void keyReleaseEvent(QKeyEvent* event) override;
+    void inputMethodEvent(QInputMethodEvent* event) override;
+    QVariant inputMethodQuery(Qt::InputMethodQuery query) const override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
 
 private:
+    LoadedMovie* movie() const { return m_source ? m_source->stageMovie() : nullptr; }
+    bool mouseAt(const QPointF& window);
+    void showCursor();
+    void key(QKeyEvent* event, bool down);
+
     StageSource* m_source;
 };
 

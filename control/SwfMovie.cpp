@@ -4,6 +4,7 @@
 #include "SoundOutput.h"
 
 #include <QPainter>
+#include <QTimer>
 
 #include <cairo.h>
 
@@ -39,7 +40,10 @@ SwfMovie::SwfMovie(MovieHost& host)
 Result<std::unique_ptr<SwfMovie>> SwfMovie::load(const QString& name, MovieHost& host)
 {
     std::unique_ptr<SwfMovie> movie(new SwfMovie(host));
-    auto player = loadMovieFile(name, &movie->m_soundHost);
+    // The first frame's actions run when it is first shown, once the call
+    // that loaded the movie and the host's calls after it (Stop, Play) are
+    // done: a stop() there holds.
+    auto player = loadMovieFile(name, &movie->m_soundHost, swf::FirstFrame::OnFirstShow);
     if (!player)
         return player.error();
     movie->m_player = player.release_value();
@@ -56,6 +60,12 @@ Result<std::unique_ptr<SwfMovie>> SwfMovie::load(const QString& name, MovieHost&
     // A movie plays as soon as it is loaded.
     movie->m_player->play();
     movie->m_clock.start();
+    SwfMovie* self = movie.get();
+    QTimer::singleShot(0, &movie->m_clock, [self] {
+        if (auto* player = self->changePlayer())
+            player->showFirstFrame();
+        self->changedByRequest();
+    });
     return movie;
 }
 
@@ -114,6 +124,14 @@ swf::Player* SwfMovie::changePlayer()
 {
     m_drawer.wait();
     return m_player.get();
+}
+
+// The player changed outside a tick: the next paint shows the change.
+void SwfMovie::changedByRequest()
+{
+    ++m_serial;
+    m_mustBeCurrent = true;
+    m_host.repaintStage();
 }
 
 // Out of memory ends this movie only: whatever it held goes with its
@@ -325,6 +343,83 @@ void SwfMovie::countShown()
         m_shownThisSecond = 0;
         m_statsClock.restart();
     }
+}
+
+// ---------------------------------------------------------------------------
+// Input: each event runs the handlers it sets off (once the worker has
+// stopped reading the player), then the stage repaints with the result.
+
+void SwfMovie::mouseMove(QPointF at)
+{
+    if (auto* player = changePlayer())
+        player->mouseMove(at.x(), at.y());
+    changedByRequest();
+}
+
+void SwfMovie::mouseButton(swf::input::MouseButton button, bool down)
+{
+    auto* player = changePlayer();
+    if (player && down)
+        player->mouseDown(button);
+    else if (player)
+        player->mouseUp(button);
+    changedByRequest();
+}
+
+void SwfMovie::mouseWheel(int lines)
+{
+    if (auto* player = changePlayer())
+        player->mouseWheel(lines);
+    changedByRequest();
+}
+
+void SwfMovie::key(const swf::input::KeyEvent& key, bool down)
+{
+    auto* player = changePlayer();
+    if (player && down)
+        player->keyDown(key);
+    else if (player)
+        player->keyUp(key);
+    changedByRequest();
+}
+
+void SwfMovie::text(const std::u32string& text)
+{
+    if (auto* player = changePlayer())
+        player->textInput(text);
+    changedByRequest();
+}
+
+void SwfMovie::composition(const swf::input::Composition& composition)
+{
+    if (auto* player = changePlayer())
+        player->composition(composition);
+    changedByRequest();
+}
+
+void SwfMovie::stageFocus(bool focused)
+{
+    if (auto* player = changePlayer())
+        player->stageFocus(focused);
+}
+
+std::optional<swf::input::Cursor> SwfMovie::cursor()
+{
+    if (!m_player || m_player->mouseHidden())
+        return std::nullopt;
+    return m_player->cursor();
+}
+
+std::optional<QRectF> SwfMovie::focusRectangle()
+{
+    if (!m_player)
+        return std::nullopt;
+    auto rect = m_player->focusRectangle();
+    if (!rect)
+        return std::nullopt;
+    auto stage = m_player->stageRect();
+    return QRectF((rect->xMin - stage.xMin) / 20.0, (rect->yMin - stage.yMin) / 20.0, rect->width() / 20.0,
+        rect->height() / 20.0);
 }
 
 }

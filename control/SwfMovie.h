@@ -71,6 +71,16 @@ public:
     std::u16string call(const ExternalCall&) override { return std::u16string(kUndefinedReply); }
     void paint(QPainter& painter, const QRectF& stage, qreal devicePixelRatio) override;
 
+    void mouseMove(QPointF) override;
+    void mouseButton(swf::input::MouseButton, bool down) override;
+    void mouseWheel(int lines) override;
+    void key(const swf::input::KeyEvent&, bool down) override;
+    void text(const std::u32string&) override;
+    void composition(const swf::input::Composition&) override;
+    void stageFocus(bool) override;
+    std::optional<swf::input::Cursor> cursor() override;
+    std::optional<QRectF> focusRectangle() override;
+
 private:
     // Where a picture goes: its pixel rectangle in the window's device
     // pixels and the stage's mapping into it.
@@ -91,6 +101,7 @@ private:
     // The player, once the worker has stopped reading it; every change to
     // the player goes through here. Null after a failure.
     swf::Player* changePlayer();
+    void changedByRequest();
     void startDrawing();
     void drawnOnWorker();
     void takeDrawn();

@@ -18,6 +18,14 @@ esac
 bash scripts/setup.sh
 # shellcheck source=scripts/sound-server.sh
 source scripts/sound-server.sh
+# ccache (from setup.sh) keeps rebuilds of an unchanged file cheap; the cache
+# is keyed on paths relative to the checkout, so any clone on the machine
+# shares it.
+launcher=()
+if command -v ccache >/dev/null; then
+  export CCACHE_BASEDIR=$PWD CCACHE_NOHASHDIR=1
+  launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+fi
 start_sound_server
 trap stop_sound_server EXIT
 status=0
@@ -25,7 +33,7 @@ status=0
 if [ "$mode" = --sanitize ]; then
   build=${VELMORA_SANITIZE_BUILD_DIR:-build-sanitize}
   cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELMORA_WERROR=ON \
-    -DVELMORA_SANITIZE=ON -DVELMORA_BUILD_BENCH=OFF
+    -DVELMORA_SANITIZE=ON -DVELMORA_BUILD_BENCH=OFF "${launcher[@]}"
   cmake --build "$build"
   # Any report fails the run; leaks are reported by the corpus run below,
   # where the libraries' own caches are listed as expected.
@@ -49,7 +57,7 @@ if [ "$mode" = --sanitize ]; then
 fi
 
 build=${VELMORA_BUILD_DIR:-build-test}
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELMORA_WERROR=ON
+cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELMORA_WERROR=ON "${launcher[@]}"
 cmake --build "$build"
 ctest --test-dir "$build" --output-on-failure -j2 || status=1
 if [ -x "$build/bin/corpus-runner" ] && [ -d ../shared/corpus ]; then

@@ -61,6 +61,7 @@ ScriptLimits fuzzLimits()
     limits.maxObjects = 50'000;
     limits.maxStringLength = 1u << 20;
     limits.maxArrayLength = 1u << 16;
+    limits.maxHeapBytes = 64u << 20;
     return limits;
 }
 

@@ -115,7 +115,8 @@ void writeFile(const std::filesystem::path& path, const std::string& text)
 }
 
 // Ruffle folders with output.txt: named apart from the folder's image case,
-// played for num_frames frames, compared line by line; recorded input skips.
+// played for num_frames frames, compared line by line; recorded input is
+// replayed between the frames, and an unreadable input.json fails the case.
 TEST(TraceCases, RuffleFoldersRunForTheirFramesAndCompareExactly)
 {
     namespace fs = std::filesystem;
@@ -126,26 +127,35 @@ TEST(TraceCases, RuffleFoldersRunForTheirFramesAndCompareExactly)
     movie.doAction(traceAction("two"));
     movie.showFrame();
     std::vector<uint8_t> bytes = movie.finish();
-    for (const char* name : { "loops", "differs", "input" }) {
+    for (const char* name : { "loops", "differs", "input", "broken" }) {
         fs::path dir = corpus / "ruffle" / "avm1" / name;
         writeFile(dir / "test.swf", std::string(bytes.begin(), bytes.end()));
         writeFile(dir / "test.toml", "num_frames = 3\n");
+        writeFile(dir / "output.txt", "one\ntwo\none\n");
     }
-    writeFile(corpus / "ruffle/avm1/loops/output.txt", "one\ntwo\none\n");
     writeFile(corpus / "ruffle/avm1/differs/output.txt", "one\nthree\none\n");
-    writeFile(corpus / "ruffle/avm1/input/output.txt", "one\n");
-    writeFile(corpus / "ruffle/avm1/input/input.json", "[]");
+    writeFile(corpus / "ruffle/avm1/input/input.json",
+        R"([{ "type": "MouseMove", "pos": [5, 5] }, { "type": "Wait" }, { "type": "KeyDown", "key": "Tab" },
+            { "type": "KeyDown", "key": { "Char": "a" } }, { "type": "Wait" }, { "type": "TextControl", "code": "Paste" }])");
+    writeFile(corpus / "ruffle/avm1/broken/input.json", "[{ \"type\": ");
 
     CaseList cases = collectRuffleTraceCases(corpus.string());
-    ASSERT_EQ(cases.size(), 3u);
-    EXPECT_EQ(cases[0]->id(), "ruffle/avm1/differs/output.txt");
-    EXPECT_EQ(cases[1]->id(), "ruffle/avm1/input/output.txt");
-    EXPECT_EQ(cases[2]->id(), "ruffle/avm1/loops/output.txt");
+    ASSERT_EQ(cases.size(), 4u);
+    EXPECT_EQ(cases[0]->id(), "ruffle/avm1/broken/output.txt");
+    EXPECT_EQ(cases[1]->id(), "ruffle/avm1/differs/output.txt");
+    EXPECT_EQ(cases[2]->id(), "ruffle/avm1/input/output.txt");
+    EXPECT_EQ(cases[3]->id(), "ruffle/avm1/loops/output.txt");
     RunSettings settings { corpus.string(), {} };
-    Outcome differs = cases[0]->run(settings);
+    Outcome broken = cases[0]->run(settings);
+    EXPECT_EQ(broken.verdict, Verdict::Fail);
+    EXPECT_NE(broken.detail.find("input.json"), std::string::npos) << broken.detail;
+    Outcome differs = cases[1]->run(settings);
     EXPECT_EQ(differs.verdict, Verdict::Fail);
     EXPECT_EQ(differs.detail, "line 2: got \"two\", expected \"three\"");
-    EXPECT_EQ(cases[1]->skipReason(), "needs recorded input");
-    EXPECT_EQ(cases[2]->run(settings).verdict, Verdict::Pass) << cases[2]->run(settings).detail;
+    for (std::size_t i : { 2u, 3u }) {
+        EXPECT_FALSE(cases[i]->skipReason());
+        Outcome outcome = cases[i]->run(settings);
+        EXPECT_EQ(outcome.verdict, Verdict::Pass) << cases[i]->id() << ": " << outcome.detail;
+    }
     fs::remove_all(corpus);
 }

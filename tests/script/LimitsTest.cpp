@@ -16,6 +16,9 @@ struct LimitCase {
     const char* reason;
 };
 
+const char* const recursionError
+    = "256 levels of recursion were exceeded in one action list. This is probably an infinite loop.";
+
 const LimitCase limitCases[] = {
     { "endless loop", [](ActionAssembler& a) { a.label("top").jump("top"); }, "script ran too long" },
     { "recursion without end",
@@ -23,7 +26,7 @@ const LimitCase limitCases[] = {
             a.function("f", {}, ActionAssembler().pushInt(0).push("f").op(0x3D).take());
             a.pushInt(0).push("f").op(0x3D);
         },
-        "recursion too deep" },
+        recursionError },
     { "stack flood", [](ActionAssembler& a) { a.label("top").push(1.0).jump("top"); }, "stack overflow" },
     { "string doubling",
         [](ActionAssembler& a) {
@@ -45,7 +48,7 @@ const LimitCase limitCases[] = {
             a.op(0x4F);
             a.push("o").op(0x1C).trace();
         },
-        "recursion too deep" },
+        recursionError },
 };
 
 class Limits : public testing::TestWithParam<LimitCase> { };

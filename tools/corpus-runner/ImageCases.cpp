@@ -118,7 +118,12 @@ public:
     }
     Outcome run(const RunSettings& settings) const override
     {
-        return runImageChecks(m_id, m_dir + "/test.swf", m_checks, m_capture, settings);
+        CaptureSettings capture = m_capture;
+        auto input = loadInputScript(m_dir);
+        if (!input.ok())
+            return Outcome::fail(input.error().message);
+        capture.input = input.release_value();
+        return runImageChecks(m_id, m_dir + "/test.swf", m_checks, capture, settings);
     }
 
 private:
@@ -135,10 +140,6 @@ private:
         const TomlDocument& toml = parsed.value();
         if (toml.getBool({ "ignore" }).value_or(false)) {
             m_skip = "marked ignore";
-            return;
-        }
-        if (fs::exists(m_dir + "/input.json")) {
-            m_skip = "needs recorded input (input.json)";
             return;
         }
         if (toml.hasTable({ "fonts" }) || toml.hasTable({ "default_fonts" })) {

@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "InputScript.h"
+
 #include <velmora/base/Result.h>
 #include <velmora/swf/render/Cairo.h>
 #include <velmora/swf/render/Paint.h>
@@ -14,6 +16,8 @@ struct CaptureSettings {
     int width { 0 }; // 0x0: the stage size
     int height { 0 };
     swf::render::Quality quality { swf::render::Quality::High };
+    // The user's input, delivered frame by frame.
+    std::vector<InputEvent> input;
 };
 
 // `frames` lists, in increasing order, after how many frames to capture:

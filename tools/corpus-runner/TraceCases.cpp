@@ -73,7 +73,10 @@ public:
         if (!expected)
             return Outcome::fail("cannot read " + m_reference);
         std::string error;
-        std::string got = traceMovie(m_movie, m_frames, error);
+        auto input = loadInputScript(fs::path(m_movie).parent_path().string());
+        if (!input.ok())
+            return Outcome::fail(input.error().message);
+        std::string got = traceMovie(m_movie, m_frames, error, input.value());
         if (!error.empty())
             return Outcome::fail(error);
         if (got == *expected)
@@ -106,16 +109,16 @@ void collectFlat(const fs::path& corpus, const std::string& folder, CaseList& ca
 
 }
 
-std::string traceMovie(const std::string& moviePath, int frames, std::string& error)
+std::string traceMovie(const std::string& moviePath, int frames, std::string& error, const std::vector<InputEvent>& input)
 {
     TraceHost host;
-    auto player = swf::Player::loadFile(moviePath, &host);
+    auto player = swf::Player::loadFile(moviePath, &host, swf::Player::defaultMaxFileSize, swf::FirstFrame::OnFirstShow);
     if (!player) {
         error = player.error().message;
         return {};
     }
-    for (int i = 1; i < frames; ++i)
-        player.value()->advance();
+    InputReplay replay(input);
+    playWithInput(*player.value(), replay, frames, [](int) { });
     return host.output;
 }
 
@@ -161,8 +164,6 @@ CaseList collectRuffleTraceCases(const std::string& corpusDir)
             else if (doc.hasTable({ "approximations" }))
                 skip = "compares numbers approximately";
         }
-        if (!skip && fs::exists(folder / "input.json"))
-            skip = "needs recorded input";
         if (!skip && !fs::exists(movie))
             skip = "no test.swf";
         frames = std::clamp(frames, 1, 10000);

@@ -2,6 +2,7 @@
 // Cases that compare a movie's trace() output with a reference, exactly.
 
 #include "Case.h"
+#include "InputScript.h"
 
 namespace velmora::conformance {
 
@@ -14,6 +15,8 @@ CaseList collectRuffleTraceCases(const std::string& corpusDir);
 
 // Plays the movie for `frames` frames (the first shown at load) and returns
 // what it traced, one line per call, each ending in a newline.
-std::string traceMovie(const std::string& moviePath, int frames, std::string& error);
+// `input`: the user's input, delivered frame by frame.
+std::string traceMovie(const std::string& moviePath, int frames, std::string& error,
+    const std::vector<InputEvent>& input = {});
 
 }

@@ -12,6 +12,11 @@ namespace {
 class TraceHost final : public velmora::swf::PlayerHost {
 public:
     void trace(const std::string& line) override { std::printf("%s\n", line.c_str()); }
+    void scriptError(const std::string& message) override
+    {
+        std::fflush(stdout);
+        std::fprintf(stderr, "swftrace: script stopped: %s\n", message.c_str());
+    }
 };
 
 }

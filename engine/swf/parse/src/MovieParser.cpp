@@ -330,6 +330,25 @@ private:
             CharacterId id = VELMORA_TRY(r.u16());
             return define(id, VELMORA_TRY(readSound(r)));
         }
+        case 17: {
+            // DefineButtonSound: four (sound id, SOUNDINFO) pairs, the info
+            // present only where the id is not 0.
+            CharacterId id = VELMORA_TRY(r.u16());
+            auto it = m_movie.characters.find(id);
+            Button* button = it == m_movie.characters.end() ? nullptr : std::get_if<Button>(&it->second);
+            if (!button)
+                return Error::make("button sound for unknown button " + std::to_string(id));
+            for (auto& slot : button->sounds) {
+                CharacterId soundId = VELMORA_TRY(r.u16());
+                if (soundId == 0)
+                    continue;
+                StartSound start;
+                start.soundId = soundId;
+                start.info = VELMORA_TRY(readSoundInfo(r));
+                slot = std::move(start);
+            }
+            return {};
+        }
         case 60: {
             CharacterId id = VELMORA_TRY(r.u16());
             return define(id, VELMORA_TRY(readVideoStream(r)));

@@ -306,11 +306,11 @@ Result<std::vector<ButtonRecord>> readButtonRecords(BitReader& r, std::uint8_t v
 
 namespace {
 
-Timeline upStateTimeline(const std::vector<ButtonRecord>& records)
+Timeline stateTimeline(const std::vector<ButtonRecord>& records, bool ButtonRecord::*state)
 {
     Frame frame;
     for (const auto& record : records) {
-        if (!record.stateUp)
+        if (!(record.*state))
             continue;
         PlaceObject place;
         place.version = 3;
@@ -334,7 +334,9 @@ Timeline upStateTimeline(const std::vector<ButtonRecord>& records)
 Result<Button> readButton(BitReader& r, std::uint8_t version)
 {
     auto button = VELMORA_TRY(readButtonBody(r, version));
-    button.upState = upStateTimeline(button.records);
+    button.upState = stateTimeline(button.records, &ButtonRecord::stateUp);
+    button.overState = stateTimeline(button.records, &ButtonRecord::stateOver);
+    button.downState = stateTimeline(button.records, &ButtonRecord::stateDown);
     return button;
 }
 

@@ -11,7 +11,7 @@
 
 namespace velmora::swf {
 
-Player::Player(std::unique_ptr<Movie> movie, PlayerHost* host, const script::ScriptLimits& scriptLimits)
+Player::Player(std::unique_ptr<Movie> movie, PlayerHost* host, const script::ScriptLimits& scriptLimits, FirstFrame firstFrame)
     : m_movie(std::move(movie))
 {
     m_context.movie = m_movie.get();
@@ -22,27 +22,34 @@ Player::Player(std::unique_ptr<Movie> movie, PlayerHost* host, const script::Scr
     m_context.scripts = m_scripts.get();
     m_root = std::make_unique<TimelineInstance>(m_context, m_movie->root, 0, 0);
     m_scripts->setRoot(m_root.get());
+    m_input = std::make_unique<input::InputDispatcher>(*m_movie, *m_root, m_context);
+    m_input->setScripts(m_scripts.get());
+    m_scripts->setInput(m_input.get());
     m_root->start();
-    m_scripts->runPending();
+    m_firstFramePending = true;
+    if (firstFrame == FirstFrame::OnLoad)
+        showFirstFrame();
 }
 
 Player::~Player()
 {
     if (m_context.host)
         m_context.host->stopAllSounds();
+    m_scripts->setInput(nullptr);
+    m_input.reset();
     // The root (and every sprite timeline under it) goes before the context
     // and the movie it refers to.
     m_root.reset();
 }
 
 Result<std::unique_ptr<Player>> Player::load(std::vector<std::uint8_t> bytes, PlayerHost* host, const LoadLimits& limits,
-    const script::ScriptLimits& scriptLimits)
+    const script::ScriptLimits& scriptLimits, FirstFrame firstFrame)
 {
     Movie parsed = VELMORA_TRY(parseMovie(bytes, limits));
     bytes.clear();
     bytes.shrink_to_fit();
     auto movie = std::make_unique<Movie>(std::move(parsed));
-    return std::unique_ptr<Player>(new Player(std::move(movie), host, scriptLimits));
+    return std::unique_ptr<Player>(new Player(std::move(movie), host, scriptLimits, firstFrame));
 }
 
 namespace {
@@ -89,10 +96,11 @@ Result<std::vector<std::uint8_t>> readFile(const std::string& path, std::size_t 
 
 }
 
-Result<std::unique_ptr<Player>> Player::loadFile(const std::string& path, PlayerHost* host, std::size_t maxFileSize)
+Result<std::unique_ptr<Player>> Player::loadFile(
+    const std::string& path, PlayerHost* host, std::size_t maxFileSize, FirstFrame firstFrame)
 {
     auto bytes = VELMORA_TRY(readFile(path, maxFileSize));
-    return load(std::move(bytes), host);
+    return load(std::move(bytes), host, {}, {}, firstFrame);
 }
 
 }

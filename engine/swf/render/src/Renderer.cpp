@@ -440,13 +440,18 @@ private:
             else
                 drawList(m_state.staticSprite(*definition), m, cx);
         } else if (const auto* button = std::get_if<Button>(character)) {
-            drawButton(*button, m, cx);
+            // A button on stage shows the state its timeline holds (up, over
+            // or down); one without a timeline its up state.
+            if (sprite)
+                drawList(sprite->displayList(), m, cx);
+            else
+                drawButton(*button, m, cx);
         } else if (const auto* video = std::get_if<VideoStream>(character)) {
             drawVideo(*video, instanceId, ratio, m, cx);
         }
     }
 
-    // Buttons show their up state: the records flagged for it, by depth.
+    // The up state: the records flagged for it, by depth.
     void drawButton(const Button& button, const cairo_matrix_t& m, const ColorTransform& cx)
     {
         if (m_nesting >= kMaxNesting)

@@ -13,7 +13,7 @@ namespace velmora::swf::script {
 
 namespace {
 
-using Args = std::vector<Value>;
+using Args = ValueList;
 
 Value arg(const Args& args, std::size_t i)
 {
@@ -363,7 +363,7 @@ Value arraySlice(Interpreter& in, Object* self, Args& args)
     std::size_t size = a->elements.size();
     std::size_t from = relativeIndex(in, arg(args, 0), size, 0);
     std::size_t to = relativeIndex(in, arg(args, 1), size, size);
-    std::vector<Value> out;
+    ValueList out;
     if (from < to)
         out.assign(a->elements.begin() + static_cast<std::ptrdiff_t>(from), a->elements.begin() + static_cast<std::ptrdiff_t>(to));
     return in.newArray(std::move(out));
@@ -382,7 +382,7 @@ Value arraySplice(Interpreter& in, Object* self, Args& args)
         count = std::isnan(n) || n < 0 ? 0 : static_cast<std::size_t>(std::min(n, static_cast<double>(size - from)));
     }
     auto first = a->elements.begin() + static_cast<std::ptrdiff_t>(from);
-    std::vector<Value> removed(first, first + static_cast<std::ptrdiff_t>(count));
+    ValueList removed(first, first + static_cast<std::ptrdiff_t>(count));
     a->elements.erase(first, first + static_cast<std::ptrdiff_t>(count));
     if (args.size() > 2 && a->elements.size() + args.size() <= in.limits().maxArrayLength)
         a->elements.insert(a->elements.begin() + static_cast<std::ptrdiff_t>(from), args.begin() + 2, args.end());
@@ -392,7 +392,7 @@ Value arraySplice(Interpreter& in, Object* self, Args& args)
 Value arrayConcat(Interpreter& in, Object* self, Args& args)
 {
     Object* a = arrayOf(self);
-    std::vector<Value> out = a ? a->elements : std::vector<Value> {};
+    ValueList out = a ? a->elements : ValueList {};
     for (auto& v : args) {
         if (Object* other = arrayOf(v.asObject()))
             out.insert(out.end(), other->elements.begin(), other->elements.end());
@@ -409,10 +409,10 @@ Value arrayConcat(Interpreter& in, Object* self, Args& args)
 // (random, or always true), which the standard sorts may not be given.
 // Stable: an element moves before an earlier one only when strictly less.
 template<typename Less>
-void mergeSort(std::vector<Value>& v, Less less)
+void mergeSort(ValueList& v, Less less)
 {
     const std::size_t n = v.size();
-    std::vector<Value> merged(n);
+    ValueList merged(n);
     for (std::size_t width = 1; width < n; width *= 2) {
         for (std::size_t lo = 0; lo < n; lo += 2 * width) {
             std::size_t mid = std::min(lo + width, n);
@@ -468,7 +468,7 @@ Value arraySort(Interpreter& in, Object* self, Args& args)
         return descending ? sx > sy : sx < sy;
     };
     // The comparison may change the array: sort a copy.
-    std::vector<Value> sorted = a->elements;
+    ValueList sorted = a->elements;
     mergeSort(sorted, less);
     a->elements = std::move(sorted);
     return a;
@@ -585,7 +585,7 @@ Value stringSlice(Interpreter& in, Object* self, Args& args)
 Value stringSplit(Interpreter& in, Object* self, Args& args)
 {
     std::string s = thisString(in, self);
-    std::vector<Value> parts;
+    ValueList parts;
     if (args.empty() || args[0].isUndefined()) {
         parts.push_back(s);
         return in.newArray(std::move(parts));
@@ -957,6 +957,10 @@ void installBuiltins(Interpreter& in)
 
     installDate(in);
     installSound(in);
+    installKey(in);
+    installMouse(in);
+    installSelection(in);
+    installClipInput(in);
 }
 
 }

@@ -15,7 +15,7 @@ namespace velmora::swf::script {
 
 namespace {
 
-using Args = std::vector<Value>;
+using Args = ValueList;
 
 constexpr double msPerDay = 86400000.0;
 constexpr double msPerHour = 3600000.0;

@@ -2,6 +2,8 @@
 
 #include "Internal.h"
 
+#include <velmora/swf/script/InputHost.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cmath>
@@ -70,8 +72,21 @@ std::size_t utf8Length(const std::string& s)
 
 }
 
+std::size_t Interpreter::executeBlock(Activation& a, std::size_t pc, std::size_t end)
+{
+    if (m_blockDepth >= m_limits.maxBlockNesting)
+        abandon("try and with blocks nested too deep");
+    ++m_blockDepth;
+    struct Nesting {
+        unsigned& depth;
+        ~Nesting() { --depth; }
+    } nesting { m_blockDepth };
+    return execute(a, pc, end);
+}
+
 std::size_t Interpreter::execute(Activation& a, std::size_t pc, std::size_t end)
 {
+    checkNativeStack();
     const std::vector<std::uint8_t>& code = *a.code;
     end = std::min(end, code.size());
     // A jump out of this block (a With body, a function) ends it here.
@@ -392,7 +407,9 @@ std::size_t Interpreter::execute(Activation& a, std::size_t pc, std::size_t end)
                 std::string path = toString(t);
                 clip = path.empty() ? a.target : resolveTarget(path, a.target);
             }
-            if (std::isnan(index) || index < 0)
+            // Indices beyond the table name nothing (and a double that
+            // large has no size_t value).
+            if (!(index >= 0 && index < static_cast<double>(clipPropertyCount)))
                 push(a, Value());
             else
                 push(a, getProperty(clip, static_cast<std::size_t>(index)));
@@ -409,7 +426,7 @@ std::size_t Interpreter::execute(Activation& a, std::size_t pc, std::size_t end)
                 std::string path = toString(t);
                 clip = path.empty() ? a.target : resolveTarget(path, a.target);
             }
-            if (!std::isnan(index) && index >= 0)
+            if (index >= 0 && index < static_cast<double>(clipPropertyCount))
                 setProperty(clip, static_cast<std::size_t>(index), v);
             break;
         }
@@ -422,17 +439,26 @@ std::size_t Interpreter::execute(Activation& a, std::size_t pc, std::size_t end)
             pop(a);
             break;
         case 0x27: { // StartDrag
-            pop(a);
-            pop(a);
+            // target, lockcenter, constrain; with constrain y2, x2, y1, x1.
+            Value target = pop(a);
+            bool lock = toBoolean(pop(a));
+            std::optional<DragBounds> bounds;
             if (toBoolean(pop(a))) {
-                pop(a);
-                pop(a);
-                pop(a);
-                pop(a);
+                double bottom = toNumber(pop(a));
+                double right = toNumber(pop(a));
+                double top = toNumber(pop(a));
+                double left = toNumber(pop(a));
+                bounds = DragBounds { left, top, right, bottom };
             }
+            Object* o = target.asObject();
+            Clip* clip = o && o->kind() == ObjectKind::Clip ? o->clip : resolveTarget(toString(target), a.target);
+            if (InputHost* input = m_host.input(); input && clip)
+                input->startDrag(clip, lock, bounds);
             break;
         }
         case 0x28: // EndDrag
+            if (InputHost* input = m_host.input())
+                input->stopDrag();
             break;
         case 0x26: { // Trace
             // trace names undefined in every version, where conversion to a
@@ -700,7 +726,7 @@ std::size_t Interpreter::execute(Activation& a, std::size_t pc, std::size_t end)
         case 0x40: { // NewObject
             std::string name = toString(pop(a));
             double n = toNumber(pop(a));
-            std::vector<Value> args;
+            ValueList args;
             for (double i = 0; i < n && m_stack.size() > a.stackBase; ++i)
                 args.push_back(pop(a));
             push(a, construct(getVariable(a, name), std::move(args)));
@@ -710,7 +736,7 @@ std::size_t Interpreter::execute(Activation& a, std::size_t pc, std::size_t end)
             Value nameValue = pop(a);
             Value o = pop(a);
             double n = toNumber(pop(a));
-            std::vector<Value> args;
+            ValueList args;
             for (double i = 0; i < n && m_stack.size() > a.stackBase; ++i)
                 args.push_back(pop(a));
             Value function = nameValue.isUndefined() || (nameValue.isString() && nameValue.asString().empty())
@@ -732,7 +758,7 @@ std::size_t Interpreter::execute(Activation& a, std::size_t pc, std::size_t end)
         }
         case 0x42: { // InitArray
             double n = toNumber(pop(a));
-            std::vector<Value> elements;
+            ValueList elements;
             for (double i = 0; i < n && m_stack.size() > a.stackBase; ++i)
                 elements.push_back(pop(a));
             push(a, newArray(std::move(elements)));
@@ -741,7 +767,7 @@ std::size_t Interpreter::execute(Activation& a, std::size_t pc, std::size_t end)
         case 0x3D: { // CallFunction
             std::string name = toString(pop(a));
             double n = toNumber(pop(a));
-            std::vector<Value> args;
+            ValueList args;
             for (double i = 0; i < n && m_stack.size() > a.stackBase; ++i)
                 args.push_back(pop(a));
             Value function = getVariable(a, name);
@@ -753,7 +779,7 @@ std::size_t Interpreter::execute(Activation& a, std::size_t pc, std::size_t end)
             Value nameValue = pop(a);
             Value o = pop(a);
             double n = toNumber(pop(a));
-            std::vector<Value> args;
+            ValueList args;
             for (double i = 0; i < n && m_stack.size() > a.stackBase; ++i)
                 args.push_back(pop(a));
             if (nameValue.isUndefined() || (nameValue.isString() && nameValue.asString().empty())) {
@@ -786,7 +812,7 @@ std::size_t Interpreter::execute(Activation& a, std::size_t pc, std::size_t end)
             if (a.scope.size() >= 64)
                 abandon("with nesting too deep");
             a.scope.push_back(o);
-            std::size_t after = execute(a, next, blockEnd);
+            std::size_t after = executeBlock(a, next, blockEnd);
             a.scope.pop_back();
             if (after == returnedPc)
                 return returnedPc;
@@ -863,11 +889,11 @@ std::size_t Interpreter::execute(Activation& a, std::size_t pc, std::size_t end)
             std::size_t scopeHeight = a.scope.size();
             std::size_t after = finallyEnd;
             try {
-                after = execute(a, next, tryEnd);
+                after = executeBlock(a, next, tryEnd);
             } catch (const Thrown& thrown) {
                 if (!(flags & 1)) {
                     if (finallySize)
-                        execute(a, catchEnd, finallyEnd);
+                        executeBlock(a, catchEnd, finallyEnd);
                     throw;
                 }
                 m_stack.resize(std::max(a.stackBase, std::min(stackHeight, m_stack.size())));
@@ -880,12 +906,12 @@ std::size_t Interpreter::execute(Activation& a, std::size_t pc, std::size_t end)
                 } else {
                     setVariable(a, catchName, thrown.value);
                 }
-                after = execute(a, tryEnd, catchEnd);
+                after = executeBlock(a, tryEnd, catchEnd);
             }
             if (finallySize) {
                 bool wasReturned = after == returnedPc;
                 Value kept = a.returnValue;
-                std::size_t f2 = execute(a, catchEnd, finallyEnd);
+                std::size_t f2 = executeBlock(a, catchEnd, finallyEnd);
                 if (f2 == returnedPc)
                     return returnedPc;
                 if (wasReturned) {

@@ -5,6 +5,22 @@
 
 namespace velmora::swf::script {
 
+Object::Object(ObjectKind kind, Object* proto, bool caseSensitive)
+    : m_meter(MemoryMeter::current())
+    , m_kind(kind)
+    , m_proto(proto)
+    , m_caseSensitive(caseSensitive)
+{
+    if (m_meter)
+        m_meter->charge(sizeof(Object));
+}
+
+Object::~Object()
+{
+    if (m_meter)
+        m_meter->release(sizeof(Object) + m_nameBytes);
+}
+
 std::string Object::key(std::string_view name) const
 {
     std::string k(name);
@@ -40,8 +56,23 @@ Property& Object::define(std::string_view name, Value value, std::uint8_t flags)
         p.getter = p.setter = nullptr;
         return p;
     }
-    m_index.emplace(std::move(k), m_props.size());
-    m_props.push_back(Property { std::string(name), std::move(value), flags, nullptr, nullptr });
+    std::size_t bytes = nameBytes(name.size());
+    if (m_meter && bytes)
+        m_meter->charge(bytes);
+    try {
+        m_props.push_back(Property { std::string(name), std::move(value), flags, nullptr, nullptr });
+        try {
+            m_index.emplace(std::move(k), m_props.size() - 1);
+        } catch (...) {
+            m_props.pop_back();
+            throw;
+        }
+    } catch (...) {
+        if (m_meter)
+            m_meter->release(bytes);
+        throw;
+    }
+    m_nameBytes += bytes;
     return m_props.back();
 }
 
@@ -51,6 +82,10 @@ bool Object::remove(std::string_view name)
     if (it == m_index.end() || (m_props[it->second].flags & DontDelete))
         return false;
     std::size_t at = it->second;
+    std::size_t bytes = nameBytes(m_props[at].name.size());
+    m_nameBytes -= bytes;
+    if (m_meter)
+        m_meter->release(bytes);
     m_props.erase(m_props.begin() + static_cast<std::ptrdiff_t>(at));
     m_index.erase(it);
     for (auto& [k, i] : m_index)

@@ -1,11 +1,17 @@
 #include "Internal.h"
 
+#include <velmora/swf/script/InputHost.h>
+
 #include <velmora/swf/script/Interpreter.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <ctime>
+#include <new>
+#include <stdexcept>
+
+#include <pthread.h>
 
 namespace velmora::swf::script {
 
@@ -37,6 +43,28 @@ int propertyIndex(std::string_view name)
     return -1;
 }
 
+// The lowest address a run's frames may reach on this thread's stack: the
+// stack's end plus a reserve for the host's own calls and for unwinding.
+std::uintptr_t stackFloor()
+{
+    thread_local std::uintptr_t floor = 0;
+    thread_local bool known = false;
+    if (known)
+        return floor;
+    known = true;
+    pthread_attr_t attributes;
+    if (pthread_getattr_np(pthread_self(), &attributes) != 0)
+        return floor;
+    void* address = nullptr;
+    std::size_t size = 0;
+    if (pthread_attr_getstack(&attributes, &address, &size) == 0 && address) {
+        std::size_t reserve = std::clamp<std::size_t>(size / 4, 64u << 10, 2u << 20);
+        floor = reinterpret_cast<std::uintptr_t>(address) + reserve;
+    }
+    pthread_attr_destroy(&attributes);
+    return floor;
+}
+
 bool parseIndex(const std::string& s, std::size_t& out)
 {
     if (s.empty() || s.size() > 10)
@@ -59,8 +87,11 @@ Interpreter::Interpreter(ScriptHost& host, std::uint8_t swfVersion, ScriptLimits
     : m_host(host)
     , m_version(swfVersion)
     , m_limits(limits)
+    , m_meter(std::make_shared<MemoryMeter>(limits.maxHeapBytes))
     , m_heap(swfVersion >= 7)
+    , m_stack(MeteredAllocator<Value>(m_meter))
 {
+    MemoryMeter::Scope metered(m_meter);
     m_objectProto = m_heap.make(ObjectKind::Plain, nullptr);
     m_functionProto = m_heap.make(ObjectKind::Plain, m_objectProto);
     m_arrayProto = m_heap.make(ObjectKind::Plain, m_objectProto);
@@ -83,7 +114,7 @@ Object* Interpreter::newObject()
     return m_heap.make(ObjectKind::Plain, m_objectProto);
 }
 
-Object* Interpreter::newArray(std::vector<Value> elements)
+Object* Interpreter::newArray(ValueList elements)
 {
     Object* o = newObject();
     Object* a = m_heap.make(ObjectKind::Array, m_arrayProto);
@@ -143,6 +174,12 @@ void Interpreter::abandon(const std::string& reason)
     throw Abandon { reason };
 }
 
+void Interpreter::checkNativeStack()
+{
+    if (reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0)) < m_stackFloor)
+        abandon("actions nested too deep");
+}
+
 void Interpreter::charge(std::size_t actions)
 {
     if (actions >= m_actionsLeft) {
@@ -178,23 +215,44 @@ RunStatus Interpreter::guarded(Body&& body)
     const std::size_t budget = std::min(m_limits.maxActionsPerRun, m_stepActionsLeft);
     m_actionsLeft = budget;
     m_depth = 0;
+    m_blockDepth = 0;
+    m_stackFloor = stackFloor();
     m_stack.clear();
     RunStatus status = RunStatus::Completed;
-    try {
-        body();
-    } catch (const Abandon& e) {
-        m_abandonReason = e.reason;
-        status = RunStatus::Abandoned;
-    } catch (const Thrown&) {
-        // An exception nobody caught ends the block quietly.
+    bool outOfMemory = false;
+    {
+        MemoryMeter::Scope metered(m_meter);
+        try {
+            body();
+        } catch (const Abandon& e) {
+            m_abandonReason = e.reason;
+            status = RunStatus::Abandoned;
+        } catch (const Thrown&) {
+            // An exception nobody caught ends the block quietly.
+        } catch (const std::bad_alloc&) {
+            // The heap's byte budget, or the system, refused an allocation:
+            // this run ends, and what it made is collected below.
+            outOfMemory = true;
+        } catch (const std::length_error&) {
+            outOfMemory = true;
+        }
+        m_stack.clear();
+        m_activations.clear();
     }
-    m_stack.clear();
-    m_activations.clear();
+    if (outOfMemory) {
+        m_abandonReason = "out of memory";
+        status = RunStatus::Abandoned;
+    }
     m_running = false;
     m_stepActionsLeft -= budget - m_actionsLeft;
-    if (m_heap.size() > 20000 && m_heap.size() > 2 * m_lastLive) {
+    // Collect when the objects or the bytes have doubled since the last
+    // collection, and after the budget ran out.
+    bool manyObjects = m_heap.size() > 20000 && m_heap.size() > 2 * m_lastLive;
+    bool manyBytes = m_meter->live() > (16u << 20) && m_meter->live() > 2 * m_lastBytes;
+    if (manyObjects || manyBytes || outOfMemory) {
         collectGarbage();
         m_lastLive = m_heap.size();
+        m_lastBytes = m_meter->live();
     }
     return status;
 }
@@ -227,6 +285,17 @@ RunStatus Interpreter::callClipMethod(Clip* clip, const std::string& name)
         Value f = getMember(Value(self), name);
         if (f.asObject() && f.asObject()->isFunction())
             call(f, self, {});
+    });
+}
+
+RunStatus Interpreter::callMethod(Object* self, const std::string& name, std::vector<Value> args)
+{
+    if (!self)
+        return RunStatus::Completed;
+    return guarded([&] {
+        Value f = getMember(Value(self), name);
+        if (f.asObject() && f.asObject()->isFunction())
+            call(f, self, std::move(args));
     });
 }
 
@@ -525,8 +594,11 @@ Value Interpreter::getProperty(Clip* clip, std::size_t index)
         return slashPath(clip);
     case ClipProperty::Name:
         return m_host.name(clip);
-    case ClipProperty::DropTarget:
-        return std::string();
+    case ClipProperty::DropTarget: {
+        InputHost* input = m_host.input();
+        Clip* target = input ? input->dropTarget(clip) : nullptr;
+        return target ? slashPath(target) : std::string();
+    }
     case ClipProperty::Url:
         return std::string();
     case ClipProperty::CurrentFrame:
@@ -540,8 +612,10 @@ Value Interpreter::getProperty(Clip* clip, std::size_t index)
         return 1;
     case ClipProperty::Quality:
         return "HIGH";
-    case ClipProperty::FocusRect:
-        return Value::null();
+    case ClipProperty::FocusRect: {
+        InputHost* input = m_host.input();
+        return !input || input->focusRectEnabled();
+    }
     case ClipProperty::SoundBufTime:
         return 5;
     default:
@@ -557,6 +631,10 @@ void Interpreter::setProperty(Clip* clip, std::size_t index, const Value& v)
     switch (p) {
     case ClipProperty::Name:
         m_host.setName(clip, toString(v));
+        return;
+    case ClipProperty::FocusRect:
+        if (InputHost* input = m_host.input())
+            input->setFocusRectEnabled(toBoolean(v));
         return;
     case ClipProperty::Visible:
         m_host.setProperty(clip, p, toBoolean(v) ? 1 : 0);
@@ -719,13 +797,15 @@ void Interpreter::setMember(const Value& object, const std::string& name, Value 
 // ---------------------------------------------------------------------------
 // Calls
 
-Value Interpreter::call(const Value& function, Object* self, std::vector<Value> args)
+Value Interpreter::call(const Value& function, Object* self, ValueList args)
 {
     Object* f = function.asObject();
     if (!f || !f->isFunction())
         return Value();
     if (m_depth >= m_limits.maxCallDepth)
-        abandon("recursion too deep");
+        abandon(std::to_string(m_limits.maxCallDepth)
+            + " levels of recursion were exceeded in one action list. This is probably an infinite loop.");
+    checkNativeStack();
     charge(1);
     ++m_depth;
     struct DepthGuard {
@@ -742,7 +822,7 @@ Value Interpreter::call(const Value& function, Object* self, std::vector<Value> 
     return Value();
 }
 
-Value Interpreter::construct(const Value& function, std::vector<Value> args)
+Value Interpreter::construct(const Value& function, ValueList args)
 {
     Object* f = function.asObject();
     if (!f || !f->isFunction())
@@ -761,7 +841,7 @@ Value Interpreter::construct(const Value& function, std::vector<Value> args)
     return self;
 }
 
-Value Interpreter::callScript(Object* function, Object* self, std::vector<Value>& args)
+Value Interpreter::callScript(Object* function, Object* self, ValueList& args)
 {
     const ScriptFunction& fn = *function->script;
     Activation a;
@@ -959,7 +1039,7 @@ void Interpreter::gotoFrameValue(Activation& a, const Value& frame, GotoPlay pla
         double n = stringToNumber(s, m_version);
         if (!std::isnan(n)) {
             if (n >= 1)
-                m_host.gotoFrame(clip, static_cast<std::size_t>(n) - 1 + bias, play);
+                m_host.gotoFrame(clip, static_cast<std::size_t>(std::min(n, 1e9)) - 1 + bias, play);
             return;
         }
         m_host.gotoLabel(clip, s, play);

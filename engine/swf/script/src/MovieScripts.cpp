@@ -52,6 +52,18 @@ MovieScripts::MovieScripts(PlaybackContext& context, ScriptLimits limits)
     : m_context(context)
 {
     std::uint8_t version = context.movie ? context.movie->header.version : 10;
+    // ScriptLimits (SWF 7): MaxRecursionDepth (UI16), then the script
+    // timeout, which the run's action budget stands for here.
+    if (context.movie) {
+        for (const auto& tag : context.movie->unknownTags) {
+            if (tag.code != 65 || tag.body.size() < 2)
+                continue;
+            unsigned depth = tag.body[0] | (tag.body[1] << 8);
+            if (depth > 0)
+                limits.maxCallDepth = depth;
+            break;
+        }
+    }
     m_interpreter = std::make_unique<Interpreter>(static_cast<ScriptHost&>(*this), version, limits);
 }
 
@@ -103,6 +115,9 @@ void MovieScripts::timelineDestroyed(TimelineInstance& timeline)
     for (auto& p : m_batch)
         if (p.timeline == &timeline)
             p.timeline = nullptr;
+    for (auto& r : m_inputRuns)
+        if (r.timeline == &timeline)
+            r.timeline = nullptr;
     if (&timeline == m_root)
         m_root = nullptr;
     m_loaded.erase(&timeline);
@@ -155,8 +170,11 @@ void MovieScripts::beginTick()
 void MovieScripts::countRun(RunStatus status)
 {
     ++m_runsThisStep;
-    if (status == RunStatus::Abandoned)
-        ++m_abandoned;
+    if (status != RunStatus::Abandoned)
+        return;
+    ++m_abandoned;
+    if (m_context.host)
+        m_context.host->scriptError(m_interpreter->abandonReason());
 }
 
 const std::vector<MovieScripts::ClipAction>& MovieScripts::clipActionsOf(TimelineInstance* t)
@@ -193,9 +211,12 @@ const std::vector<MovieScripts::ClipAction>& MovieScripts::clipActionsOf(Timelin
         std::uint32_t size = readFlags(b, pos, 4);
         std::size_t start = pos;
         std::size_t end = std::min(b.size(), start + size);
+        std::uint8_t keyCode = 0;
+        if ((events & eventKeyPress) && start < end)
+            keyCode = b[start];
         if (events & eventKeyPress)
             start = std::min(end, start + 1);
-        list.push_back(ClipAction { events, std::make_shared<const std::vector<std::uint8_t>>(b.begin() + static_cast<std::ptrdiff_t>(start), b.begin() + static_cast<std::ptrdiff_t>(end)) });
+        list.push_back(ClipAction { events, std::make_shared<const std::vector<std::uint8_t>>(b.begin() + static_cast<std::ptrdiff_t>(start), b.begin() + static_cast<std::ptrdiff_t>(end)), keyCode });
         pos = end;
     }
     return m_clipActions.emplace(place, std::move(list)).first->second;
@@ -221,6 +242,7 @@ void MovieScripts::runPending()
 {
     m_runsThisStep = 0;
     m_interpreter->beginStep(m_interpreter->limits().maxActionsPerStep);
+    runInput();
     std::vector<TimelineInstance*> enterFrame = std::move(m_enterFrame);
     m_enterFrame.clear();
     for (std::size_t i = 0; i < enterFrame.size(); ++i)
@@ -385,6 +407,10 @@ double MovieScripts::getProperty(Clip* clip, ClipProperty property)
         return o ? o->colorTransform.alphaMult * 100.0 : 100.0;
     case ClipProperty::Visible:
         return !o || o->visible ? 1 : 0;
+    case ClipProperty::XMouse:
+        return mouseX(clip);
+    case ClipProperty::YMouse:
+        return mouseY(clip);
     default:
         return 0;
     }

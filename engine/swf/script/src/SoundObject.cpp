@@ -11,7 +11,7 @@ namespace velmora::swf::script {
 
 namespace {
 
-using Args = std::vector<Value>;
+using Args = ValueList;
 
 constexpr const char* kVolume = "__volume";
 constexpr const char* kPan = "__pan";

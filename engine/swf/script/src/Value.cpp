@@ -7,6 +7,48 @@
 
 namespace velmora::swf::script {
 
+namespace {
+
+std::shared_ptr<MemoryMeter>& currentMeter()
+{
+    thread_local std::shared_ptr<MemoryMeter> meter;
+    return meter;
+}
+
+}
+
+const std::shared_ptr<MemoryMeter>& MemoryMeter::current()
+{
+    return currentMeter();
+}
+
+MemoryMeter::Scope::Scope(const std::shared_ptr<MemoryMeter>& meter)
+    : m_previous(std::exchange(currentMeter(), meter))
+{
+}
+
+MemoryMeter::Scope::~Scope()
+{
+    currentMeter() = std::move(m_previous);
+}
+
+std::shared_ptr<const Value::StringCell> Value::makeString(std::string s)
+{
+    const auto& meter = MemoryMeter::current();
+    // The cell with its shared count, and the characters unless they fit
+    // inside the string object itself.
+    std::size_t bytes = sizeof(StringCell) + 2 * sizeof(void*) + (s.capacity() > 15 ? s.capacity() + 1 : 0);
+    if (meter)
+        meter->charge(bytes);
+    try {
+        return std::make_shared<const StringCell>(std::move(s), meter, meter ? bytes : 0);
+    } catch (...) {
+        if (meter)
+            meter->release(bytes);
+        throw;
+    }
+}
+
 std::string numberToString(double n)
 {
     if (std::isnan(n))

@@ -125,6 +125,18 @@ void TimelineInstance::jumpTo(std::size_t target)
     reportFrameEvents(target);
 }
 
+void TimelineInstance::showState(const Timeline& state)
+{
+    DisplayList next;
+    if (!state.frames.empty())
+        for (const auto& tag : state.frames[0].tags)
+            if (auto* place = std::get_if<PlaceObject>(&tag))
+                applyPlace(next, *place, 0, m_context.movie);
+    adoptExisting(next);
+    m_list = std::move(next);
+    createSprites();
+}
+
 void TimelineInstance::replay(DisplayList& list, std::size_t from, std::size_t to) const
 {
     for (std::size_t f = from; f <= to && f < m_timeline.frames.size(); ++f) {

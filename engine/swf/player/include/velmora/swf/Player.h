@@ -6,21 +6,37 @@
 //
 // ActionScript 1/2 frame actions run after each step (load, advance, goto)
 // through the script engine.
+//
+// The user's input comes in through mouseMove/mouseDown/.../keyDown/
+// textInput; each call hit-tests, changes button states and runs the
+// handlers it sets off before it returns. Editable text fields take their
+// keys through a TextInputHandler (setTextInput).
 
 #include <velmora/base/Result.h>
 #include <velmora/swf/DisplayList.h>
 #include <velmora/swf/Movie.h>
 #include <velmora/swf/PlayerHost.h>
 #include <velmora/swf/TimelineInstance.h>
+#include <velmora/swf/input/InputDispatcher.h>
 #include <velmora/swf/script/MovieScripts.h>
 
 #include <cstddef>
 #include <cstdint>
+#include <algorithm>
 #include <memory>
+#include <optional>
+#include <string_view>
 #include <string>
 #include <vector>
 
 namespace velmora::swf {
+
+// When the first frame's actions run. OnLoad: inside load(), as tools that
+// render or trace a movie want. OnFirstShow: when the frame is first shown
+// (showFirstFrame(), or else the first advance() or goto to another frame),
+// so that calls the host makes right after loading (stop, play) come before
+// them and a stop() in the first frame holds.
+enum class FirstFrame : std::uint8_t { OnLoad, OnFirstShow };
 
 class Player {
 public:
@@ -28,10 +44,11 @@ public:
     // sounds to `host`, which may be null and must outlive the player).
     // `scriptLimits` bound every run of the movie's actions.
     static Result<std::unique_ptr<Player>> load(std::vector<std::uint8_t> bytes, PlayerHost* host = nullptr,
-        const LoadLimits& limits = {}, const script::ScriptLimits& scriptLimits = {});
+        const LoadLimits& limits = {}, const script::ScriptLimits& scriptLimits = {},
+        FirstFrame firstFrame = FirstFrame::OnLoad);
     static constexpr std::size_t defaultMaxFileSize = 512u * 1024 * 1024;
     static Result<std::unique_ptr<Player>> loadFile(const std::string& path, PlayerHost* host = nullptr,
-        std::size_t maxFileSize = defaultMaxFileSize);
+        std::size_t maxFileSize = defaultMaxFileSize, FirstFrame firstFrame = FirstFrame::OnLoad);
 
     ~Player();
     Player(const Player&) = delete;
@@ -51,11 +68,15 @@ public:
     // Shows frame n, clamped to the last frame. Playing state is unchanged.
     void gotoFrame(std::size_t n)
     {
+        if (m_firstFramePending && std::min(n, frameCount() - 1) == currentFrame())
+            return;
+        m_firstFramePending = false;
         m_root->gotoFrame(n);
         m_scripts->runPending();
     }
     bool gotoLabel(const std::string& label)
     {
+        m_firstFramePending = false;
         bool found = m_root->gotoLabel(label);
         m_scripts->runPending();
         return found;
@@ -67,30 +88,68 @@ public:
     void setLooping(Looping looping) { m_looping = looping; }
     Looping looping() const { return m_looping; }
 
+    // Runs the first frame's actions if they are still waiting
+    // (FirstFrame::OnFirstShow).
+    void showFirstFrame()
+    {
+        if (!m_firstFramePending)
+            return;
+        m_firstFramePending = false;
+        m_scripts->runPending();
+    }
+
     // One frame tick: nested sprites advance; the root enters its next frame
     // when playing (at the last frame it loops or stops).
     void advance()
     {
+        showFirstFrame();
         m_scripts->beginTick();
         m_root->advance(m_looping);
         m_scripts->runPending();
+        m_input->frameDone();
     }
+
+    // The user's input. Mouse positions are in stage pixels from the
+    // stage's top-left corner.
+    void mouseMove(double x, double y) { m_input->mouseMove(x, y); }
+    void mouseDown(input::MouseButton button) { m_input->mouseDown(button); }
+    void mouseUp(input::MouseButton button) { m_input->mouseUp(button); }
+    void mouseWheel(int lines) { m_input->mouseWheel(lines); }
+    void keyDown(const input::KeyEvent& key) { m_input->keyDown(key); }
+    void keyUp(const input::KeyEvent& key) { m_input->keyUp(key); }
+    void textInput(std::u32string_view text) { m_input->textInput(text); }
+    void composition(const input::Composition& c) { m_input->composition(c); }
+    void stageFocus(bool focused) { m_input->stageFocus(focused); }
+    // What the pointer looks like over the stage, and whether a script hid it.
+    input::Cursor cursor() { return m_input->cursor(); }
+    bool mouseHidden() const { return m_input->mouseHidden(); }
+    // The focus rectangle to draw (stage twips), while one shows.
+    std::optional<Rect> focusRectangle() { return m_input->focusRectangle(); }
+    // Editable text fields; null for none. Must outlive the player.
+    void setTextInput(input::TextInputHandler* text) { m_input->setTextInput(text); }
+    input::InputDispatcher& input() { return *m_input; }
 
     const DisplayList& displayList() const { return m_root->displayList(); }
     const TimelineInstance& root() const { return *m_root; }
+
+    // The movie's ActionScript: its interpreter, the runs it abandoned.
+    const script::MovieScripts& scripts() const { return *m_scripts; }
 
     // Replaces the host (null: no reports).
     void setHost(PlayerHost* host) { m_context.host = host; }
 
 private:
-    Player(std::unique_ptr<Movie>, PlayerHost*, const script::ScriptLimits&);
+    Player(std::unique_ptr<Movie>, PlayerHost*, const script::ScriptLimits&, FirstFrame);
 
     std::unique_ptr<Movie> m_movie;
     PlaybackContext m_context;
     // Outlives the timelines, which report to it until they are gone.
     std::unique_ptr<script::MovieScripts> m_scripts;
     std::unique_ptr<TimelineInstance> m_root;
+    // Refers to the root; goes first.
+    std::unique_ptr<input::InputDispatcher> m_input;
     Looping m_looping { Looping::Loop };
+    bool m_firstFramePending { false };
 };
 
 }

@@ -39,6 +39,9 @@ public:
     virtual void videoFrame(CharacterId, const VideoStream&, std::uint16_t /*frameNumber*/) { }
     // A script's trace() line.
     virtual void trace(const std::string& /*line*/) { }
+    // A script was stopped before its end (it ran too long, recursed too
+    // deep or ran out of memory); the movie plays on. Not trace output.
+    virtual void scriptError(const std::string& /*message*/) { }
     // A script's getURL / fscommand ("FSCommand:" URLs are left to the host).
     // `method` is "", "GET" or "POST".
     virtual void getURL(const std::string& /*url*/, const std::string& /*target*/, const std::string& /*method*/) { }

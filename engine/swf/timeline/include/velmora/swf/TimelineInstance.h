@@ -59,6 +59,11 @@ public:
     void gotoFrame(std::size_t n);
     bool gotoLabel(const std::string& label);
 
+    // Buttons: shows another state (a one-frame timeline of the button's
+    // records for that state). Characters that the states share stay as they
+    // are, with their own timelines; the others come and go.
+    void showState(const Timeline& state);
+
 private:
     void enterNextFrame();
     void jumpTo(std::size_t target);

@@ -3,10 +3,12 @@
 // movie clips of a ScriptHost.
 //
 // A hostile movie cannot hang or exhaust the player: every run has a budget
-// of actions, a bound on call depth, stack size, live objects and string
-// length. A run that passes one is abandoned, as the player's script timeout
-// would, and the movie plays on.
+// of actions, a bound on call depth, on nested blocks, on the native stack it
+// uses, on its operand stack, live objects and string length, and the heap
+// has a byte budget. A run that passes one (or whose allocation fails) is
+// abandoned, as the player's script timeout would, and the movie plays on.
 
+#include <velmora/swf/script/Memory.h>
 #include <velmora/swf/script/Object.h>
 #include <velmora/swf/script/ScriptHost.h>
 #include <velmora/swf/script/Value.h>
@@ -21,7 +23,15 @@ namespace velmora::swf::script {
 
 struct ScriptLimits {
     std::size_t maxActionsPerRun { 1'000'000 };
-    unsigned maxCallDepth { 200 };
+    // Calls nest at most this deep: the player's recursion limit, which a
+    // movie's ScriptLimits tag may change.
+    unsigned maxCallDepth { 256 };
+    // Try, catch, finally and with bodies run nested inside their action
+    // list; all the blocks open in a run, across its calls, stay under this.
+    unsigned maxBlockNesting { 1024 };
+    // Live bytes of the script heap: objects with their properties and
+    // elements, strings, argument lists and the operand stack.
+    std::size_t maxHeapBytes { 256u << 20 };
     std::size_t maxStack { 100'000 };
     std::size_t maxObjects { 500'000 };
     std::size_t maxStringLength { 4u << 20 };
@@ -46,6 +56,8 @@ public:
     RunStatus run(const Code&, Clip* target);
     // Calls the clip's method `name` (onEnterFrame, onLoad) if it has one.
     RunStatus callClipMethod(Clip*, const std::string& name);
+    // Calls `self`'s method `name` with `args` if it has one (listeners).
+    RunStatus callMethod(Object* self, const std::string& name, std::vector<Value> args = {});
     // Starts a step's shared allowance of actions; until the first call
     // only the per-run budget applies.
     void beginStep(std::size_t actions) { m_stepActionsLeft = actions; }
@@ -57,6 +69,7 @@ public:
     // Frees unreachable objects; only between runs.
     void collectGarbage();
     std::size_t liveObjects() const { return m_heap.size(); }
+    std::size_t heapBytes() const { return m_meter->live(); }
 
     // For the built-in objects.
     std::uint8_t version() const { return m_version; }
@@ -64,7 +77,7 @@ public:
     Heap& heap() { return m_heap; }
     const ScriptLimits& limits() const { return m_limits; }
     Object* newObject();
-    Object* newArray(std::vector<Value> elements = {});
+    Object* newArray(ValueList elements = {});
     Object* newFunction(NativeFunction, Object* withPrototype = nullptr);
     Object* clipObject(Clip*);
     Object* global() { return m_global; }
@@ -88,8 +101,8 @@ public:
 
     Value getMember(const Value& object, const std::string& name);
     void setMember(const Value& object, const std::string& name, Value);
-    Value call(const Value& function, Object* self, std::vector<Value> args);
-    Value construct(const Value& function, std::vector<Value> args);
+    Value call(const Value& function, Object* self, ValueList args);
+    Value construct(const Value& function, ValueList args);
     // The clip's dot path ("_level0.a.b") and slash path ("/a/b").
     std::string targetPath(Clip*);
     std::string slashPath(Clip*);
@@ -108,7 +121,13 @@ public:
 private:
     void installBuiltins();
     std::size_t execute(Activation&, std::size_t pc, std::size_t end);
-    Value callScript(Object* function, Object* self, std::vector<Value>& args);
+    // Runs a try, catch, finally or with body, counting it against the
+    // nesting bound.
+    std::size_t executeBlock(Activation&, std::size_t pc, std::size_t end);
+    // Abandons the run when the native stack is nearly used up, whatever
+    // the counts say (frames are larger in some builds).
+    void checkNativeStack();
+    Value callScript(Object* function, Object* self, ValueList& args);
     Value getVariable(Activation&, const std::string& name);
     void setVariable(Activation&, const std::string& name, Value);
     bool lookupScope(Activation&, const std::string& name, Value& out);
@@ -126,6 +145,7 @@ private:
     ScriptHost& m_host;
     std::uint8_t m_version;
     ScriptLimits m_limits;
+    std::shared_ptr<MemoryMeter> m_meter;
     Heap m_heap;
     Object* m_global { nullptr };
     Object* m_objectProto { nullptr };
@@ -137,13 +157,16 @@ private:
     Object* m_clipProto { nullptr };
     Object* m_objectToString { nullptr };
     std::unordered_map<Clip*, Object*> m_clips;
-    std::vector<Value> m_stack;
+    ValueList m_stack;
     // Objects that native code holds while it runs; marked as roots.
     std::vector<Activation*> m_activations;
     std::size_t m_actionsLeft { 0 };
     std::size_t m_stepActionsLeft { SIZE_MAX };
     std::size_t m_lastLive { 0 };
+    std::size_t m_lastBytes { 0 };
     unsigned m_depth { 0 };
+    unsigned m_blockDepth { 0 };
+    std::uintptr_t m_stackFloor { 0 };
     bool m_running { false };
     bool m_pendingConstruct { false };
     bool m_constructing { false };

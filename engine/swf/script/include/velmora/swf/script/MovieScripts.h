@@ -7,6 +7,9 @@
 
 #include <velmora/swf/FrameScripts.h>
 #include <velmora/swf/TimelineInstance.h>
+#include <velmora/swf/input/InputDispatcher.h>
+#include <velmora/swf/input/InputScripts.h>
+#include <velmora/swf/script/InputHost.h>
 #include <velmora/swf/script/Interpreter.h>
 #include <velmora/swf/script/ScriptHost.h>
 
@@ -19,7 +22,11 @@
 
 namespace velmora::swf::script {
 
-class MovieScripts final : public FrameScripts, private ScriptHost {
+class MovieScripts final
+    : public FrameScripts
+    , public input::InputScripts
+    , private ScriptHost
+    , private InputHost {
 public:
     MovieScripts(PlaybackContext&, ScriptLimits = {});
     ~MovieScripts() override;
@@ -30,14 +37,28 @@ public:
     // events (onClipEvent(enterFrame), onEnterFrame) when runPending()
     // follows, before the frame actions of the tick.
     void beginTick();
-    void runPending();
+    void runPending() override;
+    // The player's input; null for none.
+    void setInput(input::InputDispatcher* input) { m_input = input; }
 
     Interpreter& interpreter() { return *m_interpreter; }
+    const Interpreter& interpreter() const { return *m_interpreter; }
     // Runs that hit a limit since the movie started.
     std::size_t abandonedRuns() const { return m_abandoned; }
 
     void frameEntered(TimelineInstance&, std::size_t frame) override;
     void timelineDestroyed(TimelineInstance&) override;
+
+    // InputScripts
+    bool clipIsButton(TimelineInstance&) override;
+    bool isEnabled(TimelineInstance&) override;
+    bool usesHandCursor(TimelineInstance&) override;
+    std::optional<double> tabIndex(TimelineInstance&) override;
+    void pointerTransition(TimelineInstance& parent, TimelineInstance& object, input::PointerTransition) override;
+    void buttonKeyPress(TimelineInstance& parent, TimelineInstance& button, unsigned conditionKey) override;
+    void mouseBroadcast(input::MouseBroadcast, int wheelDelta) override;
+    void keyBroadcast(input::KeyBroadcast, const input::KeyEvent&) override;
+    void focusChanged(TimelineInstance* from, TimelineInstance* to) override;
 
 private:
     // A frame's action block, or (block null) a clip event.
@@ -49,6 +70,16 @@ private:
     struct ClipAction {
         std::uint32_t events { 0 };
         Code code;
+        std::uint8_t keyCode { 0 }; // KeyPress only
+    };
+    // A handler that input set off: code run on a timeline, or a method
+    // called on a clip (timeline) or another object (a listener).
+    struct InputRun {
+        TimelineInstance* timeline { nullptr };
+        Code code;
+        Object* self { nullptr };
+        std::string method;
+        std::vector<Value> args;
     };
 
     // ScriptHost
@@ -69,6 +100,25 @@ private:
     void getURL(const std::string&, const std::string&, const std::string&) override;
     void startSound(const std::string& name, double secondOffset, int loops) override;
     void stopSounds(const std::string& name) override;
+    InputHost* input() override { return m_input ? this : nullptr; }
+
+    // InputHost
+    bool isKeyDown(unsigned code) override;
+    bool isKeyToggled(unsigned code) override;
+    unsigned lastKeyCode() override;
+    unsigned lastKeyCharacter() override;
+    void setMouseHidden(bool) override;
+    double mouseX(Clip*) override;
+    double mouseY(Clip*) override;
+    void startDrag(Clip*, bool lockCentre, std::optional<DragBounds>) override;
+    void stopDrag() override;
+    Clip* dropTarget(Clip* dragged) override;
+    bool hitTestPoint(Clip*, double x, double y, HitShape) override;
+    bool hitTestClip(Clip*, Clip*) override;
+    Clip* focusedClip() override;
+    bool setFocus(Clip*) override;
+    bool focusRectEnabled() override;
+    void setFocusRectEnabled(bool) override;
 
     TimelineInstance* live(Clip*);
     DisplayObject* objectOf(TimelineInstance*);
@@ -77,12 +127,20 @@ private:
     const std::vector<ClipAction>& clipActionsOf(TimelineInstance*);
     void runEvent(TimelineInstance*, std::uint32_t event);
     void countRun(RunStatus);
+    void runInput();
+    std::vector<TimelineInstance*> clipsInOrder();
+    Object* global(const char* name);
+    void queueClipEvent(TimelineInstance*, std::uint32_t event, const char* method, std::vector<Value> args = {});
+    void queueListeners(const char* broadcaster, const char* method, std::vector<Value> args = {});
+    std::optional<input::HitPoint> mouseIn(Clip*);
 
     PlaybackContext& m_context;
     std::unique_ptr<Interpreter> m_interpreter;
     TimelineInstance* m_root { nullptr };
     std::vector<Pending> m_queue;
     std::vector<Pending> m_batch;
+    std::vector<InputRun> m_inputRuns;
+    input::InputDispatcher* m_input { nullptr };
     std::unordered_set<const ActionBlock*> m_initDone;
     std::unordered_map<const ActionBlock*, Code> m_code;
     std::unordered_map<const PlaceObject*, std::vector<ClipAction>> m_clipActions;

@@ -35,7 +35,9 @@ struct Property {
 
 enum class ObjectKind : std::uint8_t { Plain, Function, Array, Clip, Boolean, Number, String, Date, Sound };
 
-using NativeFunction = Value (*)(Interpreter&, Object* self, std::vector<Value>& args);
+using NativeFunction = Value (*)(Interpreter&, Object* self, ValueList& args);
+
+using ScopeChain = std::vector<Object*, MeteredAllocator<Object*>>;
 
 using Code = std::shared_ptr<const std::vector<std::uint8_t>>;
 using ConstantPool = std::shared_ptr<const std::vector<std::string>>;
@@ -47,11 +49,11 @@ struct ScriptFunction {
     std::size_t end { 0 };
     std::string name;
     // DefineFunction2 keeps parameters in registers (0: by name).
-    std::vector<std::pair<std::uint8_t, std::string>> params;
+    std::vector<std::pair<std::uint8_t, std::string>, MeteredAllocator<std::pair<std::uint8_t, std::string>>> params;
     bool isFunction2 { false };
     std::uint8_t registerCount { 0 };
     std::uint16_t flags { 0 };
-    std::vector<Object*> scope; // the scope chain where it was defined
+    ScopeChain scope; // the scope chain where it was defined
     ConstantPool constants;
     Clip* target { nullptr }; // the clip whose frame defined it
     std::uint8_t swfVersion { 0 };
@@ -59,12 +61,12 @@ struct ScriptFunction {
 
 class Object {
 public:
-    Object(ObjectKind kind, Object* proto, bool caseSensitive)
-        : m_kind(kind)
-        , m_proto(proto)
-        , m_caseSensitive(caseSensitive)
-    {
-    }
+    // Charges its own size, and later its property names, to the current
+    // memory meter (and may throw std::bad_alloc).
+    Object(ObjectKind kind, Object* proto, bool caseSensitive);
+    ~Object();
+    Object(const Object&) = delete;
+    Object& operator=(const Object&) = delete;
 
     ObjectKind kind() const { return m_kind; }
     // A native constructor may make the object it is given one of its own
@@ -75,7 +77,7 @@ public:
 
     // Own properties, in the order they were added.
     Property* find(std::string_view name);
-    const std::vector<Property>& properties() const { return m_props; }
+    const std::vector<Property, MeteredAllocator<Property>>& properties() const { return m_props; }
     // Adds or replaces (keeping flags on replace unless `flags` given).
     Property& put(std::string_view name, Value value);
     Property& define(std::string_view name, Value value, std::uint8_t flags);
@@ -88,7 +90,7 @@ public:
     bool isFunction() const { return m_kind == ObjectKind::Function; }
 
     // Arrays keep their elements here; "length" and indices map onto it.
-    std::vector<Value> elements;
+    ValueList elements;
     // Boolean, Number and String wrappers; a Date's time value; a Sound's
     // linkage name.
     Value primitive;
@@ -99,12 +101,19 @@ public:
 
 private:
     std::string key(std::string_view) const;
+    // The bytes a property name takes outside its string objects (twice:
+    // the property and the index hold it).
+    static std::size_t nameBytes(std::size_t length) { return length > 15 ? 2 * (length + 1) : 0; }
 
+    std::shared_ptr<MemoryMeter> m_meter;
+    std::size_t m_nameBytes { 0 };
     ObjectKind m_kind;
     Object* m_proto;
     bool m_caseSensitive;
-    std::vector<Property> m_props;
-    std::unordered_map<std::string, std::size_t> m_index;
+    std::vector<Property, MeteredAllocator<Property>> m_props;
+    std::unordered_map<std::string, std::size_t, std::hash<std::string>, std::equal_to<>,
+        MeteredAllocator<std::pair<const std::string, std::size_t>>>
+        m_index;
 };
 
 class Heap {

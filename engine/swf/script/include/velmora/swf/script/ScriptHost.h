@@ -43,6 +43,8 @@ constexpr std::size_t clipPropertyCount = 22;
 
 enum class GotoPlay : std::uint8_t { Stop, Play };
 
+class InputHost;
+
 class ScriptHost {
 public:
     virtual ~ScriptHost() = default;
@@ -76,6 +78,9 @@ public:
     virtual void startSound(const std::string& /*name*/, double /*secondOffset*/, int /*loops*/) { }
     // Stops the sound of that name, or every sound when the name is empty.
     virtual void stopSounds(const std::string& /*name*/) { }
+
+    // The user's input (keys, mouse, drag, focus); null where there is none.
+    virtual InputHost* input() { return nullptr; }
 };
 
 }

@@ -2,10 +2,13 @@
 // An ActionScript value: undefined, null, boolean, number, string or a
 // reference to an object on the interpreter's heap.
 
+#include <velmora/swf/script/Memory.h>
+
 #include <cstdint>
 #include <memory>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace velmora::swf::script {
 
@@ -36,9 +39,10 @@ public:
         : Value(static_cast<double>(n))
     {
     }
+    // Charges the current memory meter (and may throw std::bad_alloc).
     Value(std::string s)
         : m_type(ValueType::String)
-        , m_string(std::make_shared<const std::string>(std::move(s)))
+        , m_string(makeString(std::move(s)))
     {
     }
     Value(const char* s)
@@ -62,16 +66,38 @@ public:
 
     bool asBoolean() const { return m_bool; }
     double asNumber() const { return m_number; }
-    const std::string& asString() const { return m_string ? *m_string : empty(); }
+    const std::string& asString() const { return m_string ? m_string->text : empty(); }
     Object* asObject() const { return m_type == ValueType::Object ? m_object : nullptr; }
 
 private:
+    // A string with the bytes it charged to the meter current when it was
+    // made, given back when the last value holding it goes.
+    struct StringCell {
+        StringCell(std::string s, std::shared_ptr<MemoryMeter> m, std::size_t n)
+            : text(std::move(s))
+            , meter(std::move(m))
+            , charged(n)
+        {
+        }
+        ~StringCell()
+        {
+            if (meter)
+                meter->release(charged);
+        }
+        StringCell(const StringCell&) = delete;
+        StringCell& operator=(const StringCell&) = delete;
+        std::string text;
+        std::shared_ptr<MemoryMeter> meter;
+        std::size_t charged;
+    };
+    static std::shared_ptr<const StringCell> makeString(std::string);
+
     ValueType m_type { ValueType::Undefined };
     bool m_bool { false };
     double m_number { 0 };
     // Shared: values are copied often (every variable read), strings can
     // be long, and they never change once made.
-    std::shared_ptr<const std::string> m_string;
+    std::shared_ptr<const StringCell> m_string;
     static const std::string& empty()
     {
         static const std::string none;
@@ -79,6 +105,9 @@ private:
     }
     Object* m_object { nullptr };
 };
+
+// Argument lists, element lists and the operand stack, charged to the meter.
+using ValueList = std::vector<Value, MeteredAllocator<Value>>;
 
 // ActionScript's number-to-string: 15 significant digits, exponent form
 // beyond them ("1e+21", "1e-9"), "NaN", "Infinity", "-Infinity".

@@ -1,0 +1,65 @@
+#pragma once
+// Which drawn things lie under a point. Shapes answer by their fills (with
+// the shape's fill rule) and strokes, text and bitmaps by their rectangles,
+// buttons by their hit state, sprites by whatever they hold. Invisible
+// objects and masks themselves are never hit; an object under a mask is hit
+// only where its mask is.
+//
+// Points are given in the coordinates of the list or object's parent, in
+// twips; the tester maps them through each object's matrix. Outlines are
+// built once per shape and kept for the life of the tester.
+
+#include <velmora/swf/DisplayList.h>
+#include <velmora/swf/Movie.h>
+#include <velmora/swf/render/ShapeGeometry.h>
+
+#include <optional>
+#include <unordered_map>
+
+namespace velmora::swf::input {
+
+struct HitPoint {
+    double x { 0 };
+    double y { 0 };
+};
+
+// Bounds: the rectangles of what is drawn. Shape: the drawn pixels.
+enum class HitArea : std::uint8_t { Bounds, Shape };
+
+class HitTester {
+public:
+    explicit HitTester(const Movie& movie)
+        : m_movie(movie)
+    {
+    }
+
+    // Anything of this list at the point (in the list's own coordinates).
+    bool hitsList(const DisplayList&, HitPoint, HitArea = HitArea::Shape, unsigned nesting = 0);
+    // The object at the point (in its parent's coordinates).
+    bool hitsObject(const DisplayObject&, HitPoint, HitArea = HitArea::Shape, unsigned nesting = 0);
+    // A button's hit state at the point (in the button's own coordinates).
+    bool hitsButtonArea(const Button&, HitPoint, unsigned nesting = 0);
+
+    // The rectangle (twips, in the parent's coordinates) that an object
+    // covers, or nothing when it draws nothing.
+    std::optional<Rect> boundsOf(const DisplayObject&, unsigned nesting = 0);
+    std::optional<Rect> boundsOfList(const DisplayList&, unsigned nesting = 0);
+
+private:
+    bool hitsCharacter(CharacterId, const DisplayObject*, HitPoint local, HitArea, unsigned nesting);
+    bool hitsShape(const Shape&, HitPoint local);
+    const render::ShapeGeometry& geometry(const Shape&);
+    std::optional<Rect> characterBounds(CharacterId, const DisplayObject*, unsigned nesting);
+    const DisplayList& firstFrameOf(const Sprite&);
+
+    const Movie& m_movie;
+    std::unordered_map<const Shape*, render::ShapeGeometry> m_shapes;
+    std::unordered_map<const Sprite*, DisplayList> m_staticSprites;
+};
+
+// The point in an object's own coordinates.
+HitPoint toLocal(const Matrix&, HitPoint);
+// A rectangle through a matrix: the bounds of its four corners.
+Rect transformRect(const Matrix&, const Rect&);
+
+}

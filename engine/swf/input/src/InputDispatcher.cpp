@@ -1,0 +1,771 @@
+#include <velmora/swf/input/InputDispatcher.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace velmora::swf::input {
+
+namespace {
+
+constexpr unsigned kMaxNesting = 64;
+
+bool isEditText(const Movie& movie, const DisplayObject& object) { return movie.get<EditText>(object.characterId) != nullptr; }
+
+}
+
+unsigned conditionKeyFor(const KeyEvent& key)
+{
+    switch (key.code) {
+    case KeyCode::Left: return 1;
+    case KeyCode::Right: return 2;
+    case KeyCode::Home: return 3;
+    case KeyCode::End: return 4;
+    case KeyCode::Insert: return 5;
+    case KeyCode::Delete: return 6;
+    case KeyCode::Backspace: return 8;
+    case KeyCode::Enter: return 13;
+    case KeyCode::Up: return 14;
+    case KeyCode::Down: return 15;
+    case KeyCode::PageUp: return 16;
+    case KeyCode::PageDown: return 17;
+    case KeyCode::Tab: return 18;
+    case KeyCode::Escape: return 19;
+    default: break;
+    }
+    if (key.character >= 32 && key.character <= 126)
+        return static_cast<unsigned>(key.character);
+    return 0;
+}
+
+InputDispatcher::InputDispatcher(const Movie& movie, TimelineInstance& root, PlaybackContext& context)
+    : m_movie(movie)
+    , m_root(root)
+    , m_context(context)
+    , m_hit(movie)
+{
+}
+
+// ---------------------------------------------------------------------------
+// Finding things on the stage
+
+std::optional<Located> InputDispatcher::locateInstance(std::uint64_t id)
+{
+    if (id == 0)
+        return std::nullopt;
+    struct Walk {
+        std::uint64_t id;
+        std::optional<Located> found;
+        void visit(TimelineInstance& t, const Matrix& toStage, unsigned nesting)
+        {
+            if (nesting > kMaxNesting)
+                return;
+            for (auto& [depth, object] : t.mutableDisplayList()) {
+                if (found)
+                    return;
+                if (object.instanceId == id) {
+                    found = Located { &t, &object, toStage };
+                    return;
+                }
+                if (object.sprite)
+                    visit(*object.sprite, concatenate(toStage, object.matrix), nesting + 1);
+            }
+        }
+    } walk { id, std::nullopt };
+    walk.visit(m_root, Matrix {}, 0);
+    return walk.found;
+}
+
+std::optional<Located> InputDispatcher::locate(const TimelineInstance* timeline)
+{
+    if (!timeline || timeline == &m_root)
+        return std::nullopt;
+    struct Walk {
+        const TimelineInstance* target;
+        std::optional<Located> found;
+        void visit(TimelineInstance& t, const Matrix& toStage, unsigned nesting)
+        {
+            if (nesting > kMaxNesting)
+                return;
+            for (auto& [depth, object] : t.mutableDisplayList()) {
+                if (found || !object.sprite)
+                    continue;
+                if (object.sprite.get() == target) {
+                    found = Located { &t, &object, toStage };
+                    return;
+                }
+                visit(*object.sprite, concatenate(toStage, object.matrix), nesting + 1);
+            }
+        }
+    } walk { timeline, std::nullopt };
+    walk.visit(m_root, Matrix {}, 0);
+    return walk.found;
+}
+
+std::optional<Matrix> InputDispatcher::toStage(const TimelineInstance* timeline)
+{
+    if (timeline == &m_root)
+        return Matrix {};
+    auto where = locate(timeline);
+    if (!where)
+        return std::nullopt;
+    return concatenate(where->parentToStage, where->object->matrix);
+}
+
+std::optional<InputDispatcher::Target> InputDispatcher::find(std::uint64_t id)
+{
+    auto where = locateInstance(id);
+    if (!where)
+        return std::nullopt;
+    DisplayObject& o = *where->object;
+    if (m_movie.get<Button>(o.characterId) && o.sprite)
+        return Target { *where, TargetKind::Button, id };
+    if (isEditText(m_movie, o))
+        return Target { *where, TargetKind::TextField, id };
+    if (o.sprite)
+        return Target { *where, TargetKind::ClipButton, id };
+    return std::nullopt;
+}
+
+// The topmost interactive object at the point. Other drawn things never
+// hide a button: only interactive objects take the mouse. A clip with mouse
+// handlers takes it for everything inside it.
+std::optional<InputDispatcher::Target> InputDispatcher::findIn(
+    TimelineInstance& t, const Matrix& toStage, HitPoint stage, unsigned nesting)
+{
+    if (nesting > kMaxNesting)
+        return std::nullopt;
+    auto& list = t.mutableDisplayList();
+    HitPoint local = toLocal(toStage, stage);
+    std::vector<const DisplayObject*> masks;
+    for (auto& [depth, o] : list)
+        if (o.clipDepth > 0)
+            masks.push_back(&o);
+    for (auto it = list.rbegin(); it != list.rend(); ++it) {
+        DisplayObject& o = it->second;
+        if (!o.visible || o.clipDepth > 0)
+            continue;
+        // Under a mask, only where the mask is.
+        bool masked = false;
+        for (const DisplayObject* mask : masks)
+            if (mask->depth < o.depth && mask->clipDepth >= o.depth && !m_hit.hitsObject(*mask, local))
+                masked = true;
+        if (masked)
+            continue;
+        Matrix inner = concatenate(toStage, o.matrix);
+        if (auto* button = m_movie.get<Button>(o.characterId)) {
+            if (o.sprite && (!m_scripts || m_scripts->isEnabled(*o.sprite))
+                && m_hit.hitsButtonArea(*button, toLocal(inner, stage)))
+                return Target { Located { &t, &o, toStage }, TargetKind::Button, o.instanceId };
+            continue;
+        }
+        if (isEditText(m_movie, o)) {
+            if (m_text && m_text->acceptsFocus(o) && m_hit.hitsObject(o, local, HitArea::Bounds))
+                return Target { Located { &t, &o, toStage }, TargetKind::TextField, o.instanceId };
+            continue;
+        }
+        if (!o.sprite)
+            continue;
+        if (m_scripts && m_scripts->clipIsButton(*o.sprite) && m_scripts->isEnabled(*o.sprite)) {
+            if (m_hit.hitsObject(o, local))
+                return Target { Located { &t, &o, toStage }, TargetKind::ClipButton, o.instanceId };
+            continue;
+        }
+        if (auto found = findIn(*o.sprite, inner, stage, nesting + 1))
+            return found;
+    }
+    return std::nullopt;
+}
+
+std::optional<InputDispatcher::Target> InputDispatcher::targetAt(HitPoint stage)
+{
+    return findIn(m_root, Matrix {}, stage, 0);
+}
+
+TimelineInstance* InputDispatcher::dropTarget()
+{
+    TimelineInstance* dragged = dragTarget();
+    // The innermost clip holding the topmost thing drawn under the mouse.
+    struct Walk {
+        InputDispatcher& self;
+        TimelineInstance* dragged;
+        HitPoint stage;
+        TimelineInstance* visit(TimelineInstance& t, const Matrix& toStage, unsigned nesting)
+        {
+            if (nesting > kMaxNesting)
+                return nullptr;
+            auto& list = t.mutableDisplayList();
+            HitPoint local = toLocal(toStage, stage);
+            for (auto it = list.rbegin(); it != list.rend(); ++it) {
+                DisplayObject& o = it->second;
+                if (!o.visible || o.clipDepth > 0 || (o.sprite && o.sprite.get() == dragged))
+                    continue;
+                if (!self.m_hit.hitsObject(o, local))
+                    continue;
+                if (o.sprite && !self.m_movie.get<Button>(o.characterId)) {
+                    if (auto* inner = visit(*o.sprite, concatenate(toStage, o.matrix), nesting + 1))
+                        return inner;
+                    return o.sprite.get();
+                }
+                return &t;
+            }
+            return nullptr;
+        }
+    } walk { *this, dragged, m_mouse };
+    TimelineInstance* found = walk.visit(m_root, Matrix {}, 0);
+    return found == &m_root ? nullptr : found;
+}
+
+// ---------------------------------------------------------------------------
+// Mouse
+
+bool InputDispatcher::isTrackAsMenu(const Target& target) const
+{
+    auto* button = m_movie.get<Button>(target.where.object->characterId);
+    return target.kind == TargetKind::Button && button && button->trackAsMenu;
+}
+
+void InputDispatcher::showButtonState(const Target& target, Hover hover)
+{
+    if (target.kind == TargetKind::ClipButton) {
+        // A clip used as a button shows its frames labelled _up, _over and
+        // _down, where it has them.
+        auto sprite = target.where.object->sprite;
+        const char* label = hover == Hover::Idle ? "_up" : hover == Hover::OverDown ? "_down" : "_over";
+        if (sprite && sprite->timeline().findLabel(label)) {
+            sprite->stop();
+            sprite->gotoLabel(label);
+        }
+        return;
+    }
+    if (target.kind != TargetKind::Button)
+        return;
+    auto* button = m_movie.get<Button>(target.where.object->characterId);
+    auto sprite = target.where.object->sprite;
+    if (!button || !sprite)
+        return;
+    // A button pressed and dragged off shows its over state, as the mouse
+    // may come back.
+    switch (hover) {
+    case Hover::Idle: sprite->showState(button->upState); break;
+    case Hover::OverUp:
+    case Hover::OutDown: sprite->showState(button->overState); break;
+    case Hover::OverDown: sprite->showState(button->downState); break;
+    }
+}
+
+void InputDispatcher::transition(const Target& target, PointerTransition kind)
+{
+    if (target.kind == TargetKind::TextField)
+        return;
+    // Hold the timeline: a handler may remove the object.
+    auto sprite = target.where.object->sprite;
+    if (!sprite)
+        return;
+    if (target.kind == TargetKind::Button) {
+        if (auto* button = m_movie.get<Button>(target.where.object->characterId)) {
+            std::optional<ButtonSoundEvent> sound;
+            switch (kind) {
+            case PointerTransition::RollOut: sound = ButtonSoundEvent::OverUpToIdle; break;
+            case PointerTransition::RollOver: sound = ButtonSoundEvent::IdleToOverUp; break;
+            case PointerTransition::Press: sound = ButtonSoundEvent::OverUpToOverDown; break;
+            case PointerTransition::Release: sound = ButtonSoundEvent::OverDownToOverUp; break;
+            default: break;
+            }
+            if (sound && m_context.host)
+                if (const auto& start = button->sounds[static_cast<std::size_t>(*sound)])
+                    m_context.host->startSound(*start, m_movie.get<Sound>(start->soundId));
+        }
+    }
+    if (m_scripts)
+        m_scripts->pointerTransition(*target.where.parent, *sprite, kind);
+}
+
+void InputDispatcher::updateHover()
+{
+    auto now = targetAt(m_mouse);
+    std::uint64_t nowId = now ? now->instanceId : 0;
+    if (!m_buttonDown) {
+        if (nowId == m_hovered)
+            return;
+        if (auto old = find(m_hovered)) {
+            showButtonState(*old, Hover::Idle);
+            transition(*old, PointerTransition::RollOut);
+        }
+        m_hovered = nowId;
+        if (auto fresh = find(nowId)) {
+            showButtonState(*fresh, Hover::OverUp);
+            transition(*fresh, PointerTransition::RollOver);
+        }
+        return;
+    }
+    // The button is held: the pressed object follows the mouse leaving and
+    // coming back; menu buttons pass the press to each other.
+    auto pressed = find(m_pressed);
+    if (pressed && pressed->kind != TargetKind::TextField) {
+        bool inside = nowId == m_pressed;
+        if (inside == m_pressedInside)
+            return;
+        m_pressedInside = inside;
+        if (!inside && isTrackAsMenu(*pressed)) {
+            showButtonState(*pressed, Hover::Idle);
+            transition(*pressed, PointerTransition::MenuDragOut);
+            m_pressed = 0;
+        } else {
+            showButtonState(*pressed, inside ? Hover::OverDown : Hover::OutDown);
+            transition(*pressed, inside ? PointerTransition::DragOver : PointerTransition::DragOut);
+            return;
+        }
+    }
+    if (!m_pressed && now && isTrackAsMenu(*now)) {
+        m_pressed = nowId;
+        m_hovered = nowId;
+        m_pressedInside = true;
+        showButtonState(*now, Hover::OverDown);
+        transition(*now, PointerTransition::MenuDragOver);
+    }
+}
+
+void InputDispatcher::followDrag()
+{
+    auto where = locateInstance(m_dragged);
+    if (!where) {
+        m_dragged = 0;
+        return;
+    }
+    HitPoint inParent = toLocal(where->parentToStage, m_mouse);
+    Matrix& m = where->object->matrix;
+    double x = inParent.x, y = inParent.y;
+    if (m_dragCentre == DragCentre::KeepOffset) {
+        x += m_dragOffset.x;
+        y += m_dragOffset.y;
+    }
+    if (m_dragBounds) {
+        x = std::clamp(x, double(m_dragBounds->xMin), double(std::max(m_dragBounds->xMin, m_dragBounds->xMax)));
+        y = std::clamp(y, double(m_dragBounds->yMin), double(std::max(m_dragBounds->yMin, m_dragBounds->yMax)));
+    }
+    if (std::isfinite(x) && std::isfinite(y)) {
+        m.translateX = std::round(x);
+        m.translateY = std::round(y);
+    }
+}
+
+void InputDispatcher::mouseMove(double x, double y)
+{
+    if (!std::isfinite(x) || !std::isfinite(y))
+        return;
+    const Rect& stage = m_movie.header.frameSize;
+    m_mouse = { std::clamp(x, -1e7, 1e7) * 20 + stage.xMin, std::clamp(y, -1e7, 1e7) * 20 + stage.yMin };
+    if (m_dragged)
+        followDrag();
+    if (m_scripts)
+        m_scripts->mouseBroadcast(MouseBroadcast::Move, 0);
+    if (m_textPressed && m_text)
+        if (auto where = locateInstance(m_textPressed)) {
+            HitPoint p = toLocal(concatenate(where->parentToStage, where->object->matrix), m_mouse);
+            m_text->mouseDrag(*where->object, p.x, p.y);
+        }
+    updateHover();
+    runScripts();
+}
+
+void InputDispatcher::mouseDown(MouseButton button)
+{
+    // Only the main button presses buttons; the others are the player's.
+    if (button != MouseButton::Left)
+        return;
+    m_buttonDown = true;
+    m_focusRectShown = false;
+    if (m_scripts)
+        m_scripts->mouseBroadcast(MouseBroadcast::Down, 0);
+    auto target = targetAt(m_mouse);
+    if (target && target->kind == TargetKind::TextField) {
+        changeFocus(target->instanceId, TargetKind::TextField);
+        if (auto where = locateInstance(target->instanceId); where && m_text) {
+            HitPoint p = toLocal(concatenate(where->parentToStage, where->object->matrix), m_mouse);
+            m_text->mouseDown(*where->object, p.x, p.y);
+            m_textPressed = target->instanceId;
+        }
+    } else if (target) {
+        if (target->instanceId != m_hovered) {
+            m_hovered = target->instanceId;
+            showButtonState(*target, Hover::OverUp);
+            transition(*target, PointerTransition::RollOver);
+        }
+        m_pressed = target->instanceId;
+        m_pressedInside = true;
+        if (auto again = find(m_pressed)) {
+            showButtonState(*again, Hover::OverDown);
+            transition(*again, PointerTransition::Press);
+        }
+    } else if (m_focusKind == TargetKind::TextField && m_focus) {
+        // A click elsewhere takes the focus from a text field.
+        changeFocus(0, TargetKind::Button);
+    }
+    runScripts();
+}
+
+void InputDispatcher::mouseUp(MouseButton button)
+{
+    if (button != MouseButton::Left || !m_buttonDown)
+        return;
+    m_buttonDown = false;
+    if (m_scripts)
+        m_scripts->mouseBroadcast(MouseBroadcast::Up, 0);
+    if (m_textPressed) {
+        if (auto where = locateInstance(m_textPressed); where && m_text) {
+            HitPoint p = toLocal(concatenate(where->parentToStage, where->object->matrix), m_mouse);
+            m_text->mouseUp(*where->object, p.x, p.y);
+        }
+        m_textPressed = 0;
+    }
+    if (auto pressed = find(m_pressed)) {
+        if (m_pressedInside) {
+            showButtonState(*pressed, Hover::OverUp);
+            transition(*pressed, PointerTransition::Release);
+        } else {
+            showButtonState(*pressed, Hover::Idle);
+            transition(*pressed, PointerTransition::ReleaseOutside);
+            m_hovered = 0;
+        }
+    }
+    m_pressed = 0;
+    m_pressedInside = false;
+    // Whatever the mouse is over now gets its roll-over.
+    updateHover();
+    runScripts();
+}
+
+void InputDispatcher::mouseWheel(int lines)
+{
+    if (m_scripts)
+        m_scripts->mouseBroadcast(MouseBroadcast::Wheel, lines);
+    runScripts();
+}
+
+void InputDispatcher::frameDone()
+{
+    if (m_dragged)
+        followDrag();
+    if (m_mouse.x > -1e8)
+        updateHover();
+    runScripts();
+}
+
+Cursor InputDispatcher::cursor()
+{
+    auto target = find(m_buttonDown && m_pressed ? m_pressed : m_hovered);
+    if (!target) {
+        auto under = targetAt(m_mouse);
+        if (under && under->kind == TargetKind::TextField)
+            return Cursor::IBeam;
+        return Cursor::Arrow;
+    }
+    if (target->kind == TargetKind::TextField)
+        return Cursor::IBeam;
+    auto& sprite = target->where.object->sprite;
+    if (sprite && m_scripts && !m_scripts->usesHandCursor(*sprite))
+        return Cursor::Arrow;
+    return Cursor::Hand;
+}
+
+// ---------------------------------------------------------------------------
+// Dragging
+
+void InputDispatcher::startDrag(TimelineInstance& clip, DragCentre centre, std::optional<Rect> bounds)
+{
+    auto where = locate(&clip);
+    if (!where)
+        return;
+    m_dragged = where->object->instanceId;
+    m_dragCentre = centre;
+    m_dragBounds = bounds;
+    HitPoint inParent = toLocal(where->parentToStage, m_mouse);
+    m_dragOffset = { where->object->matrix.translateX - inParent.x, where->object->matrix.translateY - inParent.y };
+    if (m_mouse.x > -1e8)
+        followDrag();
+}
+
+void InputDispatcher::stopDrag() { m_dragged = 0; }
+
+TimelineInstance* InputDispatcher::dragTarget()
+{
+    auto where = locateInstance(m_dragged);
+    return where ? where->object->sprite.get() : nullptr;
+}
+
+// ---------------------------------------------------------------------------
+// Keyboard and focus
+
+bool InputDispatcher::isToggled(unsigned code) const
+{
+    if (code == KeyCode::CapsLock)
+        return m_capsLock;
+    if (code == KeyCode::NumLock)
+        return m_numLock;
+    return false;
+}
+
+TimelineInstance* InputDispatcher::focusedClip()
+{
+    if (m_focusKind == TargetKind::TextField)
+        return nullptr;
+    auto where = locateInstance(m_focus);
+    return where ? where->object->sprite.get() : nullptr;
+}
+
+std::optional<Located> InputDispatcher::focusedTextField()
+{
+    if (m_focusKind != TargetKind::TextField)
+        return std::nullopt;
+    return locateInstance(m_focus);
+}
+
+void InputDispatcher::changeFocus(std::uint64_t id, TargetKind kind)
+{
+    if (id == m_focus && kind == m_focusKind)
+        return;
+    TimelineInstance* from = focusedClip();
+    if (auto text = focusedTextField(); text && m_text)
+        m_text->focusOut(*text->object);
+    std::shared_ptr<TimelineInstance> hold;
+    if (auto where = locateInstance(m_focus))
+        hold = where->object->sprite;
+    m_focus = id;
+    m_focusKind = kind;
+    if (auto text = focusedTextField(); text && m_text)
+        m_text->focusIn(*text->object);
+    if (m_scripts)
+        m_scripts->focusChanged(from, focusedClip());
+}
+
+bool InputDispatcher::setFocus(TimelineInstance* clip)
+{
+    if (!clip) {
+        changeFocus(0, TargetKind::Button);
+        return true;
+    }
+    auto where = locate(clip);
+    if (!where)
+        return false;
+    bool isButton = m_movie.get<Button>(where->object->characterId) != nullptr;
+    changeFocus(where->object->instanceId, isButton ? TargetKind::Button : TargetKind::ClipButton);
+    return true;
+}
+
+bool InputDispatcher::setTextFieldFocus(std::uint64_t id)
+{
+    auto where = locateInstance(id);
+    if (!where || !m_text || !m_text->acceptsFocus(*where->object))
+        return false;
+    changeFocus(id, TargetKind::TextField);
+    return true;
+}
+
+std::optional<Rect> InputDispatcher::focusRectangle()
+{
+    if (!m_focusRectShown || !m_focusRectEnabled || m_focusKind == TargetKind::TextField)
+        return std::nullopt;
+    auto where = locateInstance(m_focus);
+    if (!where)
+        return std::nullopt;
+    auto bounds = m_hit.boundsOf(*where->object);
+    if (!bounds)
+        return std::nullopt;
+    return transformRect(where->parentToStage, *bounds);
+}
+
+// Buttons, clip-buttons and text fields that can take the focus, in tab
+// order: by tabIndex when any object has one (only those then), otherwise
+// from the top of the stage down and left to right.
+std::vector<InputDispatcher::Target> InputDispatcher::focusOrder()
+{
+    struct Entry {
+        Target target;
+        std::optional<double> index;
+        Rect bounds;
+    };
+    std::vector<Entry> entries;
+    struct Walk {
+        InputDispatcher& self;
+        std::vector<Entry>& out;
+        void visit(TimelineInstance& t, const Matrix& toStage, unsigned nesting)
+        {
+            if (nesting > kMaxNesting || out.size() > 10000)
+                return;
+            for (auto& [depth, o] : t.mutableDisplayList()) {
+                if (!o.visible)
+                    continue;
+                std::optional<TargetKind> kind;
+                if (self.m_movie.get<Button>(o.characterId) && o.sprite)
+                    kind = TargetKind::Button;
+                else if (isEditText(self.m_movie, o) && self.m_text && self.m_text->acceptsFocus(o))
+                    kind = TargetKind::TextField;
+                else if (o.sprite && self.m_scripts && self.m_scripts->clipIsButton(*o.sprite))
+                    kind = TargetKind::ClipButton;
+                if (kind && o.sprite && self.m_scripts && !self.m_scripts->isEnabled(*o.sprite))
+                    kind.reset();
+                if (kind) {
+                    auto bounds = self.m_hit.boundsOf(o);
+                    std::optional<double> index;
+                    if (o.sprite && self.m_scripts)
+                        index = self.m_scripts->tabIndex(*o.sprite);
+                    out.push_back(Entry { Target { Located { &t, &o, toStage }, *kind, o.instanceId }, index,
+                        bounds ? transformRect(toStage, *bounds) : Rect {} });
+                    if (*kind != TargetKind::Button)
+                        continue;
+                }
+                if (o.sprite && !kind)
+                    visit(*o.sprite, concatenate(toStage, o.matrix), nesting + 1);
+            }
+        }
+    } walk { *this, entries };
+    walk.visit(m_root, Matrix {}, 0);
+    bool indexed = std::any_of(entries.begin(), entries.end(), [](const Entry& e) { return e.index.has_value(); });
+    if (indexed) {
+        std::erase_if(entries, [](const Entry& e) { return !e.index; });
+        std::stable_sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return *a.index < *b.index; });
+    } else {
+        std::stable_sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
+            if (a.bounds.yMin != b.bounds.yMin)
+                return a.bounds.yMin < b.bounds.yMin;
+            return a.bounds.xMin < b.bounds.xMin;
+        });
+    }
+    std::vector<Target> order;
+    for (auto& e : entries)
+        order.push_back(e.target);
+    return order;
+}
+
+void InputDispatcher::moveFocus(int direction)
+{
+    auto order = focusOrder();
+    if (order.empty())
+        return;
+    auto at = std::find_if(order.begin(), order.end(), [&](const Target& t) { return t.instanceId == m_focus; });
+    std::size_t next;
+    if (at == order.end())
+        next = direction > 0 ? 0 : order.size() - 1;
+    else
+        next = (static_cast<std::size_t>(at - order.begin()) + order.size() + static_cast<std::size_t>(direction > 0 ? 1 : order.size() - 1)) % order.size();
+    changeFocus(order[next].instanceId, order[next].kind);
+    m_focusRectShown = true;
+}
+
+// Enter and Space on a focused button press and release it.
+void InputDispatcher::pressFocused()
+{
+    auto target = find(m_focus);
+    if (!target || target->kind == TargetKind::TextField)
+        return;
+    showButtonState(*target, Hover::OverDown);
+    transition(*target, PointerTransition::Press);
+    if (auto again = find(m_focus)) {
+        showButtonState(*again, m_hovered == m_focus ? Hover::OverUp : Hover::Idle);
+        transition(*again, PointerTransition::Release);
+    }
+}
+
+void InputDispatcher::buttonKeyPresses(const KeyEvent& key)
+{
+    unsigned condition = conditionKeyFor(key);
+    if (!condition || !m_scripts)
+        return;
+    std::vector<std::pair<TimelineInstance*, std::shared_ptr<TimelineInstance>>> hits;
+    struct Walk {
+        InputDispatcher& self;
+        unsigned condition;
+        decltype(hits)& out;
+        void visit(TimelineInstance& t, unsigned nesting)
+        {
+            if (nesting > kMaxNesting)
+                return;
+            for (auto& [depth, o] : t.mutableDisplayList()) {
+                if (!o.sprite)
+                    continue;
+                if (auto* button = self.m_movie.get<Button>(o.characterId)) {
+                    for (const auto& action : button->actions)
+                        if (((action.conditions & ButtonCondition::KeyPressMask) >> ButtonCondition::KeyPressShift) == condition) {
+                            out.emplace_back(&t, o.sprite);
+                            break;
+                        }
+                    continue;
+                }
+                visit(*o.sprite, nesting + 1);
+            }
+        }
+    } walk { *this, condition, hits };
+    walk.visit(m_root, 0);
+    for (auto& [parent, button] : hits)
+        if (m_scripts->isEnabled(*button))
+            m_scripts->buttonKeyPress(*parent, *button, condition);
+}
+
+void InputDispatcher::keyDown(const KeyEvent& key)
+{
+    if (key.code < KeyCode::Count)
+        m_keys.set(key.code);
+    if (key.code == KeyCode::CapsLock)
+        m_capsLock = !m_capsLock;
+    if (key.code == KeyCode::NumLock)
+        m_numLock = !m_numLock;
+    m_lastKey = key;
+    KeyResult used = KeyResult::Ignored;
+    if (auto text = focusedTextField(); text && m_text)
+        used = m_text->keyDown(*text->object, key);
+    // Tab moves the focus before the key's listeners hear of it.
+    if (used == KeyResult::Ignored && key.code == KeyCode::Tab)
+        moveFocus(key.modifiers & ShiftModifier ? -1 : 1);
+    if (m_scripts)
+        m_scripts->keyBroadcast(KeyBroadcast::Down, key);
+    if (used == KeyResult::Ignored) {
+        buttonKeyPresses(key);
+        if ((key.code == KeyCode::Enter || key.code == KeyCode::Space) && m_focusKind != TargetKind::TextField)
+            pressFocused();
+    }
+    runScripts();
+}
+
+void InputDispatcher::keyUp(const KeyEvent& key)
+{
+    if (key.code < KeyCode::Count)
+        m_keys.reset(key.code);
+    m_lastKey.code = key.code;
+    if (key.character)
+        m_lastKey.character = key.character;
+    if (auto text = focusedTextField(); text && m_text)
+        m_text->keyUp(*text->object, key);
+    if (m_scripts)
+        m_scripts->keyBroadcast(KeyBroadcast::Up, key);
+    runScripts();
+}
+
+void InputDispatcher::textInput(std::u32string_view text)
+{
+    if (auto field = focusedTextField(); field && m_text)
+        m_text->textInput(*field->object, text);
+    runScripts();
+}
+
+void InputDispatcher::composition(const Composition& composition)
+{
+    if (auto field = focusedTextField(); field && m_text)
+        m_text->composition(*field->object, composition);
+    runScripts();
+}
+
+void InputDispatcher::stageFocus(bool focused)
+{
+    if (focused)
+        return;
+    // Keys held while the window lost the focus are never seen released.
+    m_keys.reset();
+}
+
+void InputDispatcher::runScripts()
+{
+    if (m_scripts)
+        m_scripts->runPending();
+}
+
+}

@@ -1,0 +1,380 @@
+// The input side of the bridge between the interpreter and the timelines:
+// the handlers that the input dispatcher sets off (button actions, clip
+// events, clip-button methods, Key, Mouse and Selection listeners) and the
+// input state that built-in objects read.
+
+#include <velmora/swf/script/MovieScripts.h>
+
+#include "Internal.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace velmora::swf::script {
+
+namespace {
+
+TimelineInstance* timelineOf(Clip* clip) { return reinterpret_cast<TimelineInstance*>(clip); }
+Clip* clipOf(TimelineInstance* timeline) { return reinterpret_cast<Clip*>(timeline); }
+
+// Clip event flags as the CLIPACTIONS records store them.
+constexpr std::uint32_t eventMouseMove = 0x8;
+constexpr std::uint32_t eventMouseDown = 0x10;
+constexpr std::uint32_t eventMouseUp = 0x20;
+constexpr std::uint32_t eventKeyDown = 0x40;
+constexpr std::uint32_t eventKeyUp = 0x80;
+constexpr std::uint32_t eventPress = 0x400;
+constexpr std::uint32_t eventRelease = 0x800;
+constexpr std::uint32_t eventReleaseOutside = 0x1000;
+constexpr std::uint32_t eventRollOver = 0x2000;
+constexpr std::uint32_t eventRollOut = 0x4000;
+constexpr std::uint32_t eventDragOver = 0x8000;
+constexpr std::uint32_t eventDragOut = 0x10000;
+constexpr std::uint32_t eventKeyPress = 0x20000;
+constexpr std::uint32_t mouseEvents
+    = eventPress | eventRelease | eventReleaseOutside | eventRollOver | eventRollOut | eventDragOver | eventDragOut;
+
+constexpr const char* clipButtonMethods[]
+    = { "onPress", "onRelease", "onReleaseOutside", "onRollOver", "onRollOut", "onDragOver", "onDragOut" };
+
+// A clip handles a transition by a clip event and a method.
+struct ClipTransition {
+    std::uint32_t event;
+    const char* method;
+};
+
+ClipTransition clipTransition(input::PointerTransition t)
+{
+    using T = input::PointerTransition;
+    switch (t) {
+    case T::RollOver: return { eventRollOver, "onRollOver" };
+    case T::RollOut: return { eventRollOut, "onRollOut" };
+    case T::Press: return { eventPress, "onPress" };
+    case T::Release: return { eventRelease, "onRelease" };
+    case T::DragOut: return { eventDragOut, "onDragOut" };
+    case T::DragOver: return { eventDragOver, "onDragOver" };
+    case T::ReleaseOutside: return { eventReleaseOutside, "onReleaseOutside" };
+    case T::MenuDragOver: return { eventDragOver, "onDragOver" };
+    case T::MenuDragOut: return { eventDragOut, "onDragOut" };
+    }
+    return { 0, nullptr };
+}
+
+// A property along the prototype chain, without running getters.
+Property* lookup(Object* o, std::string_view name)
+{
+    for (int depth = 0; o && depth < maxPrototypeDepth; ++depth, o = o->proto())
+        if (Property* p = o->find(name))
+            return p;
+    return nullptr;
+}
+
+bool hasFunction(Object* o, std::string_view name)
+{
+    Property* p = lookup(o, name);
+    return p && (p->getter || (p->value.asObject() && p->value.asObject()->isFunction()));
+}
+
+}
+
+// ---------------------------------------------------------------------------
+// What the dispatcher asks
+
+bool MovieScripts::clipIsButton(TimelineInstance& t)
+{
+    for (const auto& action : clipActionsOf(&t))
+        if (action.events & mouseEvents)
+            return true;
+    Object* self = m_interpreter->clipObject(clipOf(&t));
+    return std::any_of(std::begin(clipButtonMethods), std::end(clipButtonMethods),
+        [&](const char* name) { return hasFunction(self, name); });
+}
+
+bool MovieScripts::isEnabled(TimelineInstance& t)
+{
+    Property* p = lookup(m_interpreter->clipObject(clipOf(&t)), "enabled");
+    return !p || p->getter || m_interpreter->toBoolean(p->value);
+}
+
+bool MovieScripts::usesHandCursor(TimelineInstance& t)
+{
+    Property* p = lookup(m_interpreter->clipObject(clipOf(&t)), "useHandCursor");
+    return !p || p->getter || m_interpreter->toBoolean(p->value);
+}
+
+std::optional<double> MovieScripts::tabIndex(TimelineInstance& t)
+{
+    Property* p = lookup(m_interpreter->clipObject(clipOf(&t)), "tabIndex");
+    if (!p || !p->value.isNumber() || !std::isfinite(p->value.asNumber()))
+        return std::nullopt;
+    return p->value.asNumber();
+}
+
+// ---------------------------------------------------------------------------
+// Handlers
+
+void MovieScripts::queueClipEvent(TimelineInstance* t, std::uint32_t event, const char* method, std::vector<Value> args)
+{
+    if (m_inputRuns.size() >= m_interpreter->limits().maxRunsPerStep)
+        return;
+    if (event)
+        for (const auto& action : clipActionsOf(t))
+            if (action.events & event)
+                m_inputRuns.push_back(InputRun { t, action.code, nullptr, {}, {} });
+    if (method)
+        m_inputRuns.push_back(InputRun { t, nullptr, nullptr, method, std::move(args) });
+}
+
+Object* MovieScripts::global(const char* name)
+{
+    Property* p = m_interpreter->global()->find(name);
+    return p ? p->value.asObject() : nullptr;
+}
+
+void MovieScripts::queueListeners(const char* broadcaster, const char* method, std::vector<Value> args)
+{
+    for (Object* listener : listenersOf(global(broadcaster)))
+        if (m_inputRuns.size() < m_interpreter->limits().maxRunsPerStep)
+            m_inputRuns.push_back(InputRun { nullptr, nullptr, listener, method, args });
+}
+
+void MovieScripts::pointerTransition(TimelineInstance& parent, TimelineInstance& object, input::PointerTransition kind)
+{
+    rebuildTree();
+    DisplayObject* o = objectOf(&object);
+    const Button* button = o && m_context.movie ? m_context.movie->get<Button>(o->characterId) : nullptr;
+    if (!button) {
+        ClipTransition t = clipTransition(kind);
+        queueClipEvent(&object, t.event, t.method);
+        return;
+    }
+    auto bit = static_cast<std::uint16_t>(kind);
+    for (const auto& action : button->actions) {
+        // DefineButton's one block runs on release.
+        std::uint16_t conditions = button->version == 1 ? ButtonCondition::OverDownToOverUp : action.conditions;
+        if (!(conditions & bit))
+            continue;
+        auto code = std::make_shared<const std::vector<std::uint8_t>>(action.actions);
+        m_inputRuns.push_back(InputRun { &parent, std::move(code), nullptr, {}, {} });
+    }
+}
+
+void MovieScripts::buttonKeyPress(TimelineInstance& parent, TimelineInstance& object, unsigned conditionKey)
+{
+    rebuildTree();
+    DisplayObject* o = objectOf(&object);
+    const Button* button = o && m_context.movie ? m_context.movie->get<Button>(o->characterId) : nullptr;
+    if (!button)
+        return;
+    for (const auto& action : button->actions)
+        if (((action.conditions & ButtonCondition::KeyPressMask) >> ButtonCondition::KeyPressShift) == conditionKey)
+            m_inputRuns.push_back(InputRun {
+                &parent, std::make_shared<const std::vector<std::uint8_t>>(action.actions), nullptr, {}, {} });
+}
+
+// Every clip on the stage, parents first.
+std::vector<TimelineInstance*> MovieScripts::clipsInOrder()
+{
+    std::vector<TimelineInstance*> work;
+    if (!m_root)
+        return work;
+    work.push_back(m_root);
+    for (std::size_t i = 0; i < work.size() && i < 100000; ++i)
+        for (auto& [depth, object] : work[i]->mutableDisplayList())
+            if (object.sprite && !(m_context.movie && m_context.movie->get<Button>(object.characterId)))
+                work.push_back(object.sprite.get());
+    return work;
+}
+
+void MovieScripts::mouseBroadcast(input::MouseBroadcast kind, int wheelDelta)
+{
+    using B = input::MouseBroadcast;
+    if (kind == B::Wheel) {
+        queueListeners("Mouse", "onMouseWheel", { Value(wheelDelta) });
+        return;
+    }
+    std::uint32_t event = kind == B::Down ? eventMouseDown : kind == B::Up ? eventMouseUp : eventMouseMove;
+    const char* method = kind == B::Down ? "onMouseDown" : kind == B::Up ? "onMouseUp" : "onMouseMove";
+    bool methods = m_interpreter->version() >= 6;
+    for (TimelineInstance* t : clipsInOrder())
+        if (t != m_root)
+            queueClipEvent(t, event, methods ? method : nullptr);
+    queueListeners("Mouse", method);
+}
+
+void MovieScripts::keyBroadcast(input::KeyBroadcast kind, const input::KeyEvent& key)
+{
+    bool down = kind == input::KeyBroadcast::Down;
+    unsigned condition = down ? input::conditionKeyFor(key) : 0;
+    for (TimelineInstance* t : clipsInOrder()) {
+        if (t == m_root)
+            continue;
+        queueClipEvent(t, down ? eventKeyDown : eventKeyUp, nullptr);
+        if (condition)
+            for (const auto& action : clipActionsOf(t))
+                if ((action.events & eventKeyPress) && action.keyCode == condition)
+                    m_inputRuns.push_back(InputRun { t, action.code, nullptr, {}, {} });
+    }
+    queueListeners("Key", down ? "onKeyDown" : "onKeyUp");
+}
+
+void MovieScripts::focusChanged(TimelineInstance* from, TimelineInstance* to)
+{
+    Value oldFocus = from ? Value(m_interpreter->clipObject(clipOf(from))) : Value::null();
+    Value newFocus = to ? Value(m_interpreter->clipObject(clipOf(to))) : Value::null();
+    if (from)
+        queueClipEvent(from, 0, "onKillFocus", { newFocus });
+    if (to)
+        queueClipEvent(to, 0, "onSetFocus", { oldFocus });
+    queueListeners("Selection", "onSetFocus", { oldFocus, newFocus });
+}
+
+void MovieScripts::runInput()
+{
+    std::vector<InputRun> runs = std::move(m_inputRuns);
+    m_inputRuns.clear();
+    for (std::size_t i = 0; i < runs.size(); ++i) {
+        InputRun& run = runs[i];
+        if (run.self) {
+            countRun(m_interpreter->callMethod(run.self, run.method, std::move(run.args)));
+            continue;
+        }
+        if (!run.timeline || !live(clipOf(run.timeline)))
+            continue;
+        if (run.code)
+            countRun(m_interpreter->run(run.code, clipOf(run.timeline)));
+        else
+            countRun(m_interpreter->callMethod(m_interpreter->clipObject(clipOf(run.timeline)), run.method, std::move(run.args)));
+    }
+}
+
+// ---------------------------------------------------------------------------
+// InputHost
+
+bool MovieScripts::isKeyDown(unsigned code) { return m_input && m_input->isKeyDown(code); }
+bool MovieScripts::isKeyToggled(unsigned code) { return m_input && m_input->isToggled(code); }
+unsigned MovieScripts::lastKeyCode() { return m_input ? m_input->lastKeyCode() : 0; }
+unsigned MovieScripts::lastKeyCharacter() { return m_input ? static_cast<unsigned>(m_input->lastKeyCharacter()) : 0; }
+
+void MovieScripts::setMouseHidden(bool hidden)
+{
+    if (m_input)
+        m_input->setMouseHidden(hidden);
+}
+
+std::optional<input::HitPoint> MovieScripts::mouseIn(Clip* clip)
+{
+    TimelineInstance* t = live(clip);
+    if (!m_input || !t)
+        return std::nullopt;
+    auto toStage = m_input->toStage(t);
+    if (!toStage)
+        return std::nullopt;
+    return input::toLocal(*toStage, m_input->mouseTwips());
+}
+
+double MovieScripts::mouseX(Clip* clip)
+{
+    auto p = mouseIn(clip);
+    return p ? std::round(p->x) / 20.0 : 0.0;
+}
+
+double MovieScripts::mouseY(Clip* clip)
+{
+    auto p = mouseIn(clip);
+    return p ? std::round(p->y) / 20.0 : 0.0;
+}
+
+void MovieScripts::startDrag(Clip* clip, bool lockCentre, std::optional<DragBounds> bounds)
+{
+    TimelineInstance* t = live(clip);
+    if (!m_input || !t || t == m_root)
+        return;
+    std::optional<Rect> twips;
+    if (bounds) {
+        auto toTwips = [](double v) {
+            return static_cast<std::int32_t>(std::isfinite(v) ? std::clamp(v * 20, -2e9, 2e9) : 0);
+        };
+        std::int32_t l = toTwips(bounds->left), t2 = toTwips(bounds->top), r = toTwips(bounds->right),
+                     b = toTwips(bounds->bottom);
+        twips = Rect { std::min(l, r), std::max(l, r), std::min(t2, b), std::max(t2, b) };
+    }
+    m_input->startDrag(*t, lockCentre ? input::DragCentre::LockCentre : input::DragCentre::KeepOffset, twips);
+}
+
+void MovieScripts::stopDrag()
+{
+    if (m_input)
+        m_input->stopDrag();
+}
+
+Clip* MovieScripts::dropTarget(Clip* dragged)
+{
+    if (!m_input || !live(dragged) || m_input->dragTarget() != timelineOf(dragged))
+        return nullptr;
+    TimelineInstance* under = m_input->dropTarget();
+    return under ? clipOf(under) : nullptr;
+}
+
+bool MovieScripts::hitTestPoint(Clip* clip, double x, double y, HitShape shape)
+{
+    TimelineInstance* t = live(clip);
+    if (!m_input || !t)
+        return false;
+    input::HitPoint stage { x * 20, y * 20 };
+    auto area = shape == HitShape::Shape ? input::HitArea::Shape : input::HitArea::Bounds;
+    auto& hit = m_input->hitTester();
+    if (t == m_root)
+        return hit.hitsList(t->displayList(), stage, area);
+    auto where = m_input->locate(t);
+    if (!where)
+        return false;
+    return hit.hitsObject(*where->object, input::toLocal(where->parentToStage, stage), area);
+}
+
+bool MovieScripts::hitTestClip(Clip* a, Clip* b)
+{
+    if (!m_input)
+        return false;
+    auto stageBounds = [&](Clip* clip) -> std::optional<Rect> {
+        TimelineInstance* t = live(clip);
+        if (!t)
+            return std::nullopt;
+        if (t == m_root)
+            return m_input->hitTester().boundsOfList(t->displayList());
+        auto where = m_input->locate(t);
+        auto bounds = where ? m_input->hitTester().boundsOf(*where->object) : std::nullopt;
+        if (!bounds)
+            return std::nullopt;
+        return input::transformRect(where->parentToStage, *bounds);
+    };
+    auto p = stageBounds(a);
+    auto q = stageBounds(b);
+    return p && q && p->xMin <= q->xMax && q->xMin <= p->xMax && p->yMin <= q->yMax && q->yMin <= p->yMax;
+}
+
+Clip* MovieScripts::focusedClip()
+{
+    TimelineInstance* t = m_input ? m_input->focusedClip() : nullptr;
+    return t ? clipOf(t) : nullptr;
+}
+
+bool MovieScripts::setFocus(Clip* clip)
+{
+    if (!m_input)
+        return false;
+    if (!clip)
+        return m_input->setFocus(nullptr);
+    TimelineInstance* t = live(clip);
+    return t && t != m_root && m_input->setFocus(t);
+}
+
+bool MovieScripts::focusRectEnabled() { return !m_input || m_input->focusRectEnabled(); }
+
+void MovieScripts::setFocusRectEnabled(bool enabled)
+{
+    if (m_input)
+        m_input->setFocusRectEnabled(enabled);
+}
+
+}

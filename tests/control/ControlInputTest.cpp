@@ -1,0 +1,76 @@
+// The control's window answers the user: the first frame's stop() holds
+// against the host's Stop and Play after loading, the mouse reaches the
+// movie through the letterbox that draws it, keys reach it while the stage
+// has the focus.
+
+#include "ControlHarness.h"
+#include "InputMovies.h"
+
+#include <gtest/gtest.h>
+
+#include <QApplication>
+#include <QImage>
+#include <QKeyEvent>
+#include <QMouseEvent>
+#include <QTemporaryDir>
+#include <QWidget>
+
+using namespace velmora;
+using namespace velmora::test;
+using com::FlashProperty;
+
+namespace {
+
+std::string demoPath()
+{
+    static QTemporaryDir dir;
+    static std::string path = writeFile(dir.filePath("input-demo.swf"), demoMovie());
+    return path;
+}
+
+void mouse(QWidget* window, QEvent::Type type, QPointF at, Qt::MouseButton button = Qt::LeftButton)
+{
+    Qt::MouseButtons held = type == QEvent::MouseButtonPress ? Qt::MouseButtons(button) : Qt::MouseButtons();
+    QMouseEvent event(type, at, window->mapToGlobal(at), type == QEvent::MouseMove ? Qt::NoButton : button, held,
+        Qt::NoModifier);
+    QApplication::sendEvent(window, &event);
+}
+
+QColor pixel(QWidget* window, QPointF at) { return window->grab().toImage().pixelColor(at.toPoint()); }
+
+TEST(ControlInput, FirstFrameStopHoldsAndTheMouseWorksThroughTheLetterbox)
+{
+    ControlInstance control;
+    ASSERT_NE(control.get(), nullptr);
+    // What the host's Open command does.
+    ASSERT_EQ(putMovie(control.get(), demoPath()), com::kOk);
+    ASSERT_EQ(control->Stop(), com::kOk);
+    ASSERT_EQ(control->Play(), com::kOk);
+    waitUntil([] { return false; }, 300);
+    EXPECT_EQ(intProperty(control.get(), FlashProperty::FrameNum), 0);
+    EXPECT_FALSE(boolProperty(control.get(), FlashProperty::Playing));
+
+    // A 550 x 400 stage in a 1300 x 800 window: twice its size, with bands
+    // of 100 pixels either side.
+    QWidget* window = control->Window();
+    window->resize(1300, 800);
+    auto at = [](double x, double y) { return QPointF(100 + 2 * x, 2 * y); };
+    QPointF onButton = at(100, 100);
+    mouse(window, QEvent::MouseMove, onButton);
+    EXPECT_EQ(pixel(window, onButton), QColor(250, 220, 0)) << "over";
+    EXPECT_EQ(window->cursor().shape(), Qt::PointingHandCursor);
+    mouse(window, QEvent::MouseButtonPress, onButton);
+    EXPECT_EQ(pixel(window, onButton), QColor(0, 60, 220)) << "down";
+    EXPECT_TRUE(window->hasFocus() || !window->isVisible());
+    mouse(window, QEvent::MouseButtonRelease, onButton);
+    EXPECT_EQ(pixel(window, at(330, 350)), QColor(0, 170, 0)) << "the release action showed its marker";
+
+    // A key reaches the button's keyPress condition and the Key listener.
+    QKeyEvent press(QEvent::KeyPress, Qt::Key_K, Qt::NoModifier, QStringLiteral("k"));
+    QApplication::sendEvent(window, &press);
+    EXPECT_EQ(pixel(window, at(410, 350)), QColor(0, 90, 255)) << "keyPress";
+    EXPECT_EQ(pixel(window, at(490, 350)), QColor(230, 120, 0)) << "Key listener";
+    EXPECT_EQ(intProperty(control.get(), FlashProperty::FrameNum), 0);
+}
+
+}

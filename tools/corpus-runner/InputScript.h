@@ -1,0 +1,75 @@
+#pragma once
+// The recorded user input of a corpus case (input.json): a list of events,
+// split into frames by its Wait events. Before each frame the runner
+// delivers the events up to the next Wait.
+
+#include <velmora/base/Result.h>
+#include <velmora/swf/Player.h>
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+namespace velmora::conformance {
+
+struct InputEvent {
+    enum class Kind {
+        Wait,
+        MouseMove,
+        MouseDown,
+        MouseUp,
+        MouseWheel,
+        KeyDown,
+        KeyUp,
+        TextInput,
+        Composition,
+        FocusGained,
+        FocusLost,
+        Other, // events the player does not take (clipboard, text commands)
+    };
+    Kind kind { Kind::Other };
+    double x { 0 };
+    double y { 0 };
+    swf::input::MouseButton button { swf::input::MouseButton::Left };
+    int lines { 0 };
+    swf::input::KeyEvent key;
+    std::u32string text;
+    std::size_t cursor { 0 };
+};
+
+Result<std::vector<InputEvent>> parseInputScript(const std::string& json);
+
+// Reads FOLDER/input.json next to a movie; an empty list when there is none.
+Result<std::vector<InputEvent>> loadInputScript(const std::string& movieFolder);
+
+class InputReplay {
+public:
+    explicit InputReplay(std::vector<InputEvent> events)
+        : m_events(std::move(events))
+    {
+    }
+    // Delivers the events up to and including the next Wait.
+    void deliverFrame(swf::Player&);
+
+private:
+    std::vector<InputEvent> m_events;
+    std::size_t m_next { 0 };
+};
+
+// Plays `frames` frames of a player loaded with FirstFrame::OnFirstShow,
+// delivering each frame's input first; `afterFrame(n)` runs after frame n
+// (1-based) is shown.
+template<typename AfterFrame>
+void playWithInput(swf::Player& player, InputReplay& input, int frames, AfterFrame&& afterFrame)
+{
+    for (int frame = 1; frame <= frames; ++frame) {
+        input.deliverFrame(player);
+        if (frame == 1)
+            player.showFirstFrame();
+        else
+            player.advance();
+        afterFrame(frame);
+    }
+}
+
+}
