@@ -11,7 +11,7 @@ namespace velmora::swf::script {
 
 namespace {
 
-using Args = std::vector<Value>;
+using Args = ValueList;
 
 constexpr const char* kListeners = "_listeners";
 // A movie adding listeners without end stops growing the list here.

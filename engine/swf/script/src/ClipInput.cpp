@@ -10,7 +10,7 @@ namespace velmora::swf::script {
 
 namespace {
 
-using Args = std::vector<Value>;
+using Args = ValueList;
 
 Clip* clipOfSelf(Object* self) { return self && self->kind() == ObjectKind::Clip ? self->clip : nullptr; }
 

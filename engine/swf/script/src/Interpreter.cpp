@@ -288,7 +288,7 @@ RunStatus Interpreter::callClipMethod(Clip* clip, const std::string& name)
     });
 }
 
-RunStatus Interpreter::callMethod(Object* self, const std::string& name, std::vector<Value> args)
+RunStatus Interpreter::callMethod(Object* self, const std::string& name, ValueList args)
 {
     if (!self)
         return RunStatus::Completed;

@@ -9,7 +9,7 @@ namespace velmora::swf::script {
 
 namespace {
 
-using Args = std::vector<Value>;
+using Args = ValueList;
 
 unsigned codeArg(Interpreter& in, Args& args)
 {

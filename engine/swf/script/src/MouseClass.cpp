@@ -9,7 +9,7 @@ namespace velmora::swf::script {
 
 namespace {
 
-using Args = std::vector<Value>;
+using Args = ValueList;
 
 Value mouseShow(Interpreter& in, Object*, Args&)
 {

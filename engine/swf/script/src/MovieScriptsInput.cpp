@@ -113,7 +113,7 @@ std::optional<double> MovieScripts::tabIndex(TimelineInstance& t)
 // ---------------------------------------------------------------------------
 // Handlers
 
-void MovieScripts::queueClipEvent(TimelineInstance* t, std::uint32_t event, const char* method, std::vector<Value> args)
+void MovieScripts::queueClipEvent(TimelineInstance* t, std::uint32_t event, const char* method, ValueList args)
 {
     if (m_inputRuns.size() >= m_interpreter->limits().maxRunsPerStep)
         return;
@@ -131,7 +131,7 @@ Object* MovieScripts::global(const char* name)
     return p ? p->value.asObject() : nullptr;
 }
 
-void MovieScripts::queueListeners(const char* broadcaster, const char* method, std::vector<Value> args)
+void MovieScripts::queueListeners(const char* broadcaster, const char* method, ValueList args)
 {
     for (Object* listener : listenersOf(global(broadcaster)))
         if (m_inputRuns.size() < m_interpreter->limits().maxRunsPerStep)

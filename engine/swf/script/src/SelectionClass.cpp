@@ -10,7 +10,7 @@ namespace velmora::swf::script {
 
 namespace {
 
-using Args = std::vector<Value>;
+using Args = ValueList;
 
 // The focused object's target path, or null.
 Value selectionGetFocus(Interpreter& in, Object*, Args&)

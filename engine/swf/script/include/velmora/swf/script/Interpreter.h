@@ -57,7 +57,7 @@ public:
     // Calls the clip's method `name` (onEnterFrame, onLoad) if it has one.
     RunStatus callClipMethod(Clip*, const std::string& name);
     // Calls `self`'s method `name` with `args` if it has one (listeners).
-    RunStatus callMethod(Object* self, const std::string& name, std::vector<Value> args = {});
+    RunStatus callMethod(Object* self, const std::string& name, ValueList args = {});
     // Starts a step's shared allowance of actions; until the first call
     // only the per-run budget applies.
     void beginStep(std::size_t actions) { m_stepActionsLeft = actions; }

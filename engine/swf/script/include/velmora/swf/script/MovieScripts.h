@@ -79,7 +79,7 @@ private:
         Code code;
         Object* self { nullptr };
         std::string method;
-        std::vector<Value> args;
+        ValueList args;
     };
 
     // ScriptHost
@@ -130,8 +130,8 @@ private:
     void runInput();
     std::vector<TimelineInstance*> clipsInOrder();
     Object* global(const char* name);
-    void queueClipEvent(TimelineInstance*, std::uint32_t event, const char* method, std::vector<Value> args = {});
-    void queueListeners(const char* broadcaster, const char* method, std::vector<Value> args = {});
+    void queueClipEvent(TimelineInstance*, std::uint32_t event, const char* method, ValueList args = {});
+    void queueListeners(const char* broadcaster, const char* method, ValueList args = {});
     std::optional<input::HitPoint> mouseIn(Clip*);
 
     PlaybackContext& m_context;
