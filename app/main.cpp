@@ -1,10 +1,14 @@
 // The player's entry point: the application object, the main window, the
-// event loop. No argument is read; the player always starts idle.
+// event loop. A file named on the command line opens once the window is up,
+// as if chosen in the open dialog.
 
 #include <velmora/ui/Application.h>
+#include <velmora/ui/Desktop.h>
 #include <velmora/ui/FlashUnit.h>
 
 #include <QApplication>
+#include <QDir>
+#include <QTimer>
 
 #include <memory>
 
@@ -14,6 +18,8 @@ int main(int argc, char** argv)
     application.setApplicationName(QStringLiteral("Velmora"));
     application.setDesktopFileName(QStringLiteral("velmora"));
     velmora::ui::Application().Title = QStringLiteral("Velmora");
+    // The dialogs' own words in the interface's language.
+    velmora::ui::InstallQtTranslations();
 
     std::unique_ptr<velmora::ui::TFlashForm> flashForm;
     try {
@@ -24,5 +30,12 @@ int main(int argc, char** argv)
         return 1;
     }
     flashForm->show();
-    return application.exec();
+    const auto file = velmora::ui::FileFromArguments(application.arguments(), QDir::currentPath());
+    if (file && !velmora::ui::Application().Terminated()) {
+        QTimer::singleShot(0, flashForm.get(), [form = flashForm.get(), path = *file] {
+            velmora::ui::Guarded([&] { form->OpenFile(path); });
+        });
+    }
+    // A fatal start-up failure ends the run with a non-zero status.
+    return velmora::ui::Application().Run();
 }

@@ -253,10 +253,14 @@ void FlashControl::replaceMovie(const com::WideString& url)
 {
     m_movieName = url;
     m_movie.reset();
+    setNotice(std::nullopt);
     m_readyState = kReadyLoading;
     repaintStage();
     raise(com::FlashEvent::OnReadyStateChange, { kReadyLoading });
-    m_movie = openMovie(QString::fromStdU16String(url), *this);
+    OpenedMovie opened = openMovie(QString::fromStdU16String(url), *this);
+    m_movie = std::move(opened.movie);
+    if (opened.notice)
+        setNotice(std::move(opened.notice));
     m_readyState = kReadyComplete;
     repaintStage();
     raise(com::FlashEvent::OnReadyStateChange, { kReadyComplete });
@@ -293,6 +297,19 @@ SoundOutput& FlashControl::soundOutput()
     if (!m_sound)
         m_sound = std::make_unique<SoundOutput>();
     return *m_sound;
+}
+
+void FlashControl::showStageMessage(StageMessage kind, const QString& detail) { setNotice(StageNotice { kind, detail }); }
+
+void FlashControl::clearStageMessage() { setNotice(std::nullopt); }
+
+void FlashControl::setNotice(std::optional<StageNotice> notice)
+{
+    m_notice = std::move(notice);
+    // Screen readers (and tests) read what the stage says from the window.
+    if (m_view)
+        m_view->setAccessibleDescription(m_notice ? stageMessageText(m_notice->kind) + u'\n' + m_notice->detail : QString());
+    repaintStage();
 }
 
 QColor FlashControl::stageBackground() const

@@ -60,11 +60,15 @@ private:
     void repaintStage() override;
     void raiseFSCommand(const std::u16string& command, const std::u16string& arguments) override;
     SoundOutput& soundOutput() override;
+    void showStageMessage(StageMessage kind, const QString& detail) override;
+    void clearStageMessage() override;
+    void setNotice(std::optional<StageNotice> notice);
 
     // StageSource
     QColor stageBackground() const override;
     QSizeF stageSize() const override;
     void paintStage(QPainter& painter, const QRectF& stage, qreal devicePixelRatio) override;
+    const StageNotice* stageNotice() const override { return m_notice ? &*m_notice : nullptr; }
     LoadedMovie* stageMovie() override { return m_movie.get(); }
 
     ModuleObject m_moduleObject;
@@ -79,6 +83,8 @@ private:
     // 0xRRGGBB set through BackgroundColor or BGColor; without it the
     // movie's own colour shows.
     std::optional<std::uint32_t> m_backgroundOverride;
+    // What the stage says instead of showing a movie.
+    std::optional<StageNotice> m_notice;
     com::IShockwaveFlashEvents* m_sink { nullptr };
     QPointer<StageView> m_view;
 };

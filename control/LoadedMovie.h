@@ -4,6 +4,8 @@
 // The control forwards its methods here; a method that a kind of movie has no
 // use for is accepted and does nothing.
 
+#include "StageMessage.h"
+
 #include <velmora/control/ExternalCall.h>
 #include <velmora/swf/input/InputEvents.h>
 
@@ -31,6 +33,11 @@ public:
     virtual void raiseFSCommand(const std::u16string& command, const std::u16string& arguments) = 0;
     // The control's one sound stream, made on first use.
     virtual SoundOutput& soundOutput() = 0;
+    // Shows a message on the stage in place of the movie's picture, until
+    // clearStageMessage or the next movie the host loads. For what cannot be
+    // played; the movie's requests go on being accepted.
+    virtual void showStageMessage(StageMessage kind, const QString& detail) = 0;
+    virtual void clearStageMessage() = 0;
 
 protected:
     ~MovieHost() = default;

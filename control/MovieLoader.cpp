@@ -6,21 +6,33 @@
 
 namespace velmora::control {
 
-std::unique_ptr<LoadedMovie> openMovie(const QString& name, MovieHost& host)
+OpenedMovie openMovie(const QString& name, MovieHost& host)
 {
-    // A name that is no file, or a file that is no movie, loads nothing:
-    // the stage stays empty and every request is accepted.
-    if (!isMovieFile(name))
-        return nullptr;
+    // A bare name that is no file (the host's idle marker) quietly loads
+    // nothing. A path that cannot be played loads nothing either, and the
+    // stage says why. Every request is accepted in both cases.
+    if (!isMovieFile(name) && !namesAPlace(name))
+        return {};
+    const QString path = localPath(name);
+    if (auto problem = checkMediaFile(path, MediaKind::Movie))
+        return { nullptr, noticeFor(*problem, path) };
     auto movie = SwfMovie::load(name, host);
     if (!movie)
-        return nullptr;
+        return { nullptr, noticeFor(StageMessage::Damaged, path) };
+    // Cut off before its first frame was complete: nothing of it would show.
+    // A movie cut later plays the frames it has.
+    if (movie.value()->movie().truncated && movie.value()->movie().root.frames.empty())
+        return { nullptr, noticeFor(StageMessage::Damaged, path) };
     if (isFlvPlayerMovie(movie.value()->movie())) {
         auto stage = movie.value()->stageSize();
         auto colour = movie.value()->backgroundColor();
-        return std::make_unique<VideoPlayerMovie>(stage, colour, host);
+        return { std::make_unique<VideoPlayerMovie>(stage, colour, host), std::nullopt };
     }
-    return movie.release_value();
+    // Movies made for ActionScript 3 need its virtual machine, which this
+    // player does not have yet: their frames alone would show a broken movie.
+    if (movie.value()->movie().fileAttributes.actionScript3)
+        return { nullptr, noticeFor(StageMessage::NotSupported, path) };
+    return { movie.release_value(), std::nullopt };
 }
 
 }

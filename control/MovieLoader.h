@@ -6,10 +6,17 @@
 #include "LoadedMovie.h"
 
 #include <memory>
+#include <optional>
 
 namespace velmora::control {
 
+struct OpenedMovie {
+    std::unique_ptr<LoadedMovie> movie;
+    // Why nothing plays, when the name pointed at a file that cannot be.
+    std::optional<StageNotice> notice;
+};
+
 // `name` is a local path or a file: URL.
-std::unique_ptr<LoadedMovie> openMovie(const QString& name, MovieHost& host);
+OpenedMovie openMovie(const QString& name, MovieHost& host);
 
 }

@@ -66,7 +66,12 @@ void StageView::paintEvent(QPaintEvent*)
         painter.fillRect(rect(), Qt::black);
         return;
     }
-    painter.fillRect(rect(), m_source->stageBackground());
+    const QColor background = m_source->stageBackground();
+    painter.fillRect(rect(), background);
+    if (const StageNotice* notice = m_source->stageNotice()) {
+        paintStageNotice(painter, QRectF(rect()), background, *notice);
+        return;
+    }
     QSizeF stageSize = m_source->stageSize();
     QRectF stage = letterbox(stageSize, QSizeF(size()));
     if (stage.isEmpty())

@@ -3,7 +3,10 @@
 // the loaded movie paint into the stage's place: the stage scaled to fit the
 // window with its aspect kept, centred, the bands beside it in the background
 // colour. The movie paints at the window's device resolution each time, so
-// vector content stays sharp at any window size.
+// vector content stays sharp at any window size. A stage message, when there
+// is one, takes the whole window instead.
+
+#include "StageMessage.h"
 
 #include "LoadedMovie.h"
 
@@ -20,6 +23,8 @@ public:
     // Empty when nothing is loaded.
     virtual QSizeF stageSize() const = 0;
     virtual void paintStage(QPainter& painter, const QRectF& stage, qreal devicePixelRatio) = 0;
+    // A message shown in place of the stage, or null.
+    virtual const StageNotice* stageNotice() const = 0;
     // Where the user's input goes; null when nothing is loaded.
     virtual LoadedMovie* stageMovie() = 0;
 

@@ -3,7 +3,9 @@
 #include "MovieFile.h"
 #include "SoundOutput.h"
 
+#include <QDesktopServices>
 #include <QPainter>
+#include <QUrl>
 #include <QTimer>
 
 #include <cairo.h>
@@ -13,6 +15,7 @@
 #include <cstdio>
 #include <new>
 #include <utility>
+#include <variant>
 
 namespace velmora::control {
 
@@ -23,12 +26,30 @@ constexpr sound::SwfSoundPlayer::StreamKey kRootStream = 0;
 // How far behind its sound the picture may fall before a tick skips ahead.
 constexpr std::uint32_t kMaxFramesBehindSound = 8;
 
+// Sprites nested deeper than this are taken to move.
+constexpr int kMaxStillNesting = 8;
+
+// Any ActionScript on a timeline (frame and init actions, clip event
+// handlers): scripts may change the stage at any tick.
+bool hasScripts(const swf::Timeline& timeline)
+{
+    for (const swf::Frame& frame : timeline.frames) {
+        for (const swf::ControlTag& tag : frame.tags) {
+            if (std::holds_alternative<swf::ActionBlock>(tag))
+                return true;
+            if (auto* place = std::get_if<swf::PlaceObject>(&tag); place && !place->clipActions.empty())
+                return true;
+        }
+    }
+    return false;
+}
+
 }
 
 SwfMovie::SwfMovie(MovieHost& host)
     : m_host(host)
     , m_sound(host.soundOutput().mixer())
-    , m_soundHost(m_sound)
+    , m_soundHost(m_sound, host)
     , m_renderer(swf::render::RenderOptions { .paintBackground = false })
     , m_clock(nullptr, [this](int frames) { advance(frames); })
     , m_drawer([this] { drawnOnWorker(); })
@@ -47,6 +68,7 @@ Result<std::unique_ptr<SwfMovie>> SwfMovie::load(const QString& name, MovieHost&
     if (!player)
         return player.error();
     movie->m_player = player.release_value();
+    movie->m_hasScripts = hasScripts(movie->m_player->movie().root);
     auto stage = movie->m_player->stageRect();
     movie->m_stageSize = QSizeF(std::max(0, stage.width()) / 20.0, std::max(0, stage.height()) / 20.0);
     auto colour = movie->m_player->backgroundColor();
@@ -70,6 +92,60 @@ Result<std::unique_ptr<SwfMovie>> SwfMovie::load(const QString& name, MovieHost&
 }
 
 SwfMovie::~SwfMovie() { m_drawer.wait(); }
+
+std::u16string SwfMovie::call(const ExternalCall& request)
+{
+    std::vector<swf::script::Value> args;
+    for (const auto& argument : request.arguments) {
+        if (std::holds_alternative<Null>(argument))
+            args.push_back(swf::script::Value::null());
+        else if (auto* b = std::get_if<bool>(&argument))
+            args.emplace_back(*b);
+        else if (auto* n = std::get_if<double>(&argument))
+            args.emplace_back(*n);
+        else if (auto* text = std::get_if<std::u16string>(&argument))
+            args.emplace_back(QString::fromStdU16String(*text).toStdString());
+        else
+            args.emplace_back();
+    }
+    auto* player = changePlayer();
+    if (!player)
+        return std::u16string(kUndefinedReply);
+    auto answer = player->callExternal(QString::fromStdU16String(request.name).toStdString(), std::move(args));
+    changedByRequest();
+    if (!answer)
+        return std::u16string(kUndefinedReply);
+    switch (answer->type()) {
+    case swf::script::ValueType::Null:
+        return u"<null/>";
+    case swf::script::ValueType::Boolean:
+        return answer->asBoolean() ? u"<true/>" : u"<false/>";
+    case swf::script::ValueType::Number:
+        return u"<number>" + QString::fromStdString(swf::script::numberToString(answer->asNumber())).toStdU16String() + u"</number>";
+    case swf::script::ValueType::String: {
+        QString text = QString::fromStdString(answer->asString()).toHtmlEscaped().replace(QLatin1Char('\''), QLatin1String("&apos;"));
+        return u"<string>" + text.toStdU16String() + u"</string>";
+    }
+    default:
+        return std::u16string(kUndefinedReply);
+    }
+}
+
+void SwfMovie::PlayerHost::fsCommand(const std::string& command, const std::string& args)
+{
+    m_host.raiseFSCommand(QString::fromStdString(command).toStdU16String(), QString::fromStdString(args).toStdU16String());
+}
+
+// The engine passes only http, https and mailto addresses that a user's
+// click or key asked for; the scheme is checked again here, where the
+// browser is started.
+void SwfMovie::PlayerHost::openUrl(const std::string& url, const std::string&)
+{
+    QUrl address(QString::fromStdString(url), QUrl::StrictMode);
+    QString scheme = address.scheme().toLower();
+    if (address.isValid() && (scheme == QLatin1String("http") || scheme == QLatin1String("https") || scheme == QLatin1String("mailto")))
+        QDesktopServices::openUrl(address);
+}
 
 QSizeF SwfMovie::stageSize() const { return m_stageSize; }
 
@@ -134,6 +210,46 @@ void SwfMovie::changedByRequest()
     m_host.repaintStage();
 }
 
+namespace {
+
+// Nothing in `list` can change by itself: shapes, morphs at their ratio,
+// bitmaps, static text, and sprites without scripts that are halted or one
+// frame long and hold only such things. Buttons answer the mouse, text
+// fields their variables, videos their streams: those count as moving.
+bool listStandsStill(const swf::Movie& movie, const swf::DisplayList& list, int nesting)
+{
+    for (const auto& [depth, object] : list) {
+        const swf::Character* character = movie.character(object.characterId);
+        if (!character)
+            return false;
+        if (object.sprite) {
+            const swf::TimelineInstance& sprite = *object.sprite;
+            if (!std::holds_alternative<swf::Sprite>(*character) || nesting >= kMaxStillNesting
+                || (sprite.isPlaying() && sprite.frameCount() > 1) || hasScripts(sprite.timeline())
+                || !listStandsStill(movie, sprite.displayList(), nesting + 1))
+                return false;
+            continue;
+        }
+        const bool still = std::holds_alternative<swf::Shape>(*character) || std::holds_alternative<swf::MorphShape>(*character)
+            || std::holds_alternative<swf::JpegBitmap>(*character) || std::holds_alternative<swf::LosslessBitmap>(*character)
+            || std::holds_alternative<swf::StaticText>(*character);
+        if (!still)
+            return false;
+    }
+    return true;
+}
+
+}
+
+bool SwfMovie::standsStill() const
+{
+    if (!m_player)
+        return true;
+    if (m_hasScripts || (m_player->isPlaying() && m_player->frameCount() > 1))
+        return false;
+    return listStandsStill(m_player->movie(), m_player->displayList(), 0);
+}
+
 // Out of memory ends this movie only: whatever it held goes with its
 // player, and the control stays ready for the next file.
 void SwfMovie::fail(const QString& why)
@@ -161,6 +277,7 @@ void SwfMovie::advance(int frames)
     auto* player = changePlayer();
     if (!player)
         return;
+    const bool stillBefore = standsStill();
     try {
         for (int i = 0; i < frames; ++i)
             player->advance();
@@ -169,10 +286,12 @@ void SwfMovie::advance(int frames)
         fail(QStringLiteral("The movie ran out of memory and was stopped."));
     }
     m_sound.update();
-    ++m_serial;
-    startDrawing();
-    if (!m_drawer.busy())
-        m_host.repaintStage();
+    if (!m_player || !stillBefore || !standsStill()) {
+        ++m_serial;
+        startDrawing();
+        if (!m_drawer.busy())
+            m_host.repaintStage();
+    }
 }
 
 void SwfMovie::followStreamSound()

@@ -23,6 +23,8 @@
 // thread stays free), and the host's requests wait for the worker first.
 // A paint after such a request, or at a new size, draws the current frame
 // at once.
+// A tick that can change nothing on the stage (standsStill) repaints
+// nothing, so a halted or one-frame movie costs next to nothing.
 
 #include "FrameClock.h"
 #include "FrameDrawer.h"
@@ -68,8 +70,15 @@ public:
     void stopPlay() override;
     void gotoFrame(int frame) override;
     void setVariable(const std::u16string&, const std::u16string&) override { }
-    std::u16string call(const ExternalCall&) override { return std::u16string(kUndefinedReply); }
+    // Calls the function the movie registered under the request's name with
+    // ExternalInterface.addCallback; undefined when there is none.
+    std::u16string call(const ExternalCall&) override;
     void paint(QPainter& painter, const QRectF& stage, qreal devicePixelRatio) override;
+
+    // Nothing on the stage can change at the next tick: no scripts in the
+    // movie, the root timeline halted (or only one frame long), and only
+    // shapes, morphs at their ratio, bitmaps and static text on the stage.
+    bool standsStill() const;
 
     void mouseMove(QPointF) override;
     void mouseButton(swf::input::MouseButton, bool down) override;
@@ -94,6 +103,22 @@ private:
         Placement placement;
         std::uint64_t serial { 0 };
     };
+    // The player's host: sounds to the mixer, fscommand to the control's
+    // OnFSCommand, web addresses (that a user's action opened) to the
+    // desktop's browser.
+    class PlayerHost final : public sound::SwfSoundHost {
+    public:
+        PlayerHost(sound::SwfSoundPlayer& player, MovieHost& host)
+            : SwfSoundHost(player)
+            , m_host(host)
+        {
+        }
+        void fsCommand(const std::string& command, const std::string& args) override;
+        void openUrl(const std::string& url, const std::string& target) override;
+
+    private:
+        MovieHost& m_host;
+    };
 
     explicit SwfMovie(MovieHost& host);
     void advance(int frames);
@@ -113,7 +138,7 @@ private:
 
     MovieHost& m_host;
     sound::SwfSoundPlayer m_sound;
-    sound::SwfSoundHost m_soundHost;
+    PlayerHost m_soundHost;
     // After the sound: the player reports to it until it is gone.
     std::unique_ptr<swf::Player> m_player;
     swf::render::Renderer m_renderer;
@@ -140,6 +165,7 @@ private:
     QElapsedTimer m_statsClock;
     QObject m_uiThread;
     FrameClock m_clock;
+    bool m_hasScripts { true };
     // Kept from the player, which goes when the movie fails.
     QSizeF m_stageSize;
     QColor m_background;

@@ -7,6 +7,7 @@
 #include <velmora/control/NumberText.h>
 
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QPainter>
 
@@ -74,7 +75,7 @@ void VideoPlayerMovie::openVideo(const QString& path)
     m_playback.reset();
     m_path = path;
     m_stopped = false;
-    m_host.repaintStage();
+    m_host.clearStageMessage();
 
     auto& sound = m_host.soundOutput();
     flv::FlvPlaybackOptions options;
@@ -85,28 +86,43 @@ void VideoPlayerMovie::openVideo(const QString& path)
         QMetaObject::invokeMethod(context, [this, event] { handleEvent(event); }, Qt::QueuedConnection);
     };
     m_playback = std::make_unique<flv::FlvPlayback>(std::move(options));
-    auto opened = m_playback->open(QFile::encodeName(path).toStdString());
-    // A file that does not open leaves the stage empty; the host's
-    // requests are still accepted.
-    if (!opened)
+    // A file that cannot be played leaves a message on the stage; the
+    // host's requests are still accepted.
+    if (auto problem = checkMediaFile(path, MediaKind::Video)) {
+        m_host.showStageMessage(*problem, QFileInfo(path).fileName());
         return;
+    }
+    auto opened = m_playback->open(QFile::encodeName(path).toStdString());
+    if (!opened) {
+        m_host.showStageMessage(StageMessage::Damaged, QFileInfo(path).fileName());
+        return;
+    }
     m_playback->play();
 }
 
 void VideoPlayerMovie::handleEvent(const flv::FlvEvent& event)
 {
     switch (event.kind) {
-    case flv::FlvEvent::Kind::Duration:
-        m_host.raiseFSCommand(std::u16string(kDurationNotification), secondsText(event.seconds));
+    case flv::FlvEvent::Kind::Duration: {
+        // Without a duration in the metadata, the time of the file's last
+        // tag is the best measure there is; 0 only when that is unknown too.
+        double seconds = event.seconds > 0 ? event.seconds : (m_playback ? m_playback->mediaEnd() : 0.0);
+        m_host.raiseFSCommand(std::u16string(kDurationNotification), secondsText(std::max(0.0, seconds)));
         break;
+    }
     case flv::FlvEvent::Kind::Position:
         m_host.raiseFSCommand(std::u16string(kPositionNotification), secondsText(event.seconds));
         break;
     case flv::FlvEvent::Kind::Frame:
         m_host.repaintStage();
         break;
-    case flv::FlvEvent::Kind::Ended:
     case flv::FlvEvent::Kind::Error:
+        // A video stream this player cannot decode: say so while nothing
+        // shows. The sound, if any, plays on.
+        if (event.message.starts_with("video:") && !m_playback->latestFrame())
+            m_host.showStageMessage(StageMessage::NotSupported, QFileInfo(m_path).fileName());
+        break;
+    case flv::FlvEvent::Kind::Ended:
         break;
     }
 }

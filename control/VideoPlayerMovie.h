@@ -15,11 +15,15 @@
 // starts it again if it was stopped or had finished; another name opens
 // that file and plays it from the start.
 //
-// It reports through FSCommand: "2" with the duration in seconds from the
-// file's metadata ("0.0" when it has none) once the file is open, and "1"
+// It reports through FSCommand: "2" with the duration in seconds once the
+// file is open (from the file's metadata, or else the time of its last tag;
+// "0.0" when neither is known), and "1"
 // with the playing position in seconds a few times a second while playing
 // and after every jump. Decoding runs on the FLV engine's own threads; its
 // events are carried over to the UI thread before they reach the host.
+//
+// A video that cannot be played (no such file, not an FLV, damaged, or a
+// picture format this player cannot decode) leaves a message on the stage.
 
 #include "LoadedMovie.h"
 

@@ -32,7 +32,10 @@ status=0
 
 if [ "$mode" = --sanitize ]; then
   build=${VELMORA_SANITIZE_BUILD_DIR:-build-sanitize}
-  cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELMORA_WERROR=ON \
+  # Warnings are held to errors by the plain build below; under the
+  # sanitizers' instrumentation GCC reports uninitialised reads that are not
+  # there (moves of std::variant), so this build does not stop on warnings.
+  cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELMORA_WERROR=OFF \
     -DVELMORA_SANITIZE=ON -DVELMORA_BUILD_BENCH=OFF "${launcher[@]}"
   cmake --build "$build"
   # Any report fails the run; leaks are reported by the corpus run below,

@@ -1,6 +1,7 @@
 // Runs the fuzz entry point over files and folders (recursively) when the
 // build has no libFuzzer, and replays a crash. Arguments that start with '-'
-// are libFuzzer options and are ignored.
+// are libFuzzer options and are ignored. A file or folder that is not there
+// (the shared corpus in a clone without it) skips the run: exit status 77.
 
 #include <cstdint>
 #include <cstdio>
@@ -31,6 +32,10 @@ int main(int argc, char** argv)
         if (arg.starts_with("-"))
             continue;
         std::filesystem::path path(arg);
+        if (!std::filesystem::exists(path)) {
+            std::printf("skipped: %s is not there\n", arg.c_str());
+            return 77;
+        }
         if (std::filesystem::is_directory(path)) {
             for (const auto& entry : std::filesystem::recursive_directory_iterator(path)) {
                 if (entry.is_regular_file()) {

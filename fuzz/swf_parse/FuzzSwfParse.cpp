@@ -30,7 +30,13 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     LoadLimits limits;
     limits.maxUncompressedSize = 32u << 20;
     limits.maxModelBytes = 256u << 20;
-    auto loaded = Player::load(std::vector<std::uint8_t>(data, data + size), nullptr, limits);
+    // The movie's scripts run with smaller budgets than the player's, so
+    // that one input (up to 64 ticks) stays quick; the limits are the same code.
+    script::ScriptLimits scriptLimits;
+    scriptLimits.maxActionsPerRun = 200'000;
+    scriptLimits.maxActionsPerStep = 400'000;
+    scriptLimits.maxHeapBytes = 64u << 20;
+    auto loaded = Player::load(std::vector<std::uint8_t>(data, data + size), nullptr, limits, scriptLimits);
     if (!loaded)
         return 0;
     Player& player = *loaded.value();

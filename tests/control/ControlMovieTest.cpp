@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <QColor>
+#include <QEvent>
 #include <QImage>
 #include <QTemporaryDir>
 #include <QWidget>
@@ -314,4 +315,64 @@ TEST(ControlWindow, DrawsTheMovieLetterboxedAtTheWindowsSize)
     EXPECT_EQ(mismatches, 0);
 }
 
+}
+
+namespace {
+
+// Counts the paints a widget gets.
+class PaintCounter final : public QObject {
+public:
+    int paints { 0 };
+
+protected:
+    bool eventFilter(QObject*, QEvent* event) override
+    {
+        if (event->type() == QEvent::Paint)
+            ++paints;
+        return false;
+    }
+};
+
+}
+
+// A movie that cannot change (halted, or one frame without scripts or
+// sprites) is not drawn again at every frame tick; a playing one is.
+TEST(ControlWindow, RepaintsOnlyWhatCanChange)
+{
+    QTemporaryDir dir;
+    const std::string oneFrame = writeFile(dir.filePath("one.swf"), makeMovie(1, 30, 0x204060, 200, 100));
+    const std::string manyFrames = writeFile(dir.filePath("many.swf"), makeMovie(60, 30, 0x204060, 200, 100));
+    struct Case {
+        const char* what;
+        std::string movie;
+        bool halt;
+        bool repaints;
+    };
+    const Case cases[] = {
+        { "one frame, playing", oneFrame, false, false },
+        { "many frames, halted", manyFrames, true, false },
+        { "many frames, playing", manyFrames, false, true },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        ControlInstance control;
+        ASSERT_NE(control.get(), nullptr);
+        QWidget* window = control->Window();
+        window->resize(200, 100);
+        window->show();
+        ASSERT_EQ(putMovie(control.get(), c.movie), com::kOk);
+        if (c.halt)
+            control->StopPlay();
+        PaintCounter counter;
+        // Let the paints of loading pass first.
+        waitUntil([] { return false; }, 200);
+        window->installEventFilter(&counter);
+        waitUntil([] { return false; }, 500);
+        window->removeEventFilter(&counter);
+        if (c.repaints) {
+            EXPECT_GE(counter.paints, 5);
+        } else {
+            EXPECT_EQ(counter.paints, 0);
+        }
+    }
 }

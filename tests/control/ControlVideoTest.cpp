@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <QApplication>
+#include <QFile>
 #include <QImage>
 #include <QProcess>
 #include <QRegularExpression>
@@ -239,11 +240,42 @@ TEST_F(ControlVideo, StopReturnsToTheStartWithNoPicture)
     EXPECT_TRUE(waitForPosition([](double p) { return p > 0.1 && p < 1.0; }));
 }
 
-TEST_F(ControlVideo, UnknownDurationIsReportedAsZero)
+TEST_F(ControlVideo, WithoutMetadataTheDurationIsTheLastTimestamp)
 {
+    // 3 s at 25 pictures a second: the last tag is at 2.96 s.
     open(Clips::get().withoutDuration);
     ASSERT_TRUE(waitUntil([&] { return duration().has_value(); }, 5000));
-    EXPECT_EQ(*duration(), 0.0);
+    EXPECT_NEAR(*duration(), 2.96, 0.05);
+}
+
+TEST_F(ControlVideo, VideosThatCannotPlaySayWhy)
+{
+    QTemporaryDir dir;
+    auto write = [&](const char* name, QByteArray bytes) {
+        QFile file(dir.filePath(name));
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+        return file.fileName();
+    };
+    struct Case {
+        const char* what;
+        QString path;
+        std::string message;
+    };
+    const Case cases[] = {
+        { "missing", dir.filePath("gone.flv"), "找不到檔案" },
+        { "a movie named .flv", write("movie.flv", QByteArrayLiteral("FWS\x06\x10\x00\x00\x00")), "這不是 Flash 動畫或視訊檔案" },
+        { "truncated to nothing", write("empty.flv", {}), "檔案已損毀，無法播放" },
+        { "header cut off", write("cut.flv", QByteArrayLiteral("FLV\x01\x05")), "檔案已損毀，無法播放" },
+        { "a good video afterwards", Clips::get().withDuration, "" },
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        open(c.path);
+        EXPECT_EQ(control->Window()->accessibleDescription().section(u'\n', 0, 0).toStdString(), c.message);
+        send("pauseVideo");
+        send("seekVideo", 1);
+    }
 }
 
 TEST_F(ControlVideo, MissingVideoAndOddRequestsAreHarmless)

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "Corpus.h"
 #include "FlvBuilder.h"
 #include "MediaFixtures.h"
 
@@ -62,6 +63,7 @@ std::unique_ptr<FlvDemuxer> openBytes(const std::vector<std::uint8_t>& bytes)
 // the timing of the tags, as another reader reports them.
 TEST(FlvDemuxerCorpusTest, ReadsEveryFile)
 {
+    VELMORA_SKIP_WITHOUT_CORPUS();
     struct Case {
         const char* file;
         int videoCodec;   // -1: no video
@@ -110,6 +112,7 @@ TEST(FlvDemuxerCorpusTest, ReadsEveryFile)
 
 TEST(FlvDemuxerCorpusTest, BrokenTimestampsAreReadAsTheyAre)
 {
+    VELMORA_SKIP_WITHOUT_CORPUS();
     // Sound whose timestamps start near 4151 seconds.
     auto demuxer = FlvDemuxer::openFile(velmora::testing::corpusPath(
         "flv/ruffle__from_gnash__misc-ming.all__NetStream-SquareTest__audio_timewarp.flv"));

@@ -2,6 +2,7 @@
 // to a silent output that runs on the wall clock.
 #include <gtest/gtest.h>
 
+#include "Corpus.h"
 #include "MediaFixtures.h"
 
 #include <velmora/flv/FlvDemuxer.h>
@@ -10,6 +11,7 @@
 #include <velmora/sound/Mixer.h>
 
 #include <atomic>
+#include <cstdio>
 #include <chrono>
 #include <cmath>
 #include <mutex>
@@ -166,6 +168,10 @@ TEST_F(FlvPlaybackTest, PlaysEachKindOfFileToTheEnd)
     for (const auto& testCase : cases) {
         SCOPED_TRACE(testCase.what);
         ASSERT_FALSE(testCase.path.empty());
+        if (testCase.path.starts_with(velmora::testing::corpusDir()) && !velmora::testing::haveCorpus()) {
+            std::printf("skipped \"%s\": %s\n", testCase.what, velmora::testing::noCorpusMessage().c_str());
+            continue;
+        }
         log.ended = false;
         {
             std::lock_guard lock(log.mutex);

@@ -15,10 +15,11 @@ namespace {
 class TraceHost final : public swf::PlayerHost {
 public:
     void trace(const std::string& line) override { lines.push_back(line); }
-    void getURL(const std::string& url, const std::string& target, const std::string&) override
+    void fsCommand(const std::string& command, const std::string& args) override
     {
-        urls.push_back(url + "|" + target);
+        urls.push_back("FSCommand:" + command + "|" + args);
     }
+    void openUrl(const std::string& url, const std::string& target) override { urls.push_back(url + "|" + target); }
     std::vector<std::string> lines;
     std::vector<std::string> urls;
 };

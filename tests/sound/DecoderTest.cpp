@@ -1,3 +1,4 @@
+#include "Corpus.h"
 #include "CorpusSound.h"
 
 #include <velmora/sound/AdpcmDecoder.h>
@@ -45,6 +46,7 @@ double dominantFrequency(const PcmBuffer& pcm)
 // decoded sample of these 11 kHz mono sounds; it matches bit for bit.
 TEST(AdpcmDecoder, MatchesTheReferenceAtEveryCodeSize)
 {
+    VELMORA_SKIP_WITHOUT_CORPUS();
     for (const char* name : { "adpcm-3-2", "adpcm-4-2", "adpcm-5-2" }) {
         SCOPED_TRACE(name);
         auto tag = test::firstDefineSound(kCorpus + "/swfdec/sound/" + name + ".swf");
@@ -158,6 +160,7 @@ TEST(SoundDecoder, Mp3SeekSamplesAndSampleCountTrim)
 // Broken data never crashes or hangs; it gives what can be decoded.
 TEST(SoundDecoder, MalformedData)
 {
+    VELMORA_SKIP_WITHOUT_CORPUS();
     auto mp3 = readFile(kData + "/tone22k.mp3");
     mp3.insert(mp3.begin(), { 0, 0 });
     auto const adpcm = test::firstDefineSound(kCorpus + "/swfdec/sound/adpcm-4-2.swf");

@@ -1,6 +1,7 @@
 // The sound of movies played by the SWF player: event sounds from the corpus
 // and a stream sound in a movie built here, with the timeline following it.
 
+#include "Corpus.h"
 #include <velmora/sound/AudioFormat.h>
 #include <velmora/sound/Mixer.h>
 #include <velmora/sound/MovieSound.h>
@@ -130,6 +131,7 @@ struct Rig {
 
 TEST(SwfSoundHost, EventSoundOfACorpusMovie)
 {
+    VELMORA_SKIP_WITHOUT_CORPUS();
     Rig rig;
     rig.sound.setCaptureFrame(1);
     auto player = swf::Player::loadFile(kCorpus + "/swfdec/sound/adpcm-4-2.swf", &rig.host);
@@ -300,6 +302,7 @@ TEST(SwfSoundHost, Mp3StreamPlaysContinuously)
 // our player starts in that frame over 10 frames.
 TEST(SwfSoundHost, SwfdecSoundReferences)
 {
+    VELMORA_SKIP_WITHOUT_CORPUS();
     namespace fs = std::filesystem;
     std::regex const pattern(R"((.+\.swf)\.(\d{1,6})\.(\d{1,6})\.raw)");
     int checked = 0;

@@ -51,6 +51,7 @@ public:
     SwfBuilder& defineSprite(std::uint16_t id, const SwfBuilder& inner);
 
     const std::vector<std::uint8_t>& tags() const { return m_tags; }
+    std::uint8_t version() const { return m_version; }
     std::uint16_t frames() const { return m_frames; }
 
     std::vector<std::uint8_t> fws() const;

@@ -57,13 +57,19 @@ TEST(Timeline, PlaceMoveReplaceRemove)
     b.place(1, -1, true, 200).showFrame(); // move keeps the character
     b.place(1, 2, true).showFrame(); // replace keeps the matrix
     b.remove(2).place(3, -1, true, 5).showFrame(); // remove; a move of nothing is ignored
-    b.place(1, 1, false, 7).showFrame(); // place on an occupied depth: a new object
+    b.place(1, 1, false, 7).showFrame(); // place on an occupied depth: the new object goes beneath
     b.end();
     auto p = load(b);
-    std::vector<std::string> expected { "1:1@100 2:1@10", "1:1@200 2:1@10", "1:2@200 2:1@10", "1:2@200", "1:1@7" };
+    std::vector<std::string> expected { "1:1@100 2:1@10", "1:1@200 2:1@10", "1:2@200 2:1@10", "1:2@200", "1:2@200" };
     for (std::size_t f = 0; f < expected.size(); ++f) {
         EXPECT_EQ(p->currentFrame(), f);
         EXPECT_EQ(describe(p->displayList()), expected[f]) << "frame " << f;
+        if (f == 4) {
+            const auto& under = p->displayList().at(1).underneath;
+            ASSERT_EQ(under.size(), 1u);
+            EXPECT_EQ(under[0].characterId, 1);
+            EXPECT_EQ(under[0].matrix.translateX, 7);
+        }
         p->advance();
     }
 }

@@ -203,9 +203,18 @@ TEST(TransportCommands, EachCommandInEachState)
         { "flv stop", Start::Flv, { stop }, Concat({ { kPauseVideo, kStopVideo }, kReset }), true, false },
         { "flv stop twice", Start::Flv, { stop, stop }, Concat({ { kPauseVideo, kStopVideo }, kReset, kReset }), true,
             false },
-        { "flv pause, play, play", Start::Flv, { pause, play, play }, { kPauseVideo, kPauseVideo, kPauseVideo }, false,
+        // Play only resumes and Pause only pauses, by the host's paused flag.
+        { "flv pause, play, play", Start::Flv, { pause, play, play },
+            { kPauseVideo, kPauseVideo, "SetVariable(flv_url,/v/a.flv)" }, false, false },
+        { "flv pause, pause", Start::Flv, { pause, pause }, { kPauseVideo }, false, true },
+        { "flv play, pause, pause, play", Start::Flv, { play, pause, pause, play },
+            { "SetVariable(flv_url,/v/a.flv)", kPauseVideo, kPauseVideo }, false, false },
+        { "flv paused: fast back then play", Start::FlvPaused, { back, play }, { FastBack(10), kPauseVideo }, false, false },
+        // Fast play sets a paused video going, so Pause pauses it after.
+        { "flv paused: fast play then pause", Start::FlvPaused, { forward, pause }, { FastPlay(3), kPauseVideo }, false,
             true },
-        { "flv paused: fast back then play", Start::FlvPaused, { back, play }, { FastBack(10), kPauseVideo }, false, true },
+        { "flv paused: fast play then play", Start::FlvPaused, { forward, play },
+            { FastPlay(3), "SetVariable(flv_url,/v/a.flv)" }, false, false },
         { "flv paused: stop", Start::FlvPaused, { stop }, Concat({ { kPauseVideo, kStopVideo }, kReset }), true, false },
     };
     for (const Row& row : rows) {

@@ -103,6 +103,7 @@ void FormFixture::Create()
             platform::InstallMessageHook(newHook);
         hook = std::move(newHook);
     };
+    services.rememberFile = [this](const QString& path) { remembered.push_back(path); };
     services.messages = messages;
     services.openDialog = dialog;
     form = std::make_unique<ui::TFlashForm>(std::move(services));

@@ -78,6 +78,9 @@ struct FormFixture {
     // Adjusts each control as it is made.
     std::function<void(FakeFlash&)> configureControl;
 
+    // Files whose folder the window asked to remember, in order.
+    std::vector<QString> remembered;
+
     std::vector<std::unique_ptr<FakeFlash>> controls;
     std::shared_ptr<RecordingMessages> messages;
     std::shared_ptr<ScriptedOpenDialog> dialog;

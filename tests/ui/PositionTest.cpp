@@ -223,3 +223,43 @@ TEST(Scrubbing, KeysMoveTheBarWithoutSeekingInFlvMode)
     EXPECT_EQ(bar->Position(), 1);
     EXPECT_EQ(f.Take(), Log {});
 }
+
+// A tick costs little, but waking the program a thousand times a second does
+// not: while the frame stands still the timer slows down, and the first tick
+// that sees the frame move brings back the 1 ms pace.
+TEST(PositionTimer, SlowsWhileTheFrameStandsStill)
+{
+    FormFixture f;
+    f.Create();
+    f.Flash().totalFrames = 100;
+    f.Flash().frameNum = 7;
+    f.Open("/m/a.swf");
+    f.Flash().playing = true;
+    ASSERT_TRUE(f.Form().Timer->isActive());
+    // Only the test ticks from here on; the first one finds the movie on
+    // frame 7.
+    f.Form().Timer->stop();
+    Tick(f);
+    for (int i = 0; i < ui::kQuietTicksBeforeSlowing; ++i) {
+        EXPECT_EQ(f.Form().Timer->interval(), ui::kTimerInterval) << "tick " << i;
+        Tick(f);
+    }
+    EXPECT_EQ(f.Form().Timer->interval(), ui::kQuietTimerInterval);
+    f.Take();
+    // Each tick still reads the frame and sets the bar.
+    f.Flash().frameNum = 8;
+    Tick(f);
+    EXPECT_EQ(f.Take(), (Log { "FrameNum?", "Playing?" }));
+    EXPECT_EQ(f.Form().FPosBar->Position(), 8);
+    EXPECT_EQ(f.Form().Timer->interval(), ui::kTimerInterval);
+
+    // Stop and the next Open start again at the 1 ms pace.
+    for (int i = 0; i <= ui::kQuietTicksBeforeSlowing; ++i)
+        Tick(f);
+    ASSERT_EQ(f.Form().Timer->interval(), ui::kQuietTimerInterval);
+    f.Run(&TFlashForm::StopToolButtonClick);
+    EXPECT_FALSE(f.Form().Timer->isActive());
+    f.Open("/m/b.swf");
+    EXPECT_TRUE(f.Form().Timer->isActive());
+    EXPECT_EQ(f.Form().Timer->interval(), ui::kTimerInterval);
+}

@@ -151,29 +151,35 @@ TEST(HelpCommands, AboutHomePageAndExit)
     EXPECT_FALSE(form.isVisible());
 }
 
-TEST(Volume, StartupReadAndWritesPerStep)
+TEST(Volume, StartupOnlyReadsAndEachStepWrites)
 {
     struct Row {
         std::uint16_t speakers;
         int position;
-        Log writes;
     };
-    const Row rows[] = {
-        { 0, 0, {} },
-        { 4095, 0, {} },
-        { 4096, 1, { "volume= 0 4369" } },
-        { 30000, 7, { "volume= 0 30583" } },
-        { 50000, 10, { "volume= 0 43690" } },
-        { 65535, 10, { "volume= 0 43690" } },
-    };
+    // Start-up shows the speakers' volume and writes nothing back.
+    const Row rows[] = { { 0, 0 }, { 4095, 0 }, { 4096, 1 }, { 30000, 7 }, { 50000, 10 }, { 65535, 10 } };
     for (const Row& row : rows) {
         SCOPED_TRACE(row.speakers);
         FormFixture f;
         f.speakerVolume = row.speakers;
         f.Create();
         Log log = f.Take();
-        EXPECT_EQ(Log(log.begin() + 7, log.end()), row.writes);
+        ASSERT_FALSE(log.empty());
+        EXPECT_EQ(log.back(), "volume? 0");
         EXPECT_EQ(f.Form().tbVolume->Position(), row.position);
+    }
+
+    // The user's own move writes the step's value.
+    {
+        FormFixture f;
+        f.speakerVolume = 30000;
+        f.Create();
+        f.Take();
+        QTest::keyClick(f.Form().tbVolume, Qt::Key_Right);
+        Log writes = f.Take();
+        ASSERT_FALSE(writes.empty());
+        EXPECT_EQ(writes.back(), "volume= 0 34952");
     }
 
     FormFixture f;

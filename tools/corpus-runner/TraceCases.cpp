@@ -4,6 +4,7 @@
 #include <velmora/swf/Player.h>
 
 #include <algorithm>
+#include <cctype>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
@@ -29,10 +30,21 @@ public:
     void trace(const std::string& line) override
     {
         // A movie that traces without end is cut off; the comparison fails.
-        if (output.size() < (16u << 20))
+        if (!quit && output.size() < (16u << 20))
             output += line + "\n";
     }
+    // The standalone reference player closes on fscommand("quit"): nothing
+    // after it is heard.
+    void fsCommand(const std::string& command, const std::string&) override
+    {
+        std::string lower = command;
+        for (auto& c : lower)
+            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        if (lower == "quit")
+            quit = true;
+    }
     std::string output;
+    bool quit { false };
 };
 
 // The first differing line, for the report.

@@ -54,6 +54,14 @@ void TApplication::Terminate()
         QMetaObject::invokeMethod(app, &QCoreApplication::quit, Qt::QueuedConnection);
 }
 
+int TApplication::Run()
+{
+    const int status = QCoreApplication::exec();
+    if (m_terminated)
+        return status != 0 ? status : 1;
+    return status;
+}
+
 void TApplication::ProcessMessages()
 {
     QCoreApplication::processEvents(QEventLoop::AllEvents);

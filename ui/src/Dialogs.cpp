@@ -1,5 +1,7 @@
 #include <velmora/ui/Dialogs.h>
 
+#include <velmora/ui/Desktop.h>
+
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
@@ -71,6 +73,10 @@ std::optional<QString> QtOpenDialog::Execute()
     const QStringList filters = QtNameFilters(QString::fromUtf16(kOpenDialogFilter));
     dialog.setNameFilters(filters);
     dialog.selectNameFilter(filters.value(0));
+    if (m_recent) {
+        if (const QString folder = m_recent->Folder(); !folder.isEmpty())
+            dialog.setDirectory(folder);
+    }
     if (dialog.exec() != QDialog::Accepted)
         return std::nullopt;
     const QStringList files = dialog.selectedFiles();

@@ -9,6 +9,7 @@
 #include <velmora/platform/WindowStyle.h>
 #include <velmora/ui/Application.h>
 #include <velmora/ui/Conversions.h>
+#include <velmora/ui/Desktop.h>
 #include <velmora/ui/Pictures.h>
 #include <velmora/ui/ToolBar.h>
 
@@ -16,6 +17,9 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMimeData>
 #include <QFile>
 #include <QLabel>
 #include <QMenu>
@@ -27,6 +31,7 @@
 
 #include <cmath>
 #include <limits>
+#include <optional>
 
 namespace velmora::ui {
 
@@ -68,8 +73,11 @@ void FillInDefaults(TFlashFormServices& s, QWidget* owner)
         s.installMessageHook = platform::InstallMessageHook;
     if (!s.messages)
         s.messages = std::make_shared<QtMessagePresenter>(owner);
+    auto recent = std::make_shared<TRecentFolder>();
     if (!s.openDialog)
-        s.openDialog = std::make_shared<QtOpenDialog>(owner);
+        s.openDialog = std::make_shared<QtOpenDialog>(owner, recent);
+    if (!s.rememberFile)
+        s.rememberFile = [recent](const QString& path) { recent->Remember(path); };
 }
 
 }
@@ -157,13 +165,15 @@ void TFlashForm::CreateLayout()
 
     Timer = new QTimer(this);
     Timer->setObjectName(QStringLiteral("Timer"));
-    Timer->setInterval(1);
+    Timer->setInterval(kTimerInterval);
     Timer->setTimerType(Qt::PreciseTimer);
     connect(Timer, &QTimer::timeout, this, [this] { Guarded([this] { TimerTimer(Timer); }); });
 
     // The designed client area, with the menu above it.
     resize(kClientWidth, kClientHeight + MainMenu->sizeHint().height());
     ArrangeWindow();
+    // Files dropped anywhere on the window open as the Open command's do.
+    setAcceptDrops(true);
 }
 
 void TFlashForm::Bind(QAction* action, void (TFlashForm::*handler)(QObject*))
@@ -316,6 +326,36 @@ void TFlashForm::resizeEvent(QResizeEvent* event)
     ArrangeWindow();
 }
 
+namespace {
+
+// The local file a drag carries: the first of its addresses.
+std::optional<QString> DraggedFile(const QMimeData* data)
+{
+    if (!data || !data->hasUrls() || data->urls().isEmpty() || !data->urls().front().isLocalFile())
+        return std::nullopt;
+    return data->urls().front().toLocalFile();
+}
+
+}
+
+void TFlashForm::dragEnterEvent(QDragEnterEvent* event)
+{
+    if (DraggedFile(event->mimeData()))
+        event->acceptProposedAction();
+}
+
+void TFlashForm::dropEvent(QDropEvent* event)
+{
+    const std::optional<QString> file = DraggedFile(event->mimeData());
+    if (!file)
+        return;
+    event->acceptProposedAction();
+    // Opened once the drop is over, so that the program that dragged it is
+    // not kept waiting by a message box.
+    QMetaObject::invokeMethod(
+        this, [this, path = *file] { Guarded([&] { OpenFile(path); }); }, Qt::QueuedConnection);
+}
+
 void TFlashForm::SetMenuAttached(bool attached)
 {
     if (attached == m_menuAttached)
@@ -461,8 +501,10 @@ void TFlashForm::FormCreate(QObject*)
         Guarded([&] { AppMessage(message, handled); });
     });
     m_hookInstalled = true;
+    // The bar only shows the speakers' volume here: moving it to show it
+    // writes nothing back, or starting the player would change the volume.
     const std::uint16_t volume = m_services.getLineVolume(audio::kLineSpeakers);
-    tbVolume->SetPosition(static_cast<int>(std::floor(volume / 4096.0)));
+    tbVolume->SetPosition(static_cast<int>(std::floor(volume / 4096.0)), TTrackBar::ChangeNotice::Quiet);
 }
 
 // --- full screen, help and exit -----------------------------------------
@@ -526,8 +568,14 @@ void TFlashForm::OpenToolButtonClick(QObject*)
     const std::optional<QString> chosen = m_services.openDialog->Execute();
     if (!chosen)
         return;
+    OpenFile(*chosen);
+}
+
+void TFlashForm::OpenFile(const QString& path)
+{
     StopToolButtonClick(this);
-    FFileName = *chosen;
+    FFileName = path;
+    m_services.rememberFile(FFileName);
     const QString extension = LowerAscii(ExtractFileExt(FFileName));
     if (extension != u".flv" && extension != u".swf") {
         ShowMessage(MessageKind::Information, QStringLiteral("Please select one \".swf\" or \".flv\" Flash file."));
@@ -543,6 +591,7 @@ void TFlashForm::OpenToolButtonClick(QObject*)
         FPosBar->SetPosition(0);
         FFlash->Stop();
         FFlash->Play();
+        ResetTimerPace();
         Timer->start();
         return;
     }
@@ -581,10 +630,16 @@ void TFlashForm::PlayToolButtonClick(QObject*)
         if (!FFlash->Playing())
             FFlash->Play();
     }
-    if (!FSwfMode && !FVideoPaused)
-        FFlash->SetVariable(QString::fromUtf16(flash::kFlvUrlVariable), FFileName);
-    if (!FSwfMode && FVideoPaused)
-        PauseToolButtonClick(this);
+    if (FSwfMode)
+        return;
+    // The pause request switches between paused and playing, so Play sends
+    // it only to a video that the host paused: Play never pauses.
+    if (FVideoPaused) {
+        SendRequest(flash::kPauseVideoRequest);
+        FVideoPaused = false;
+        return;
+    }
+    FFlash->SetVariable(QString::fromUtf16(flash::kFlvUrlVariable), FFileName);
 }
 
 void TFlashForm::PauseToolButtonClick(QObject*)
@@ -595,7 +650,9 @@ void TFlashForm::PauseToolButtonClick(QObject*)
         if (FFlash->Playing())
             FFlash->StopPlay();
     }
-    if (!FSwfMode) {
+    // Pause only pauses: a video the host paused already gets no request,
+    // which would resume it.
+    if (!FSwfMode && !FVideoPaused) {
         SendRequest(flash::kPauseVideoRequest);
         FVideoPaused = true;
     }
@@ -614,6 +671,7 @@ void TFlashForm::StopToolButtonClick(QObject*)
     FFlash->Stop();
     FPosBar->SetPosition(0);
     Timer->stop();
+    ResetTimerPace();
     FFlash->SetBGColor(QString());
     FFlash->SetBackgroundColor(0);
     FSwfMode = true;
@@ -628,8 +686,12 @@ void TFlashForm::FastBackToolButtonClick(QObject*)
 
 void TFlashForm::FastPlayToolButtonClick(QObject*)
 {
-    if (!FSwfMode)
-        SendRequest(flash::kFastPlayVideoRequest, 3);
+    if (FSwfMode)
+        return;
+    SendRequest(flash::kFastPlayVideoRequest, 3);
+    // Fast play sets a paused video going: it is paused no longer, and the
+    // next Pause must pause it.
+    FVideoPaused = false;
 }
 
 // --- notifications, position and scrubbing -------------------------------
@@ -668,12 +730,38 @@ void TFlashForm::TimerTimer(QObject*)
         return;
     Application().ProcessMessages();
     if (FFileName != kIdle) {
-        FPosBar->SetPosition(FFlash->FrameNum());
+        const int frame = FFlash->FrameNum();
+        FPosBar->SetPosition(frame);
+        PaceTimer(frame);
         Application().ProcessMessages();
     } else {
         Application().ProcessMessages();
         FFlash->Stop();
     }
+}
+
+void TFlashForm::PaceTimer(int frame)
+{
+    // Every tick wakes the whole program, which costs more than the tick's
+    // own work. While the frame stands still (a halted or one-frame movie)
+    // the ticks come less often; the first tick that sees the frame move
+    // brings back the 1 ms pace.
+    if (frame != m_lastTickFrame) {
+        m_lastTickFrame = frame;
+        m_quietTicks = 0;
+        if (Timer->interval() != kTimerInterval)
+            Timer->setInterval(kTimerInterval);
+        return;
+    }
+    if (++m_quietTicks == kQuietTicksBeforeSlowing)
+        Timer->setInterval(kQuietTimerInterval);
+}
+
+void TFlashForm::ResetTimerPace()
+{
+    m_quietTicks = 0;
+    m_lastTickFrame = -1;
+    Timer->setInterval(kTimerInterval);
 }
 
 void TFlashForm::TrackBarChange(QObject*)

@@ -50,13 +50,14 @@ TTrackBar::TTrackBar(QWidget* owner, const QString& name)
     connect(this, &QAbstractSlider::actionTriggered, this, [this](int) { ++m_steps; });
 }
 
-void TTrackBar::SetPosition(int position)
+void TTrackBar::SetPosition(int position, ChangeNotice notice)
 {
     position = std::clamp(position, minimum(), std::max(minimum(), maximum()));
     if (position == value())
         return;
     setValue(position);
-    Changed();
+    if (notice == ChangeNotice::Raise)
+        Changed();
 }
 
 void TTrackBar::SetMax(int newMaximum)

@@ -11,19 +11,27 @@
 
 namespace velmora::swf {
 
-Player::Player(std::unique_ptr<Movie> movie, PlayerHost* host, const script::ScriptLimits& scriptLimits, FirstFrame firstFrame)
+Player::Player(std::unique_ptr<Movie> movie, PlayerHost* host, const script::ScriptLimits& scriptLimits, FirstFrame firstFrame,
+    const MovieEnvironment& environment)
     : m_movie(std::move(movie))
 {
     m_context.movie = m_movie.get();
     m_context.host = host;
+    m_fonts = std::make_unique<text::FontBook>(m_movie.get());
+    m_context.fonts = m_fonts.get();
     if (host)
         host->movieLoaded(*m_movie);
     m_scripts = std::make_unique<script::MovieScripts>(m_context, scriptLimits);
+    if (!environment.moviePath.empty())
+        m_scripts->setMoviePath(environment.moviePath);
+    m_scripts->setSharedObjectRoot(environment.sharedObjectRoot);
     m_context.scripts = m_scripts.get();
     m_root = std::make_unique<TimelineInstance>(m_context, m_movie->root, 0, 0);
     m_scripts->setRoot(m_root.get());
     m_input = std::make_unique<input::InputDispatcher>(*m_movie, *m_root, m_context);
     m_input->setScripts(m_scripts.get());
+    m_fieldInput = std::make_unique<script::FieldInput>(*m_scripts);
+    m_input->setTextInput(m_fieldInput.get());
     m_scripts->setInput(m_input.get());
     m_root->start();
     m_firstFramePending = true;
@@ -33,6 +41,7 @@ Player::Player(std::unique_ptr<Movie> movie, PlayerHost* host, const script::Scr
 
 Player::~Player()
 {
+    m_scripts->movieClosing();
     if (m_context.host)
         m_context.host->stopAllSounds();
     m_scripts->setInput(nullptr);
@@ -43,13 +52,13 @@ Player::~Player()
 }
 
 Result<std::unique_ptr<Player>> Player::load(std::vector<std::uint8_t> bytes, PlayerHost* host, const LoadLimits& limits,
-    const script::ScriptLimits& scriptLimits, FirstFrame firstFrame)
+    const script::ScriptLimits& scriptLimits, FirstFrame firstFrame, const MovieEnvironment& environment)
 {
     Movie parsed = VELMORA_TRY(parseMovie(bytes, limits));
     bytes.clear();
     bytes.shrink_to_fit();
     auto movie = std::make_unique<Movie>(std::move(parsed));
-    return std::unique_ptr<Player>(new Player(std::move(movie), host, scriptLimits, firstFrame));
+    return std::unique_ptr<Player>(new Player(std::move(movie), host, scriptLimits, firstFrame, environment));
 }
 
 namespace {
@@ -97,10 +106,10 @@ Result<std::vector<std::uint8_t>> readFile(const std::string& path, std::size_t 
 }
 
 Result<std::unique_ptr<Player>> Player::loadFile(
-    const std::string& path, PlayerHost* host, std::size_t maxFileSize, FirstFrame firstFrame)
+    const std::string& path, PlayerHost* host, std::size_t maxFileSize, FirstFrame firstFrame, const std::string& sharedObjectRoot)
 {
     auto bytes = VELMORA_TRY(readFile(path, maxFileSize));
-    return load(std::move(bytes), host, {}, {}, firstFrame);
+    return load(std::move(bytes), host, {}, {}, firstFrame, MovieEnvironment { path, sharedObjectRoot });
 }
 
 }

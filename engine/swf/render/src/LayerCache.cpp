@@ -125,6 +125,14 @@ bool addObject(Digest& digest, const Movie& movie, const DisplayObject& object, 
     digest.add(std::uint64_t(object.filters.size()));
     for (const Filter& filter : object.filters)
         digest.add(filter);
+    // Text fields change with their text and caret; script masks follow
+    // another clip. Neither is kept.
+    if (object.field || !object.mask.expired() || object.isMask)
+        return false;
+    digest.flags({ object.scrollRect.has_value() });
+    if (const auto& r = object.scrollRect)
+        for (std::int32_t v : { r->xMin, r->yMin, r->xMax, r->yMax })
+            digest.add(std::uint64_t(std::uint32_t(v)));
     return addContent(digest, movie, object.characterId, object.ratio, object.sprite.get(), depth + 1);
 }
 
@@ -135,15 +143,19 @@ bool addContent(Digest& digest, const Movie& movie, CharacterId id, std::uint16_
         return false;
     digest.add(std::uint64_t(id));
     const Character* character = movie.character(id);
-    if (!character)
-        return true;
-    if (std::holds_alternative<EditText>(*character) || std::holds_alternative<VideoStream>(*character))
+    if (character && (std::holds_alternative<EditText>(*character) || std::holds_alternative<VideoStream>(*character)))
         return false;
-    if (std::holds_alternative<MorphShape>(*character))
+    if (character && std::holds_alternative<MorphShape>(*character))
         digest.add(std::uint64_t(ratio));
+    // What scripts drew into a clip changes its revision.
+    if (sprite && sprite->drawing()) {
+        digest.add(reinterpret_cast<std::uintptr_t>(sprite->drawing()));
+        digest.add(sprite->drawing()->revision());
+    }
     // A sprite without an instance of its own is drawn as its first frame,
-    // which the file fixes; so are buttons.
-    if (std::holds_alternative<Sprite>(*character) && sprite) {
+    // which the file fixes; so are buttons. Clips that scripts made have no
+    // character and hold what scripts put there.
+    if ((!character || std::holds_alternative<Sprite>(*character)) && sprite) {
         const DisplayList& list = sprite->displayList();
         digest.add(std::uint64_t(list.size()));
         for (const auto& [key, child] : list) {

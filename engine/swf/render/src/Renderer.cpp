@@ -24,6 +24,9 @@ constexpr int kMaxNesting = 64;
 // Morph shapes are cached per ratio; a movie that morphs many shapes
 // continuously would otherwise grow the cache without end.
 constexpr std::size_t kMaxCachedMorphs = 512;
+// Shapes that scripts draw, cached by drawing and revision; clips that come
+// and go would otherwise leave their entries behind.
+constexpr std::size_t kMaxCachedDrawings = 1024;
 
 cairo_matrix_t multiply(const cairo_matrix_t& parent, const Matrix& child)
 {
@@ -58,11 +61,20 @@ struct Renderer::State {
     std::unordered_map<const Shape*, ShapeGeometry> shapes;
     std::map<std::pair<const MorphShape*, std::uint16_t>, ShapeGeometry> morphs;
     std::unordered_map<const Sprite*, DisplayList> staticSprites;
+    std::unordered_map<const Drawing*, std::pair<std::uint64_t, ShapeGeometry>> drawings;
     GlyphCache glyphs;
     VideoCache videos;
     LayerPool layers;
     FilterScratch filterScratch;
     LayerCache layerCache;
+    std::unique_ptr<text::FontBook> fonts;
+
+    text::FontBook& fontBook()
+    {
+        if (!fonts)
+            fonts = std::make_unique<text::FontBook>(movie);
+        return *fonts;
+    }
 
     void attach(const Movie& m, std::size_t maxBitmapBytes)
     {
@@ -91,6 +103,18 @@ struct Renderer::State {
             it = morphs.emplace(key, buildGeometry(interpolate(m, ratio))).first;
         }
         return it->second;
+    }
+
+    const ShapeGeometry& drawing(const Drawing& d)
+    {
+        auto it = drawings.find(&d);
+        if (it != drawings.end() && it->second.first == d.revision())
+            return it->second.second;
+        if (it == drawings.end() && drawings.size() >= kMaxCachedDrawings)
+            drawings.clear();
+        auto& slot = drawings[&d];
+        slot = { d.revision(), buildGeometry(d.shape()) };
+        return slot.second;
     }
 
     // The first frame of a sprite that has no playing instance (inside a
@@ -143,6 +167,12 @@ public:
     }
 
     FrameReport report() const { return { .objectsDrawn = m_objects, .cutShort = m_cutShort }; }
+
+    void setRoot(const DisplayList& root, const cairo_matrix_t& base)
+    {
+        m_root = &root;
+        m_base = base;
+    }
 
 private:
     void drawRange(const std::vector<const DisplayObject*>& items, std::size_t begin, std::size_t end,
@@ -257,11 +287,100 @@ private:
         return bytes;
     }
 
-    void drawObject(const DisplayObject& object, const cairo_matrix_t& parent, const ColorTransform& parentCx)
+    // Where a clip sits: its object and its parent's matrix, found by a walk
+    // from the root (masks set by scripts may live anywhere).
+    bool findClip(const DisplayList& list, const TimelineInstance* clip, const cairo_matrix_t& m, int depth,
+        const DisplayObject*& found, cairo_matrix_t& parent)
     {
+        if (depth > kMaxNesting)
+            return false;
+        for (const auto& [d, object] : list) {
+            (void)d;
+            if (object.sprite.get() == clip) {
+                found = &object;
+                parent = m;
+                return true;
+            }
+            if (object.sprite
+                && findClip(object.sprite->displayList(), clip, multiply(m, object.matrix), depth + 1, found, parent))
+                return true;
+        }
+        return false;
+    }
+
+    enum class MaskUse { Apply, Ignore };
+
+    // An object that a script masked with a clip: drawn through the clip's
+    // coverage, wherever the clip is.
+    void drawWithScriptMask(const DisplayObject& object, const TimelineInstance& mask, const cairo_matrix_t& parent,
+        const ColorTransform& parentCx)
+    {
+        const DisplayObject* maskObject = nullptr;
+        cairo_matrix_t maskParent;
+        if (!m_root || !findClip(*m_root, &mask, m_base, 0, maskObject, maskParent)) {
+            drawObject(object, parent, parentCx, MaskUse::Ignore);
+            return;
+        }
+        cairo_t* cr = m_context.cr;
+        CairoSurface coverage(cairo_recording_surface_create(CAIRO_CONTENT_ALPHA, nullptr));
+        {
+            CairoContext recorder(cairo_create(coverage.get()));
+            m_context.cr = recorder.get();
+            m_context.mode = DrawMode::Mask;
+            drawObject(*maskObject, maskParent, ColorTransform {}, MaskUse::Ignore);
+            m_context.mode = DrawMode::Normal;
+            m_context.cr = cr;
+        }
+        double x = 0, y = 0, width = 0, height = 0;
+        cairo_recording_surface_ink_extents(coverage.get(), &x, &y, &width, &height);
+        if (width <= 0 || height <= 0)
+            return;
+        CairoStateGuard guard(cr);
+        cairo_identity_matrix(cr);
+        cairo_rectangle(cr, std::floor(x), std::floor(y), std::ceil(x + width) - std::floor(x),
+            std::ceil(y + height) - std::floor(y));
+        cairo_clip(cr);
+        auto bytes = layerBytes();
+        if (!bytes)
+            return;
+        Layer layer(*this, *bytes, CAIRO_CONTENT_COLOR_ALPHA);
+        drawObject(object, parent, parentCx, MaskUse::Ignore);
+        CairoPattern content = layer.close();
+        cairo_set_source(cr, content.get());
+        cairo_mask_surface(cr, coverage.get(), 0, 0);
+    }
+
+    void drawObject(const DisplayObject& object, const cairo_matrix_t& parent, const ColorTransform& parentCx,
+        MaskUse maskUse = MaskUse::Apply)
+    {
+        if (m_context.mode == DrawMode::Normal && maskUse == MaskUse::Apply) {
+            if (object.isMask)
+                return;
+            if (auto mask = object.mask.lock()) {
+                drawWithScriptMask(object, *mask, parent, parentCx);
+                return;
+            }
+        }
+        for (const DisplayObject& below : object.underneath)
+            drawObject(below, parent, parentCx, maskUse);
         if (!object.visible && m_context.mode == DrawMode::Normal)
             return;
         cairo_matrix_t m = multiply(parent, object.matrix);
+        std::optional<CairoStateGuard> scrolled;
+        if (object.scrollRect) {
+            // Only the rectangle shows, moved to the object's origin.
+            const Rect& r = *object.scrollRect;
+            scrolled.emplace(m_context.cr);
+            cairo_set_matrix(m_context.cr, &m);
+            cairo_new_path(m_context.cr);
+            cairo_rectangle(m_context.cr, 0, 0, r.width(), r.height());
+            cairo_identity_matrix(m_context.cr);
+            cairo_clip(m_context.cr);
+            Matrix shift;
+            shift.translateX = -r.xMin;
+            shift.translateY = -r.yMin;
+            m = multiply(m, shift);
+        }
         ColorTransform cx = concatenate(parentCx, object.colorTransform);
         bool blended = object.blendMode != BlendMode::Normal && object.blendMode != BlendMode::Layer;
         if (m_context.mode == DrawMode::Normal && (blended || !object.filters.empty() || object.cacheAsBitmap)) {
@@ -271,20 +390,20 @@ private:
         if (m_context.mode == DrawMode::Normal && object.blendMode == BlendMode::Layer) {
             auto bytes = layerBytes();
             if (!bytes) {
-                drawCharacter(object.characterId, object.ratio, object.instanceId, object.sprite.get(), m, cx);
+                drawCharacter(object.characterId, object.ratio, object.instanceId, object.sprite.get(), m, cx, object.field.get());
                 return;
             }
             Layer layer(*this, *bytes, CAIRO_CONTENT_COLOR_ALPHA);
             bool wasInLayer = m_inLayer;
             m_inLayer = true;
-            drawCharacter(object.characterId, object.ratio, object.instanceId, object.sprite.get(), m, cx);
+            drawCharacter(object.characterId, object.ratio, object.instanceId, object.sprite.get(), m, cx, object.field.get());
             m_inLayer = wasInLayer;
             CairoPattern drawn = layer.close();
             cairo_set_source(m_context.cr, drawn.get());
             cairo_paint(m_context.cr);
             return;
         }
-        drawCharacter(object.characterId, object.ratio, object.instanceId, object.sprite.get(), m, cx);
+        drawCharacter(object.characterId, object.ratio, object.instanceId, object.sprite.get(), m, cx, object.field.get());
     }
 
     // Filters, blend modes and cached bitmaps work on the object's own
@@ -303,7 +422,7 @@ private:
         if (m_layers >= m_limits.maxLayerNesting) {
             // Too many layers already: the object draws plainly.
             m_cutShort = true;
-            drawCharacter(object.characterId, object.ratio, object.instanceId, object.sprite.get(), m, cx);
+            drawCharacter(object.characterId, object.ratio, object.instanceId, object.sprite.get(), m, cx, object.field.get());
             return;
         }
         double pixelScale = m_context.stageScale * 20;
@@ -335,7 +454,7 @@ private:
             m_visible = visible.grown(reach);
             m_context.cr = recorder.get();
             ++m_layers;
-            drawCharacter(object.characterId, object.ratio, object.instanceId, object.sprite.get(), m, cx);
+            drawCharacter(object.characterId, object.ratio, object.instanceId, object.sprite.get(), m, cx, object.field.get());
             --m_layers;
             m_context.cr = cr;
             m_visible = outerVisible;
@@ -413,7 +532,7 @@ private:
     }
 
     void drawCharacter(CharacterId id, std::uint16_t ratio, std::uint64_t instanceId, const TimelineInstance* sprite,
-        const cairo_matrix_t& m, const ColorTransform& cx)
+        const cairo_matrix_t& m, const ColorTransform& cx, text::EditField* field = nullptr)
     {
         // Every character drawn counts, however it was reached: a tree of
         // sprites drawn from their definitions, or of button states, grows
@@ -423,7 +542,19 @@ private:
             return;
         }
         ++m_objects;
+        if (field) {
+            drawTextField(*field, m, cx, m_context, m_state.glyphs);
+            return;
+        }
         const Character* character = m_movie.character(id);
+        // A playing clip (also one that a script made from nothing) draws
+        // what scripts drew into it, then its display list.
+        if (sprite && !(character && std::holds_alternative<Button>(*character))) {
+            if (const Drawing* drawing = sprite->drawing(); drawing && !drawing->empty())
+                drawGeometry(m_state.drawing(*drawing), m, cx, m_context);
+            drawList(sprite->displayList(), m, cx);
+            return;
+        }
         if (!character)
             return;
         if (const auto* shape = std::get_if<Shape>(character)) {
@@ -432,8 +563,11 @@ private:
             drawGeometry(m_state.morph(*morph, ratio), m, cx, m_context);
         } else if (const auto* text = std::get_if<StaticText>(character)) {
             drawStaticText(*text, m_movie, multiply(m, text->matrix), cx, m_context, m_state.glyphs);
-        } else if (const auto* field = std::get_if<EditText>(character)) {
-            drawEditText(*field, m_movie, m, cx, m_context, m_state.glyphs);
+        } else if (const auto* definition = std::get_if<EditText>(character)) {
+            // A field without a playing instance (inside a button) shows
+            // its initial text.
+            text::EditField still(*definition, m_state.fontBook());
+            drawTextField(still, m, cx, m_context, m_state.glyphs);
         } else if (const auto* definition = std::get_if<Sprite>(character)) {
             if (sprite)
                 drawList(sprite->displayList(), m, cx);
@@ -528,6 +662,8 @@ private:
     int m_layers { 0 };
     std::size_t m_layerBytes { 0 };
     std::size_t m_objects { 0 };
+    const DisplayList* m_root { nullptr };
+    cairo_matrix_t m_base {};
     bool m_cutShort { false };
 };
 
@@ -559,6 +695,7 @@ FrameReport Renderer::render(const Player& player, cairo_t* cr, const Matrix& st
         return {};
     double stageScale = std::sqrt(std::fabs(base.xx * base.yy - base.xy * base.yx));
     FrameWalker walker(*m_state, m_options, cr, stageScale);
+    walker.setRoot(player.displayList(), base);
     walker.drawList(player.displayList(), base, ColorTransform {});
     FrameReport report = walker.report();
     m_state->layerCache.endFrame();

@@ -3,6 +3,7 @@
 // the global functions and the MovieClip timeline methods.
 
 #include "Internal.h"
+#include "TextFormats.h"
 
 #include <algorithm>
 #include <cctype>
@@ -957,6 +958,28 @@ void installBuiltins(Interpreter& in)
 
     installDate(in);
     installSound(in);
+    installTextField(in);
+    installTextFormat(in);
+    installWatch(in);
+    installBroadcaster(in);
+    installTimers(in);
+    installXmlNode(in);
+    installXml(in);
+    installLoadVars(in);
+    installSharedObject(in);
+    installColor(in);
+    // The flash.* packages came with version 8.
+    if (in.version() >= 8) {
+        installPoint(in);
+        installRectangle(in);
+        installMatrix(in);
+        installColorTransform(in);
+        installTransform(in);
+    }
+    installStage(in);
+    installSystem(in);
+    installExternalInterface(in);
+    installMovieClip(in);
     installKey(in);
     installMouse(in);
     installSelection(in);

@@ -126,6 +126,12 @@ void Heap::mark(Object* root)
         for (const auto& v : o->elements)
             visit(v.asObject());
         visit(o->primitive.asObject());
+        for (const auto& v : o->internals)
+            visit(v.asObject());
+        for (const auto& w : o->watchers) {
+            visit(w.callback);
+            visit(w.userData.asObject());
+        }
         if (o->script)
             for (Object* s : o->script->scope)
                 visit(s);

@@ -16,6 +16,61 @@ constexpr int maxPrototypeDepth = 256;
 // Add the Date and Sound classes to the global object.
 void installDate(Interpreter&);
 void installSound(Interpreter&);
+// The library classes, each in a file of its own.
+void installBroadcaster(Interpreter&);
+void installTimers(Interpreter&);
+void installXmlNode(Interpreter&);
+void installXml(Interpreter&);
+void installLoadVars(Interpreter&);
+void installSharedObject(Interpreter&);
+void installColor(Interpreter&);
+void installPoint(Interpreter&);
+void installRectangle(Interpreter&);
+void installMatrix(Interpreter&);
+void installColorTransform(Interpreter&);
+void installTransform(Interpreter&);
+void installStage(Interpreter&);
+void installSystem(Interpreter&);
+void installExternalInterface(Interpreter&);
+
+// XML.load and LoadVars.load: the file's text reaches onData on a later tick.
+Value startObjectLoad(Interpreter&, Object* self, ValueList& args);
+
+// URL-encoded variables (a=1&b=2) set on `target`.
+void decodeVariables(Interpreter&, Object* target, const std::string& text);
+// loadVariables: the file's variables land on the clip on a later tick.
+void requestClipVariables(Interpreter&, Object* clip, const std::string& url);
+// Appends one character as UTF-8.
+void appendUtf8(std::string& out, unsigned codePoint);
+// A loaded file's bytes as script text: a UTF-8 byte order mark dropped,
+// UTF-16 (either order, by its mark) converted.
+std::string loadedText(const std::vector<std::uint8_t>&);
+
+// The + of scripts: text when either side is text, else a number.
+Value addValues(Interpreter&, const Value&, const Value&);
+// new flash.geom.NAME(args...)
+Value newGeom(Interpreter&, const char* name, ValueList args);
+
+// The value a watcher of `name` on `o` turns `v` into (v itself when none).
+Value applyWatcher(Interpreter&, Object* o, const std::string& name, Value v);
+void installWatch(Interpreter&);
+
+// Helpers for native functions.
+inline Value argAt(const ValueList& args, std::size_t i) { return i < args.size() ? args[i] : Value(); }
+inline void defineMethod(Interpreter& in, Object* on, const char* name, NativeFunction f)
+{
+    on->define(name, in.newFunction(f), DontEnum);
+}
+// A class: a constructor with a fresh prototype, defined on `where` (the
+// global object or a package object such as flash.geom).
+Object* defineClass(Interpreter&, Object* where, const char* name, NativeFunction constructor);
+// The package object at a dotted path under _global ("flash.geom"), made
+// as needed.
+Object* packageObject(Interpreter&, const std::string& path);
+// Calls `object[name](args)` if it is a function; undefined otherwise.
+Value callMethod(Interpreter&, Object* object, const std::string& name, ValueList args);
+// The MovieClip methods for the display list, geometry and drawing.
+void installMovieClip(Interpreter&);
 // The input classes (Key, Mouse, Selection) and the MovieClip methods that
 // read the mouse (startDrag, stopDrag, hitTest).
 void installKey(Interpreter&);

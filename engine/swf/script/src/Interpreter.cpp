@@ -1,7 +1,8 @@
 #include "Internal.h"
+#include "Services.h"
 
+#include <velmora/swf/CodePage.h>
 #include <velmora/swf/script/InputHost.h>
-
 #include <velmora/swf/script/Interpreter.h>
 
 #include <algorithm>
@@ -90,8 +91,11 @@ Interpreter::Interpreter(ScriptHost& host, std::uint8_t swfVersion, ScriptLimits
     , m_meter(std::make_shared<MemoryMeter>(limits.maxHeapBytes))
     , m_heap(swfVersion >= 7)
     , m_stack(MeteredAllocator<Value>(m_meter))
+    , m_services(std::make_unique<Services>())
 {
     MemoryMeter::Scope metered(m_meter);
+    if (swfVersion <= 5)
+        m_legacyText = std::make_unique<LegacyText>();
     m_objectProto = m_heap.make(ObjectKind::Plain, nullptr);
     m_functionProto = m_heap.make(ObjectKind::Plain, m_objectProto);
     m_arrayProto = m_heap.make(ObjectKind::Plain, m_objectProto);
@@ -100,6 +104,7 @@ Interpreter::Interpreter(ScriptHost& host, std::uint8_t swfVersion, ScriptLimits
     m_booleanProto = m_heap.make(ObjectKind::Plain, m_objectProto);
     m_clipProto = m_heap.make(ObjectKind::Plain, m_objectProto);
     m_global = m_heap.make(ObjectKind::Plain, m_objectProto);
+    m_classRegistry = m_heap.make(ObjectKind::Plain, nullptr);
     script::installBuiltins(*this);
 }
 
@@ -144,8 +149,72 @@ Object* Interpreter::clipObject(Clip* clip)
         return it->second;
     Object* o = m_heap.make(ObjectKind::Clip, m_clipProto);
     o->clip = clip;
+    // Kept for when the clip has gone (see reresolve).
+    o->primitive = targetPath(clip);
     m_clips.emplace(clip, o);
     return o;
+}
+
+Object* Interpreter::fieldObject(const FieldRef& field)
+{
+    if (!field)
+        return nullptr;
+    auto it = m_fields.find(field.get());
+    if (it != m_fields.end())
+        return it->second;
+    Object* o = m_heap.make(ObjectKind::TextField, m_textFieldProto ? m_textFieldProto : m_objectProto);
+    o->field = field;
+    m_fields.emplace(field.get(), o);
+    return o;
+}
+
+template<typename Body>
+void Interpreter::withinRun(Body&& body)
+{
+    if (m_running) {
+        body();
+        return;
+    }
+    guarded(std::forward<Body>(body));
+}
+
+Value Interpreter::readVariable(Clip* target, const std::string& path)
+{
+    Value out;
+    withinRun([&] {
+        Activation a;
+        a.target = a.originalTarget = target;
+        a.self = clipObject(target);
+        a.scope = { m_global };
+        if (a.self)
+            a.scope.push_back(a.self);
+        out = getVariable(a, path);
+    });
+    return out;
+}
+
+void Interpreter::writeVariable(Clip* target, const std::string& path, Value v)
+{
+    withinRun([&] {
+        Activation a;
+        a.target = a.originalTarget = target;
+        a.self = clipObject(target);
+        a.scope = { m_global };
+        if (a.self)
+            a.scope.push_back(a.self);
+        setVariable(a, path, std::move(v));
+    });
+}
+
+void Interpreter::callMethodNow(Object* self, const std::string& name, ValueList args)
+{
+    if (!self)
+        return;
+    withinRun([&] {
+        Value f = getMember(Value(self), name);
+        if (f.asObject() && f.asObject()->isFunction())
+            call(f, self, std::move(args));
+    });
 }
 
 void Interpreter::clipRemoved(Clip* clip)
@@ -162,10 +231,22 @@ void Interpreter::collectGarbage()
     if (m_running)
         return;
     for (Object* o : { m_objectProto, m_functionProto, m_arrayProto, m_stringProto, m_numberProto, m_booleanProto,
-             m_clipProto, m_global })
+             m_clipProto, m_global, m_classRegistry })
         m_heap.mark(o);
     for (auto& [clip, object] : m_clips)
         m_heap.mark(object);
+    m_heap.mark(m_textFieldProto);
+    // A field's object lives while the field is on stage (its object is
+    // then the only other holder of the field once it has gone).
+    for (auto it = m_fields.begin(); it != m_fields.end();) {
+        if (it->second->field.use_count() <= 1) {
+            it = m_fields.erase(it);
+            continue;
+        }
+        m_heap.mark(it->second);
+        ++it;
+    }
+    m_services->mark(m_heap);
     m_heap.sweep();
 }
 
@@ -257,6 +338,26 @@ RunStatus Interpreter::guarded(Body&& body)
     return status;
 }
 
+RunStatus Interpreter::runGuarded(const std::function<void()>& body)
+{
+    return guarded([&] { body(); });
+}
+
+void Interpreter::runScheduled()
+{
+    if (m_running)
+        return;
+    double now = m_host.clockMs();
+    runTimers(*this, *m_services, now);
+    runLoads(*this, *m_services, now);
+}
+
+void Interpreter::movieClosing()
+{
+    if (!m_running)
+        runGuarded([this] { flushSharedObjects(*this, *m_services); });
+}
+
 RunStatus Interpreter::run(const Code& code, Clip* target)
 {
     if (!code)
@@ -288,6 +389,82 @@ RunStatus Interpreter::callClipMethod(Clip* clip, const std::string& name)
     });
 }
 
+Clip* Interpreter::reresolve(Object* deadClip)
+{
+    const std::string& path = deadClip->primitive.asString();
+    if (path.rfind("_level0", 0) != 0)
+        return nullptr;
+    Clip* clip = m_host.rootClip();
+    std::size_t pos = 7;
+    while (clip && pos < path.size()) {
+        std::size_t next = path.find('.', pos + 1);
+        if (next == std::string::npos)
+            next = path.size();
+        clip = m_host.childByName(clip, std::string_view(path).substr(pos + 1, next - pos - 1), m_version >= 7);
+        pos = next;
+    }
+    return clip;
+}
+
+// _root is the movie's root, unless a clip on the way up has _lockroot set:
+// then that clip is the root of what it holds.
+Clip* Interpreter::rootFor(Clip* clip)
+{
+    Clip* root = m_host.rootClip();
+    int guard = 0;
+    for (Clip* c = clip; c && c != root && guard < 1000; c = m_host.parentOf(c), ++guard) {
+        auto it = m_clips.find(c);
+        Property* lock = it != m_clips.end() ? it->second->find("_lockroot") : nullptr;
+        if (!lock || lock->getter)
+            continue;
+        const Value& v = lock->value;
+        if ((v.isBoolean() && v.asBoolean()) || (v.isNumber() && v.asNumber() != 0))
+            return c;
+    }
+    return root;
+}
+
+bool Interpreter::hasMethod(Clip* clip, const std::string& name)
+{
+    Object* self = clipObject(clip);
+    for (int depth = 0; self && depth < maxPrototypeDepth; ++depth, self = self->proto())
+        if (Property* p = self->find(name))
+            return p->getter || (p->value.asObject() && p->value.asObject()->isFunction());
+    return false;
+}
+
+RunStatus Interpreter::constructClip(Clip* clip, const std::string& linkage)
+{
+    Property* p = m_classRegistry->find(linkage);
+    if (!p || !p->value.asObject())
+        return RunStatus::Completed;
+    return guarded([&] { initializeClip(clip, linkage, Value()); });
+}
+
+void Interpreter::initializeClip(Clip* clip, const std::string& linkage, const Value& init)
+{
+    Object* self = clipObject(clip);
+    if (!self)
+        return;
+    if (Object* source = init.asObject()) {
+        auto props = source->properties();
+        for (const Property& prop : props)
+            if (!(prop.flags & DontEnum))
+                setMember(Value(self), prop.name, prop.getter ? call(prop.getter, source, {}) : prop.value);
+    }
+    Property* registered = linkage.empty() ? nullptr : m_classRegistry->find(linkage);
+    Object* constructor = registered ? registered->value.asObject() : nullptr;
+    if (!constructor || !constructor->isFunction())
+        return;
+    Value proto = getMember(Value(constructor), "prototype");
+    if (proto.asObject())
+        self->setProto(proto.asObject());
+    self->define("__constructor__", constructor, DontEnum);
+    if (m_version < 7)
+        self->define("constructor", constructor, DontEnum);
+    call(constructor, self, {});
+}
+
 RunStatus Interpreter::callMethod(Object* self, const std::string& name, ValueList args)
 {
     if (!self)
@@ -295,7 +472,7 @@ RunStatus Interpreter::callMethod(Object* self, const std::string& name, ValueLi
     return guarded([&] {
         Value f = getMember(Value(self), name);
         if (f.asObject() && f.asObject()->isFunction())
-            call(f, self, std::move(args));
+            call(f, self, ValueList(args.begin(), args.end(), MeteredAllocator<Value>(m_meter)));
     });
 }
 
@@ -368,6 +545,10 @@ std::string Interpreter::toString(const Value& v)
         // A clip names itself by its path unless a script gave it a toString.
         if (o->kind() == ObjectKind::Clip && (!f.asObject() || f.asObject() == m_objectToString))
             return o->clip ? targetPath(o->clip) : "";
+        if (o->kind() == ObjectKind::TextField && (!f.asObject() || f.asObject() == m_objectToString)) {
+            Clip* parent = m_host.fieldParent(o->field.get());
+            return parent ? targetPath(parent) + "." + m_host.fieldName(o->field.get()) : "";
+        }
         // An object without a toString method reads as undefined does; one
         // whose toString gives back an object names that object's type.
         if (!f.asObject() || !f.asObject()->isFunction())
@@ -631,6 +812,8 @@ void Interpreter::setProperty(Clip* clip, std::size_t index, const Value& v)
     switch (p) {
     case ClipProperty::Name:
         m_host.setName(clip, toString(v));
+        if (auto it = m_clips.find(clip); it != m_clips.end())
+            it->second->primitive = targetPath(clip);
         return;
     case ClipProperty::FocusRect:
         if (InputHost* input = m_host.input())
@@ -662,8 +845,10 @@ Value Interpreter::getClipMember(Object* self, const std::string& name, bool& fo
     found = true;
     Clip* clip = self->clip;
     if (!clip) {
-        found = false;
-        return Value();
+        // A reference to a clip that has gone stands for whatever clip its
+        // path names now, if any.
+        Clip* now = reresolve(self);
+        return now ? getMember(Value(clipObject(now)), name) : Value();
     }
     int index = propertyIndex(name);
     if (index >= 0)
@@ -675,8 +860,10 @@ Value Interpreter::getClipMember(Object* self, const std::string& name, bool& fo
     }
     if (Clip* child = m_host.childByName(clip, name, m_version >= 7))
         return clipObject(child);
+    if (FieldRef field = m_host.fieldByName(clip, name, m_version >= 7))
+        return fieldObject(field);
     if (equalsIgnoreCase(name, "_root"))
-        return clipObject(m_host.rootClip());
+        return clipObject(rootFor(clip));
     if (equalsIgnoreCase(name, "_parent")) {
         Clip* parent = m_host.parentOf(clip);
         return parent ? Value(clipObject(parent)) : Value();
@@ -685,6 +872,59 @@ Value Interpreter::getClipMember(Object* self, const std::string& name, bool& fo
         return m_global;
     found = false;
     return Value();
+}
+
+// A text field's display properties (_x, _name, ...) come from the stage;
+// the rest are the TextField prototype's getters and setters.
+Value Interpreter::getFieldMember(Object* self, const std::string& name, bool& found)
+{
+    found = true;
+    text::EditField* field = self->field.get();
+    int index = propertyIndex(name);
+    if (index >= 0) {
+        auto p = static_cast<ClipProperty>(index);
+        switch (p) {
+        case ClipProperty::Name:
+            return m_host.fieldName(field);
+        case ClipProperty::Target: {
+            Clip* parent = m_host.fieldParent(field);
+            return parent ? slashPath(parent) + (slashPath(parent) == "/" ? "" : "/") + m_host.fieldName(field) : "";
+        }
+        case ClipProperty::Visible:
+            return m_host.getFieldProperty(field, p) != 0;
+        case ClipProperty::CurrentFrame:
+        case ClipProperty::TotalFrames:
+        case ClipProperty::FramesLoaded:
+        case ClipProperty::DropTarget:
+        case ClipProperty::Url:
+            found = false;
+            return Value();
+        default:
+            return m_host.getFieldProperty(field, p);
+        }
+    }
+    if (equalsIgnoreCase(name, "_parent")) {
+        Clip* parent = m_host.fieldParent(field);
+        return parent ? Value(clipObject(parent)) : Value();
+    }
+    found = false;
+    return Value();
+}
+
+bool Interpreter::setFieldMember(Object* self, const std::string& name, const Value& v)
+{
+    int index = propertyIndex(name);
+    if (index < 0)
+        return false;
+    auto p = static_cast<ClipProperty>(index);
+    text::EditField* field = self->field.get();
+    if (p == ClipProperty::Name) {
+        m_host.setFieldName(field, toString(v));
+        return true;
+    }
+    double n = p == ClipProperty::Visible ? (toBoolean(v) ? 1 : 0) : toNumber(v);
+    m_host.setFieldProperty(field, p, n);
+    return true;
 }
 
 bool Interpreter::setClipMember(Object* self, const std::string& name, const Value& v)
@@ -723,6 +963,11 @@ Value Interpreter::getMember(const Value& object, const std::string& name)
     } else if (o->kind() == ObjectKind::Clip) {
         bool found = false;
         Value v = getClipMember(o, name, found);
+        if (found)
+            return v;
+    } else if (o->kind() == ObjectKind::TextField) {
+        bool found = false;
+        Value v = getFieldMember(o, name, found);
         if (found)
             return v;
     }
@@ -770,9 +1015,19 @@ void Interpreter::setMember(const Value& object, const std::string& name, Value 
             return;
         }
     } else if (o->kind() == ObjectKind::Clip) {
+        if (!o->clip) {
+            if (Clip* now = reresolve(o))
+                setMember(Value(clipObject(now)), name, std::move(v));
+            return;
+        }
         if (setClipMember(o, name, v))
             return;
+    } else if (o->kind() == ObjectKind::TextField) {
+        if (setFieldMember(o, name, v))
+            return;
     }
+    if (!o->watchers.empty())
+        v = applyWatcher(*this, o, name, std::move(v));
     // A setter along the prototype chain takes the assignment.
     Object* holder = o;
     for (int guard = 0; holder && guard < maxPrototypeDepth; ++guard, holder = holder->proto()) {
@@ -950,7 +1205,9 @@ Value Interpreter::getVariable(Activation& a, const std::string& name)
 {
     if (name == "this")
         return a.self ? Value(a.self) : Value();
-    if (equalsIgnoreCase(name, "_root") || equalsIgnoreCase(name, "_level0"))
+    if (equalsIgnoreCase(name, "_root"))
+        return clipObject(rootFor(a.target));
+    if (equalsIgnoreCase(name, "_level0"))
         return clipObject(m_host.rootClip());
     if (equalsIgnoreCase(name, "_global"))
         return m_global;

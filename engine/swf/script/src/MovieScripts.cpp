@@ -1,4 +1,7 @@
 #include <velmora/swf/script/MovieScripts.h>
+#include <velmora/swf/text/EditField.h>
+
+#include <velmora/swf/Bounds.h>
 
 #include <algorithm>
 #include <cctype>
@@ -35,6 +38,9 @@ constexpr double radiansToDegrees = 180.0 / M_PI;
 // Clip event flags as stored (little-endian), in the order the format lists them.
 constexpr std::uint32_t eventLoad = 0x01;
 constexpr std::uint32_t eventEnterFrame = 0x02;
+constexpr std::uint32_t eventUnload = 0x04;
+constexpr std::uint32_t eventInitialize = 0x200;
+constexpr std::uint32_t eventConstruct = 0x40000;
 constexpr std::uint32_t eventKeyPress = 0x20000;
 
 std::uint32_t readFlags(const std::vector<std::uint8_t>& b, std::size_t& pos, std::size_t size)
@@ -78,8 +84,14 @@ void MovieScripts::setRoot(TimelineInstance* root)
 void MovieScripts::frameEntered(TimelineInstance& timeline, std::size_t frame)
 {
     m_treeDirty = true;
+    if (&timeline == m_root)
+        m_rootReached = std::max(m_rootReached, frame);
     // A clip's load event follows the actions of its first frame.
     bool first = m_loaded.insert(&timeline).second;
+    // A new clip is constructed (its class, its initialize events) before
+    // its first frame's actions run.
+    if (first && &timeline != m_root)
+        m_queue.push_back(Pending { &timeline, nullptr, eventConstruct });
     const auto& frames = timeline.timeline().frames;
     if (frame >= frames.size()) {
         if (first)
@@ -121,6 +133,7 @@ void MovieScripts::timelineDestroyed(TimelineInstance& timeline)
     if (&timeline == m_root)
         m_root = nullptr;
     m_loaded.erase(&timeline);
+    m_copiedPlace.erase(&timeline);
     std::replace(m_enterFrame.begin(), m_enterFrame.end(), &timeline, static_cast<TimelineInstance*>(nullptr));
     m_interpreter->clipRemoved(clipOf(&timeline));
 }
@@ -130,16 +143,22 @@ void MovieScripts::rebuildTree()
     if (!m_treeDirty)
         return;
     m_parents.clear();
+    m_fieldParents.clear();
     if (m_root) {
         std::vector<TimelineInstance*> work { m_root };
         while (!work.empty()) {
             TimelineInstance* t = work.back();
             work.pop_back();
-            for (auto& [depth, object] : t->mutableDisplayList())
+            for (auto& [depth, object] : t->mutableDisplayList()) {
+                if (object.field)
+                    m_fieldParents.emplace(object.field.get(), t);
                 if (object.sprite && m_parents.emplace(object.sprite.get(), t).second)
                     work.push_back(object.sprite.get());
+            }
         }
     }
+    for (auto it = m_bindings.begin(); it != m_bindings.end();)
+        it = m_fieldParents.count(it->first) ? std::next(it) : m_bindings.erase(it);
     m_treeDirty = false;
 }
 
@@ -153,6 +172,9 @@ const Code& MovieScripts::codeOf(const ActionBlock& block)
 
 void MovieScripts::beginTick()
 {
+    double rate = m_context.movie ? m_context.movie->header.frameRate : 0;
+    m_clockMs += 1000.0 / (rate > 0 && rate < 1000 ? rate : 12.0);
+    m_ticked = true;
     rebuildTree();
     m_enterFrame.clear();
     if (!m_root)
@@ -177,21 +199,29 @@ void MovieScripts::countRun(RunStatus status)
         m_context.host->scriptError(m_interpreter->abandonReason());
 }
 
-const std::vector<MovieScripts::ClipAction>& MovieScripts::clipActionsOf(TimelineInstance* t)
+const PlaceObject* MovieScripts::placeOf(TimelineInstance* t)
 {
-    static const std::vector<ClipAction> none;
     rebuildTree();
+    if (auto copied = m_copiedPlace.find(t); copied != m_copiedPlace.end())
+        return copied->second;
     auto parent = m_parents.find(t);
     DisplayObject* o = objectOf(t);
-    if (parent == m_parents.end() || !o)
-        return none;
+    if (parent == m_parents.end() || !o || o->scripted)
+        return nullptr;
     const auto& frames = parent->second->timeline().frames;
     if (o->placedAtFrame >= frames.size())
-        return none;
+        return nullptr;
     const PlaceObject* place = nullptr;
     for (const auto& tag : frames[o->placedAtFrame].tags)
         if (auto* p = std::get_if<PlaceObject>(&tag); p && p->depth == o->depth && p->characterId == o->characterId)
             place = p;
+    return place;
+}
+
+const std::vector<MovieScripts::ClipAction>& MovieScripts::clipActionsOf(TimelineInstance* t)
+{
+    static const std::vector<ClipAction> none;
+    const PlaceObject* place = placeOf(t);
     if (!place || place->clipActions.empty())
         return none;
     auto it = m_clipActions.find(place);
@@ -228,20 +258,67 @@ void MovieScripts::runEvent(TimelineInstance* t, std::uint32_t event)
         return;
     // Copied: a handler may load more clips and grow the cache.
     std::vector<ClipAction> actions = clipActionsOf(t);
-    for (const auto& action : actions)
-        if ((action.events & event) && live(clipOf(t)))
-            countRun(m_interpreter->run(action.code, clipOf(t)));
+    auto runActions = [&](std::uint32_t events) {
+        for (const auto& action : actions)
+            if ((action.events & events) && live(clipOf(t)))
+                countRun(m_interpreter->run(action.code, clipOf(t)));
+    };
+    if (event == eventConstruct) {
+        // onClipEvent(construct), the class registered for the clip's
+        // linkage name, then onClipEvent(initialize).
+        runActions(eventConstruct);
+        std::string linkage = linkageOf(clipOf(t));
+        if (!linkage.empty() && live(clipOf(t)))
+            countRun(m_interpreter->constructClip(clipOf(t), linkage));
+        runActions(eventInitialize);
+        return;
+    }
+    runActions(event);
     if (!live(clipOf(t)))
         return;
-    const char* method = event == eventEnterFrame ? "onEnterFrame" : event == eventLoad ? "onLoad" : nullptr;
+    const char* method = event == eventEnterFrame ? "onEnterFrame"
+        : event == eventLoad                      ? "onLoad"
+        : event == eventUnload                    ? "onUnload"
+                                                  : nullptr;
     if (method)
         countRun(m_interpreter->callClipMethod(clipOf(t), method));
+    if (event == eventUnload && live(clipOf(t))) {
+        rebuildTree();
+        auto parent = m_parents.find(t);
+        if (parent != m_parents.end())
+            parent->second->destroyUnloaded(*t);
+        m_treeDirty = true;
+    }
+}
+
+bool MovieScripts::hasClipEvent(TimelineInstance* t, std::uint32_t event)
+{
+    for (const auto& action : clipActionsOf(t))
+        if (action.events & event)
+            return true;
+    return false;
+}
+
+bool MovieScripts::holdForUnload(TimelineInstance& t)
+{
+    m_treeDirty = true;
+    if (!m_root || !(hasClipEvent(&t, eventUnload) || m_interpreter->hasMethod(clipOf(&t), "onUnload")))
+        return false;
+    m_queue.push_back(Pending { &t, nullptr, eventUnload });
+    return true;
 }
 
 void MovieScripts::runPending()
 {
     m_runsThisStep = 0;
     m_interpreter->beginStep(m_interpreter->limits().maxActionsPerStep);
+    // Fields placed by this step bind their variables before any action.
+    syncFields();
+    // Timers and finished loads have their turn once per tick, first.
+    if (m_ticked) {
+        m_ticked = false;
+        m_interpreter->runScheduled();
+    }
     runInput();
     std::vector<TimelineInstance*> enterFrame = std::move(m_enterFrame);
     m_enterFrame.clear();
@@ -288,6 +365,7 @@ void MovieScripts::runPending()
         m_batch.clear();
     }
     m_queue.clear();
+    syncFields();
 }
 
 // ---------------------------------------------------------------------------
@@ -387,10 +465,10 @@ std::size_t MovieScripts::totalFrames(Clip* clip)
     return t ? t->frameCount() : 0;
 }
 
-double MovieScripts::getProperty(Clip* clip, ClipProperty property)
+namespace {
+
+double objectProperty(const DisplayObject* o, ClipProperty property)
 {
-    TimelineInstance* t = live(clip);
-    DisplayObject* o = t ? objectOf(t) : nullptr;
     Matrix m = o ? o->matrix : Matrix {};
     switch (property) {
     case ClipProperty::X:
@@ -407,19 +485,13 @@ double MovieScripts::getProperty(Clip* clip, ClipProperty property)
         return o ? o->colorTransform.alphaMult * 100.0 : 100.0;
     case ClipProperty::Visible:
         return !o || o->visible ? 1 : 0;
-    case ClipProperty::XMouse:
-        return mouseX(clip);
-    case ClipProperty::YMouse:
-        return mouseY(clip);
     default:
         return 0;
     }
 }
 
-void MovieScripts::setProperty(Clip* clip, ClipProperty property, double value)
+void setObjectProperty(DisplayObject* o, ClipProperty property, double value)
 {
-    TimelineInstance* t = live(clip);
-    DisplayObject* o = t ? objectOf(t) : nullptr;
     if (!o || !std::isfinite(value))
         return;
     Matrix& m = o->matrix;
@@ -462,6 +534,48 @@ void MovieScripts::setProperty(Clip* clip, ClipProperty property, double value)
     }
 }
 
+}
+
+double MovieScripts::getProperty(Clip* clip, ClipProperty property)
+{
+    if (property == ClipProperty::XMouse)
+        return mouseX(clip);
+    if (property == ClipProperty::YMouse)
+        return mouseY(clip);
+    TimelineInstance* t = live(clip);
+    DisplayObject* o = t ? objectOf(t) : nullptr;
+    if (property == ClipProperty::Width || property == ClipProperty::Height) {
+        // The size of the contents in the parent's coordinates.
+        if (!t || !m_context.movie)
+            return 0;
+        auto bounds = timelineBounds(*t, *m_context.movie, o ? o->matrix : Matrix {});
+        if (!bounds)
+            return 0;
+        return (property == ClipProperty::Width ? bounds->width() : bounds->height()) / 20.0;
+    }
+    return objectProperty(o, property);
+}
+
+void MovieScripts::setProperty(Clip* clip, ClipProperty property, double value)
+{
+    TimelineInstance* t = live(clip);
+    DisplayObject* o = t ? objectOf(t) : nullptr;
+    if (!o || !std::isfinite(value))
+        return;
+    if (property == ClipProperty::Width || property == ClipProperty::Height) {
+        // Scales the clip so that its contents take that size, along that
+        // axis of the clip.
+        auto bounds = m_context.movie ? timelineBounds(*t, *m_context.movie, Matrix {}) : std::nullopt;
+        double size = !bounds ? 0 : property == ClipProperty::Width ? bounds->width() : bounds->height();
+        if (size <= 0)
+            return;
+        ClipProperty scale = property == ClipProperty::Width ? ClipProperty::XScale : ClipProperty::YScale;
+        setObjectProperty(o, scale, value * 20 / size * 100.0);
+        return;
+    }
+    setObjectProperty(o, property, value);
+}
+
 std::string MovieScripts::name(Clip* clip)
 {
     TimelineInstance* t = live(clip);
@@ -486,10 +600,82 @@ void MovieScripts::trace(const std::string& line)
         m_context.host->trace(line);
 }
 
-void MovieScripts::getURL(const std::string& url, const std::string& target, const std::string& method)
+// getURL as a local player without a browser of its own answers it:
+// "FSCommand:" goes to the host program, "javascript:" has no page to run
+// in, and only http, https and mailto addresses open, in the desktop's
+// browser, and only while the user's click or key is being handled.
+void MovieScripts::getURL(const std::string& url, const std::string& target, const std::string&)
+{
+    if (!m_context.host)
+        return;
+    std::string lower = url.substr(0, std::min<std::size_t>(url.size(), 16));
+    for (auto& c : lower)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    if (lower.rfind("fscommand:", 0) == 0) {
+        m_context.host->fsCommand(url.substr(10), target);
+        return;
+    }
+    bool web = lower.rfind("http://", 0) == 0 || lower.rfind("https://", 0) == 0 || lower.rfind("mailto:", 0) == 0;
+    if (web && m_interpreter->userGesture())
+        m_context.host->openUrl(url, target);
+}
+
+void MovieScripts::fsCommand(const std::string& command, const std::string& args)
 {
     if (m_context.host)
-        m_context.host->getURL(url, target, method);
+        m_context.host->fsCommand(command, args);
+}
+
+LoadedFile MovieScripts::loadFile(const std::string& url)
+{
+    return m_files.read(url);
+}
+
+// One folder per movie: the root, "localhost" (a local movie's domain) and
+// the movie's own path, so that two movies never share their data.
+std::string MovieScripts::sharedObjectFolder()
+{
+    if (m_sharedObjectRoot.empty() || m_files.moviePath().empty())
+        return {};
+    return m_sharedObjectRoot + "/localhost" + m_files.moviePath();
+}
+
+ColorTransform MovieScripts::colorTransform(Clip* clip)
+{
+    TimelineInstance* t = live(clip);
+    DisplayObject* o = t ? objectOf(t) : nullptr;
+    return o ? o->colorTransform : ColorTransform {};
+}
+
+void MovieScripts::setColorTransform(Clip* clip, const ColorTransform& c)
+{
+    TimelineInstance* t = live(clip);
+    if (DisplayObject* o = t ? objectOf(t) : nullptr)
+        o->colorTransform = c;
+}
+
+Matrix MovieScripts::clipMatrix(Clip* clip)
+{
+    TimelineInstance* t = live(clip);
+    DisplayObject* o = t ? objectOf(t) : nullptr;
+    return o ? o->matrix : Matrix {};
+}
+
+void MovieScripts::setClipMatrix(Clip* clip, const Matrix& m)
+{
+    TimelineInstance* t = live(clip);
+    DisplayObject* o = t ? objectOf(t) : nullptr;
+    if (o && std::isfinite(m.scaleX) && std::isfinite(m.rotateSkew0) && std::isfinite(m.rotateSkew1)
+        && std::isfinite(m.scaleY) && std::isfinite(m.translateX) && std::isfinite(m.translateY))
+        o->matrix = m;
+}
+
+StageInfo MovieScripts::stage()
+{
+    if (!m_context.movie)
+        return {};
+    const Rect& r = m_context.movie->header.frameSize;
+    return { r.width() / 20.0, r.height() / 20.0 };
 }
 
 // A sound started by name reaches the host as StartSound2 does: by class
@@ -518,6 +704,232 @@ void MovieScripts::stopSounds(const std::string& name)
     stop.className = name;
     stop.info.syncStop = true;
     m_context.host->startSound(stop, nullptr);
+}
+
+// ---------------------------------------------------------------------------
+// Text fields
+
+std::pair<TimelineInstance*, DisplayObject*> MovieScripts::placeOf(text::EditField* field)
+{
+    rebuildTree();
+    auto it = m_fieldParents.find(field);
+    if (it == m_fieldParents.end())
+        return { nullptr, nullptr };
+    for (auto& [depth, object] : it->second->mutableDisplayList())
+        if (object.field.get() == field)
+            return { it->second, &object };
+    return { nullptr, nullptr };
+}
+
+FieldRef MovieScripts::fieldByName(Clip* clip, std::string_view name, bool caseSensitive)
+{
+    TimelineInstance* t = live(clip);
+    if (!t)
+        return nullptr;
+    for (auto& [depth, object] : t->mutableDisplayList())
+        if (object.field && sameName(object.name, name, caseSensitive))
+            return object.field;
+    return nullptr;
+}
+
+FieldRef MovieScripts::createTextField(Clip* clip, const std::string& name, std::int32_t depth, const Rect& bounds)
+{
+    TimelineInstance* t = live(clip);
+    ListDepth d = 0;
+    if (!t || !m_context.fonts || !toListDepth(depth, d))
+        return nullptr;
+    DisplayList& list = t->mutableDisplayList();
+    list.erase(d);
+    DisplayObject object;
+    object.depth = d;
+    object.name = name;
+    object.instanceId = m_context.nextInstanceId++;
+    object.scripted = true;
+    // The field sits at (x, y) with its box from the origin, so _x and _y
+    // read what was asked for.
+    object.matrix.translateX = bounds.xMin;
+    object.matrix.translateY = bounds.yMin;
+    Rect box { 0, bounds.width(), 0, bounds.height() };
+    object.field = std::make_shared<text::EditField>(box, *m_context.fonts);
+    FieldRef field = object.field;
+    list.emplace(d, std::move(object));
+    m_treeDirty = true;
+    return field;
+}
+
+void MovieScripts::removeTextField(text::EditField* field)
+{
+    auto [t, object] = placeOf(field);
+    if (!t)
+        return;
+    t->mutableDisplayList().erase(object->depth);
+    m_treeDirty = true;
+}
+
+Clip* MovieScripts::fieldParent(text::EditField* field)
+{
+    return clipOf(placeOf(field).first);
+}
+
+double MovieScripts::getFieldProperty(text::EditField* field, ClipProperty property)
+{
+    auto [t, object] = placeOf(field);
+    if (!object)
+        return 0;
+    if (property == ClipProperty::Width || property == ClipProperty::Height) {
+        const Rect& b = field->bounds();
+        const Matrix& m = object->matrix;
+        double xscale = std::hypot(m.scaleX, m.rotateSkew0), yscale = std::hypot(m.rotateSkew1, m.scaleY);
+        return property == ClipProperty::Width ? b.width() * xscale / 20.0 : b.height() * yscale / 20.0;
+    }
+    return objectProperty(object, property);
+}
+
+void MovieScripts::setFieldProperty(text::EditField* field, ClipProperty property, double value)
+{
+    auto [t, object] = placeOf(field);
+    if (!object || !std::isfinite(value))
+        return;
+    // A field's width and height are its box, not a scale.
+    if (property == ClipProperty::Width || property == ClipProperty::Height) {
+        Rect b = field->bounds();
+        auto twips = static_cast<std::int32_t>(std::lround(std::clamp(value, 0.0, 1e6) * 20));
+        if (property == ClipProperty::Width)
+            b.xMax = b.xMin + twips;
+        else
+            b.yMax = b.yMin + twips;
+        field->setBounds(b);
+        return;
+    }
+    setObjectProperty(object, property, value);
+}
+
+std::string MovieScripts::fieldName(text::EditField* field)
+{
+    auto [t, object] = placeOf(field);
+    if (!object)
+        return {};
+    return object->name.empty() ? "instance" + std::to_string(object->instanceId) : object->name;
+}
+
+void MovieScripts::setFieldName(text::EditField* field, const std::string& name)
+{
+    if (auto [t, object] = placeOf(field); object)
+        object->name = name;
+}
+
+std::int32_t MovieScripts::fieldDepth(text::EditField* field)
+{
+    auto [t, object] = placeOf(field);
+    return object ? object->depth - scriptDepthOffset : 0;
+}
+
+void MovieScripts::fieldTextChanged(text::EditField* field)
+{
+    auto [t, object] = placeOf(field);
+    if (!t)
+        return;
+    auto it = m_bindings.find(field);
+    // A new variable name: the field shows the variable if it has a value.
+    bool renamed = it == m_bindings.end() || it->second.variable != field->settings().variable;
+    syncField(t, *field, !renamed);
+}
+
+// A field bound to a variable shows the variable's value; when the field's
+// text changes (a script sets it, the user types) the variable takes it. A
+// variable that does not exist yet takes the field's initial text.
+void MovieScripts::syncField(TimelineInstance* t, text::EditField& field, bool fieldWins)
+{
+    const std::string& variable = field.settings().variable;
+    if (variable.empty()) {
+        m_bindings.erase(&field);
+        return;
+    }
+    Clip* clip = clipOf(t);
+    auto shown = [&] { return field.settings().html ? field.htmlText() : field.text(); };
+    auto it = m_bindings.find(&field);
+    bool fresh = it == m_bindings.end() || it->second.variable != variable;
+    if (!fresh && it->second.textRevision != field.textRevision())
+        fieldWins = true;
+    Binding& binding = m_bindings[&field];
+    binding.variable = variable;
+    if (fieldWins) {
+        binding.value = shown();
+        m_interpreter->writeVariable(clip, variable, binding.value);
+        binding.textRevision = field.textRevision();
+        return;
+    }
+    Value v = m_interpreter->readVariable(clip, variable);
+    if (v.isUndefined()) {
+        if (fresh && field.length() > 0) {
+            binding.value = shown();
+            m_interpreter->writeVariable(clip, variable, binding.value);
+        }
+        binding.textRevision = field.textRevision();
+        return;
+    }
+    std::string value = m_interpreter->toString(v);
+    if (fresh || value != binding.value) {
+        if (field.settings().html)
+            field.setHtmlText(value);
+        else
+            field.setText(value);
+        binding.value = value;
+    }
+    binding.textRevision = field.textRevision();
+}
+
+std::vector<std::pair<TimelineInstance*, DisplayObject*>> MovieScripts::textFields()
+{
+    std::vector<std::pair<TimelineInstance*, DisplayObject*>> out;
+    if (!m_root)
+        return out;
+    std::vector<TimelineInstance*> work { m_root };
+    for (std::size_t i = 0; i < work.size() && i < 100000; ++i) {
+        for (auto& [depth, object] : work[i]->mutableDisplayList()) {
+            if (object.field)
+                out.emplace_back(work[i], &object);
+            if (object.sprite)
+                work.push_back(object.sprite.get());
+        }
+    }
+    return out;
+}
+
+void MovieScripts::syncFields()
+{
+    for (auto& [t, object] : textFields())
+        if (!object->field->settings().variable.empty())
+            syncField(t, *object->field, false);
+}
+
+void MovieScripts::fieldEdited(text::EditField& field)
+{
+    auto [t, object] = placeOf(&field);
+    if (!t)
+        return;
+    FieldRef keep = object->field;
+    syncField(t, field, true);
+    Object* self = m_interpreter->fieldObject(keep);
+    m_interpreter->callMethodNow(self, "onChanged", { Value(self) });
+}
+
+void MovieScripts::fieldFocusChanged(text::EditField* lost, text::EditField* gained)
+{
+    auto objectOfField = [&](text::EditField* f) -> Object* {
+        auto [t, object] = placeOf(f);
+        return object ? m_interpreter->fieldObject(object->field) : nullptr;
+    };
+    Object* lostObject = lost ? objectOfField(lost) : nullptr;
+    Object* gainedObject = gained ? objectOfField(gained) : nullptr;
+    if (lost)
+        lost->setFocused(false);
+    if (gained)
+        gained->setFocused(true);
+    if (lostObject)
+        m_interpreter->callMethodNow(lostObject, "onKillFocus", { gainedObject ? Value(gainedObject) : Value::null() });
+    if (gainedObject)
+        m_interpreter->callMethodNow(gainedObject, "onSetFocus", { lostObject ? Value(lostObject) : Value::null() });
 }
 
 }

@@ -9,6 +9,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
+#include <string_view>
 
 namespace velmora::swf::script {
 
@@ -235,6 +237,19 @@ void MovieScripts::runInput()
     m_inputRuns.clear();
     for (std::size_t i = 0; i < runs.size(); ++i) {
         InputRun& run = runs[i];
+        // A press, a release or a key is the user's own action: while its
+        // handler runs, getURL may open a web address.
+        static constexpr std::string_view gestures[] = { "onPress", "onRelease", "onReleaseOutside", "onKeyDown",
+            "onKeyUp", "onMouseDown", "onMouseUp" };
+        bool gesture = run.code != nullptr
+            || std::find(std::begin(gestures), std::end(gestures), std::string_view(run.method)) != std::end(gestures);
+        struct Gesture {
+            Interpreter& in;
+            bool was;
+            ~Gesture() { in.setUserGesture(was); }
+        } scope { *m_interpreter, m_interpreter->userGesture() };
+        if (gesture)
+            m_interpreter->setUserGesture(true);
         if (run.self) {
             countRun(m_interpreter->callMethod(run.self, run.method, std::move(run.args)));
             continue;

@@ -5,6 +5,9 @@ namespace velmora::swf {
 
 namespace {
 
+// A bound on what a movie that keeps placing on one depth can pile up.
+constexpr std::size_t maxUnderneath = 64;
+
 void applyProperties(DisplayObject& object, const PlaceObject& place)
 {
     if (place.matrix)
@@ -41,6 +44,10 @@ bool keepsIdentity(const Movie& dictionary, CharacterId id)
 DisplayObject* applyPlace(DisplayList& list, const PlaceObject& place, std::uint32_t frame, const Movie* dictionary)
 {
     auto it = list.find(place.depth);
+    // A script took this object over (or it is on its way out): the
+    // timeline's tags no longer reach it.
+    if (it != list.end() && (it->second.scripted || it->second.unloading))
+        return nullptr;
     if (place.move) {
         if (it == list.end()) {
             // Moving nothing: with a character it still places one.
@@ -65,13 +72,19 @@ DisplayObject* applyPlace(DisplayList& list, const PlaceObject& place, std::uint
     }
     if (!place.characterId)
         return nullptr;
-    // A new object. Placing on an occupied depth without the move flag
-    // replaces the old object entirely.
     DisplayObject object;
     object.depth = place.depth;
     object.characterId = *place.characterId;
     object.placedAtFrame = frame;
     applyProperties(object, place);
+    // Placing on an occupied depth without the move flag keeps the object
+    // that is there: the new one shows beneath it.
+    if (it != list.end()) {
+        if (it->second.underneath.size() >= maxUnderneath)
+            return nullptr;
+        it->second.underneath.push_back(std::move(object));
+        return nullptr;
+    }
     auto [slot, inserted] = list.insert_or_assign(place.depth, std::move(object));
     (void)inserted;
     return &slot->second;
@@ -80,7 +93,7 @@ DisplayObject* applyPlace(DisplayList& list, const PlaceObject& place, std::uint
 void applyRemove(DisplayList& list, const RemoveObject& remove)
 {
     auto it = list.find(remove.depth);
-    if (it == list.end())
+    if (it == list.end() || it->second.scripted || it->second.unloading)
         return;
     // RemoveObject (version 1) names the character as well; a mismatch
     // still removes what is at the depth, as that is what the tag is for.

@@ -1,4 +1,5 @@
 #include <velmora/swf/TimelineInstance.h>
+#include <velmora/swf/text/EditField.h>
 
 #include <algorithm>
 
@@ -73,7 +74,7 @@ void TimelineInstance::advance(Looping looping)
 void TimelineInstance::enterNextFrame()
 {
     std::size_t next = m_current + 1;
-    replay(m_list, next, next);
+    applyFrame(next);
     m_current = next;
     createSprites();
     reportFrameEvents(next);
@@ -117,6 +118,7 @@ void TimelineInstance::jumpTo(std::size_t target)
         replay(next, 0, target);
         adoptExisting(next);
     }
+    holdRemoved(m_list, next);
     m_list = std::move(next);
     m_current = target;
     createSprites();
@@ -151,7 +153,13 @@ void TimelineInstance::replay(DisplayList& list, std::size_t from, std::size_t t
 
 void TimelineInstance::adoptExisting(DisplayList& next)
 {
+    // What scripts made or moved stays, whatever the timeline had there.
+    for (const auto& [depth, object] : m_list)
+        if (object.scripted || object.unloading)
+            next.insert_or_assign(depth, object);
     for (auto& [depth, object] : next) {
+        if (object.scripted || object.unloading)
+            continue;
         auto old = m_list.find(depth);
         if (old == m_list.end())
             continue;
@@ -159,8 +167,162 @@ void TimelineInstance::adoptExisting(DisplayList& next)
         if (was.characterId == object.characterId && was.placedAtFrame == object.placedAtFrame) {
             object.instanceId = was.instanceId;
             object.sprite = was.sprite;
+            object.field = was.field;
         }
     }
+}
+
+// One frame's control tags on the live list: what they remove may be held
+// for its unload handlers.
+void TimelineInstance::applyFrame(std::size_t frame)
+{
+    if (frame >= m_timeline.frames.size())
+        return;
+    for (const auto& tag : m_timeline.frames[frame].tags) {
+        if (auto* place = std::get_if<PlaceObject>(&tag)) {
+            auto it = m_list.find(place->depth);
+            bool replaces = !place->move && it != m_list.end() && !it->second.scripted && !it->second.unloading;
+            if (replaces && it->second.sprite && m_context.scripts
+                && m_context.scripts->holdForUnload(*it->second.sprite))
+                removeObject(it);
+            applyPlace(m_list, *place, static_cast<std::uint32_t>(frame), m_context.movie);
+        } else if (auto* remove = std::get_if<RemoveObject>(&tag)) {
+            auto it = m_list.find(remove->depth);
+            if (it != m_list.end() && !it->second.scripted && !it->second.unloading)
+                removeObject(it);
+        }
+    }
+}
+
+// A clip on its way out moves to a depth below every other, mirrored from
+// its own (-32769 - depth, as scripts count depths), until it has unloaded.
+void TimelineInstance::removeObject(DisplayList::iterator it)
+{
+    ListDepth scriptDepth = it->second.depth - scriptDepthOffset;
+    ListDepth held = -32769 - scriptDepth + scriptDepthOffset;
+    // Asked while the clip is still in place, so that its handlers can be
+    // found.
+    bool hold = it->second.sprite && m_context.scripts && !m_list.count(held)
+        && m_context.scripts->holdForUnload(*it->second.sprite);
+    DisplayObject object = std::move(it->second);
+    m_list.erase(it);
+    if (hold) {
+        object.depth = held;
+        object.unloading = true;
+        object.clipDepth = 0;
+        m_list.emplace(held, std::move(object));
+    }
+}
+
+// After a jump: clips that the new list no longer holds are held for their
+// unload handlers like removed ones.
+void TimelineInstance::holdRemoved(const DisplayList& before, DisplayList& after)
+{
+    if (!m_context.scripts)
+        return;
+    for (const auto& [depth, object] : before) {
+        if (!object.sprite || object.unloading)
+            continue;
+        auto it = after.find(depth);
+        if (it != after.end() && it->second.sprite == object.sprite)
+            continue;
+        ListDepth held = -32769 - (depth - scriptDepthOffset) + scriptDepthOffset;
+        if (after.count(held) || !m_context.scripts->holdForUnload(*object.sprite))
+            continue;
+        DisplayObject copy = object;
+        copy.depth = held;
+        copy.unloading = true;
+        copy.clipDepth = 0;
+        after.emplace(held, std::move(copy));
+    }
+}
+
+const Timeline& TimelineInstance::emptyTimeline()
+{
+    static const Timeline empty {};
+    return empty;
+}
+
+DisplayObject* TimelineInstance::placeClip(ListDepth depth, CharacterId id, const Timeline& timeline,
+    const std::string& name)
+{
+    if (m_nesting + 1 > m_context.maxNesting || m_context.liveSprites >= m_context.maxSprites)
+        return nullptr;
+    auto existing = m_list.find(depth);
+    if (existing != m_list.end())
+        removeObject(existing);
+    DisplayObject object;
+    object.depth = depth;
+    object.characterId = id;
+    object.name = name;
+    object.scripted = true;
+    object.placedAtFrame = static_cast<std::uint32_t>(m_current);
+    object.instanceId = m_context.nextInstanceId++;
+    object.sprite = std::make_shared<TimelineInstance>(m_context, timeline, object.instanceId, m_nesting + 1);
+    auto [slot, inserted] = m_list.insert_or_assign(depth, std::move(object));
+    (void)inserted;
+    // The list may change while the new clip starts (its first frame is
+    // entered here); look the object up again afterwards.
+    std::shared_ptr<TimelineInstance> sprite = slot->second.sprite;
+    sprite->start();
+    auto it = m_list.find(depth);
+    return it != m_list.end() && it->second.sprite == sprite ? &it->second : nullptr;
+}
+
+void TimelineInstance::removeAt(ListDepth depth)
+{
+    auto it = m_list.find(depth);
+    if (it != m_list.end() && !it->second.unloading)
+        removeObject(it);
+}
+
+void TimelineInstance::destroyUnloaded(const TimelineInstance& child)
+{
+    for (auto it = m_list.begin(); it != m_list.end(); ++it) {
+        if (it->second.sprite.get() == &child && it->second.unloading) {
+            // The clip's destructor reports to the scripts: take it out of
+            // the list before it goes.
+            std::shared_ptr<TimelineInstance> keep = std::move(it->second.sprite);
+            m_list.erase(it);
+            return;
+        }
+    }
+}
+
+bool TimelineInstance::swapDepths(ListDepth from, ListDepth to)
+{
+    auto a = m_list.find(from);
+    if (a == m_list.end() || from == to)
+        return a != m_list.end();
+    DisplayObject moving = std::move(a->second);
+    m_list.erase(a);
+    moving.scripted = true;
+    auto b = m_list.find(to);
+    if (b != m_list.end()) {
+        DisplayObject other = std::move(b->second);
+        m_list.erase(b);
+        other.scripted = true;
+        other.depth = from;
+        m_list.emplace(from, std::move(other));
+    }
+    moving.depth = to;
+    m_list.emplace(to, std::move(moving));
+    return true;
+}
+
+Drawing& TimelineInstance::mutableDrawing()
+{
+    if (!m_drawing)
+        m_drawing = std::make_shared<Drawing>();
+    return *m_drawing;
+}
+
+void TimelineInstance::copyDrawing(const TimelineInstance& from)
+{
+    if (from.m_drawing)
+        m_drawing = std::make_shared<Drawing>(*from.m_drawing);
+    else
+        m_drawing.reset();
 }
 
 const Timeline* TimelineInstance::childTimeline(CharacterId id) const
@@ -179,6 +341,10 @@ void TimelineInstance::createSprites()
     for (auto& [depth, object] : m_list) {
         if (object.instanceId == 0)
             object.instanceId = m_context.nextInstanceId++;
+        if (!object.field && m_context.fonts && m_context.movie) {
+            if (const auto* definition = m_context.movie->get<EditText>(object.characterId))
+                object.field = std::make_shared<text::EditField>(*definition, *m_context.fonts);
+        }
         if (object.sprite)
             continue;
         const Timeline* timeline = childTimeline(object.characterId);

@@ -35,6 +35,10 @@ public:
     // Lets the event loop dispatch every event that is waiting.
     static void ProcessMessages();
 
+    // Runs the event loop until the program is told to end. The program's
+    // exit status: non-zero when a fatal failure requested the end.
+    int Run();
+
 private:
     bool m_terminated { false };
 };

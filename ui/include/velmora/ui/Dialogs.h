@@ -4,11 +4,14 @@
 
 #include <QString>
 
+#include <memory>
 #include <optional>
 
 class QWidget;
 
 namespace velmora::ui {
+
+class TRecentFolder;
 
 enum class MessageKind { Error, Information };
 
@@ -50,16 +53,19 @@ public:
 
 // The file-open dialog: several files may be selected, the chosen file need
 // not exist, the first entry of the filter is chosen on opening.
+// It opens in the folder of the last file opened, when one is remembered.
 class QtOpenDialog final : public IOpenDialog {
 public:
-    explicit QtOpenDialog(QWidget* owner)
+    explicit QtOpenDialog(QWidget* owner, std::shared_ptr<TRecentFolder> recent = {})
         : m_owner(owner)
+        , m_recent(std::move(recent))
     {
     }
     std::optional<QString> Execute() override;
 
 private:
     QWidget* m_owner;
+    std::shared_ptr<TRecentFolder> m_recent;
 };
 
 // The filter in Qt's notation: each entry becomes "label (patterns)" with the

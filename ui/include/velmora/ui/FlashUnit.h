@@ -42,6 +42,8 @@ struct TFlashFormServices {
     std::function<void(platform::MessageHook hook)> installMessageHook;
     std::shared_ptr<IMessagePresenter> messages;
     std::shared_ptr<IOpenDialog> openDialog;
+    // Keeps the folder of a file being opened for the open dialog's next run.
+    std::function<void(const QString& filePath)> rememberFile;
 };
 
 // The name of the empty player: the control's movie while idle, and the
@@ -50,6 +52,12 @@ inline constexpr const char16_t* kIdleMarker = u"1.sww";
 inline constexpr const char16_t* kControlLibraryName = u"Flash10i.ocx";
 inline constexpr const char16_t* kHomePage = u"https://velmora.app";
 inline constexpr const char16_t* kVersionText = u" v3.2";
+
+// The position timer's interval, and the slower one it keeps after this
+// many ticks in a row that found the movie on the same frame.
+inline constexpr int kTimerInterval = 1;
+inline constexpr int kQuietTimerInterval = 40;
+inline constexpr int kQuietTicksBeforeSlowing = 250;
 
 inline constexpr int kClientWidth = 492;
 inline constexpr int kClientHeight = 376;
@@ -122,6 +130,9 @@ public:
 
     // Commands and handlers.
     void OpenToolButtonClick(QObject* Sender);
+    // The Open command's steps after its dialog, for a file chosen another
+    // way: named on the command line or dropped on the window.
+    void OpenFile(const QString& path);
     void PlayToolButtonClick(QObject* Sender);
     void PauseToolButtonClick(QObject* Sender);
     void StopToolButtonClick(QObject* Sender);
@@ -156,6 +167,8 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
     void CreateLayout();
@@ -170,12 +183,18 @@ private:
     void SendRequest(const char16_t* request);
     void SendRequest(const char16_t* request, int number);
     void SetWindowState(Qt::WindowState state);
+    void PaceTimer(int frame);
+    void ResetTimerPace();
     void ArrangeWindow();
 
     TFlashFormServices m_services;
     TFormBorderStyle m_borderStyle { TFormBorderStyle::Sizeable };
     bool m_menuAttached { true };
     bool m_hookInstalled { false };
+    // The position timer's pace: the frame the last tick saw, and how many
+    // ticks in a row saw it.
+    int m_lastTickFrame { -1 };
+    int m_quietTicks { 0 };
 };
 
 }

@@ -24,8 +24,16 @@ class TTrackBar : public QSlider {
 public:
     explicit TTrackBar(QWidget* owner, const QString& name = {});
 
+    // Whether a position set by the program runs the change event.
+    enum class ChangeNotice {
+        Raise,
+        // Only shows the position: for a bar that mirrors a value it must
+        // not write back.
+        Quiet,
+    };
+
     int Position() const { return value(); }
-    void SetPosition(int position);
+    void SetPosition(int position, ChangeNotice notice = ChangeNotice::Raise);
     int Min() const { return minimum(); }
     void SetMin(int minimum);
     int Max() const { return maximum(); }

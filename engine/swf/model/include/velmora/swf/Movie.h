@@ -56,6 +56,15 @@ struct Movie {
     std::string metadata;
     std::vector<std::uint8_t> jpegTables;
     std::unordered_map<CharacterId, Character> characters;
+    // Linkage names that ExportAssets gives characters, in file order (a
+    // later tag may name a character again), with the root frame that holds
+    // the tag: a name is known once the movie has played that far.
+    struct Export {
+        std::string name;
+        CharacterId id { 0 };
+        std::size_t frame { 0 };
+    };
+    std::vector<Export> exports;
     Timeline root;
     std::vector<OpaqueTag> unknownTags;
     std::vector<TagError> errors;

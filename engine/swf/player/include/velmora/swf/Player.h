@@ -18,7 +18,9 @@
 #include <velmora/swf/PlayerHost.h>
 #include <velmora/swf/TimelineInstance.h>
 #include <velmora/swf/input/InputDispatcher.h>
+#include <velmora/swf/script/FieldInput.h>
 #include <velmora/swf/script/MovieScripts.h>
+#include <velmora/swf/text/FontBook.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -38,6 +40,15 @@ namespace velmora::swf {
 // them and a stop() in the first frame holds.
 enum class FirstFrame : std::uint8_t { OnLoad, OnFirstShow };
 
+// Where a movie lives, for the files it reads and the data it keeps.
+struct MovieEnvironment {
+    // The movie's file: it may load files from its folder and below.
+    std::string moviePath;
+    // Where shared objects are kept on disk (a per-user folder; each movie
+    // gets one of its own below it). Empty: in memory only.
+    std::string sharedObjectRoot;
+};
+
 class Player {
 public:
     // Parses the movie and shows its first frame (reporting that frame's
@@ -45,10 +56,11 @@ public:
     // `scriptLimits` bound every run of the movie's actions.
     static Result<std::unique_ptr<Player>> load(std::vector<std::uint8_t> bytes, PlayerHost* host = nullptr,
         const LoadLimits& limits = {}, const script::ScriptLimits& scriptLimits = {},
-        FirstFrame firstFrame = FirstFrame::OnLoad);
+        FirstFrame firstFrame = FirstFrame::OnLoad, const MovieEnvironment& environment = {});
     static constexpr std::size_t defaultMaxFileSize = 512u * 1024 * 1024;
     static Result<std::unique_ptr<Player>> loadFile(const std::string& path, PlayerHost* host = nullptr,
-        std::size_t maxFileSize = defaultMaxFileSize, FirstFrame firstFrame = FirstFrame::OnLoad);
+        std::size_t maxFileSize = defaultMaxFileSize, FirstFrame firstFrame = FirstFrame::OnLoad,
+        const std::string& sharedObjectRoot = {});
 
     ~Player();
     Player(const Player&) = delete;
@@ -134,17 +146,39 @@ public:
 
     // The movie's ActionScript: its interpreter, the runs it abandoned.
     const script::MovieScripts& scripts() const { return *m_scripts; }
+    // Objects the script engine holds now (for memory checks).
+    std::size_t scriptObjects() { return m_scripts->interpreter().liveObjects(); }
+
+    // Set while the user's click or key press is being handled: only then may
+    // the movie's getURL open an address in the browser.
+    void setUserGesture(bool inProgress) { m_scripts->interpreter().setUserGesture(inProgress); }
+    bool userGesture() { return m_scripts->interpreter().userGesture(); }
+
+    // The host's CallFunction for a function that the movie registered with
+    // ExternalInterface.addCallback: its answer (never an object), or
+    // nullopt when the movie registered none of that name.
+    std::optional<script::Value> callExternal(const std::string& name, std::vector<script::Value> args)
+    {
+        script::Value result;
+        if (!m_scripts->interpreter().callExternal(name, std::move(args), result))
+            return std::nullopt;
+        m_scripts->runPending();
+        return result;
+    }
 
     // Replaces the host (null: no reports).
     void setHost(PlayerHost* host) { m_context.host = host; }
 
 private:
-    Player(std::unique_ptr<Movie>, PlayerHost*, const script::ScriptLimits&, FirstFrame);
+    Player(std::unique_ptr<Movie>, PlayerHost*, const script::ScriptLimits&, FirstFrame, const MovieEnvironment&);
 
     std::unique_ptr<Movie> m_movie;
+    std::unique_ptr<text::FontBook> m_fonts;
     PlaybackContext m_context;
     // Outlives the timelines, which report to it until they are gone.
     std::unique_ptr<script::MovieScripts> m_scripts;
+    // Editable text fields take the keys and text the dispatcher hands them.
+    std::unique_ptr<script::FieldInput> m_fieldInput;
     std::unique_ptr<TimelineInstance> m_root;
     // Refers to the root; goes first.
     std::unique_ptr<input::InputDispatcher> m_input;

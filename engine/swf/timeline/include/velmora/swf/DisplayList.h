@@ -14,11 +14,33 @@
 
 namespace velmora::swf {
 
+namespace text {
+class EditField;
+}
+
 class TimelineInstance;
 struct Movie;
 
+// Depths as the display list orders them: the file's depths (0 to 65535)
+// as they are, and the depths scripts name (where the file's depth 16384 is
+// 0) moved up by that much, so that both kinds sort together. Scripts reach
+// far beyond the file's range, and below it for clips on their way out.
+using ListDepth = std::int32_t;
+constexpr ListDepth scriptDepthOffset = 16384;
+// Scripts name depths from -16384 (the file's depth 0) up to this one.
+constexpr std::int64_t maxScriptDepth = 2130690045;
+
+// The list depth of a depth a script names; false when out of range.
+inline bool toListDepth(std::int32_t depth, ListDepth& out)
+{
+    if (depth < -scriptDepthOffset || depth > maxScriptDepth)
+        return false;
+    out = static_cast<ListDepth>(static_cast<std::int64_t>(depth) + scriptDepthOffset);
+    return true;
+}
+
 struct DisplayObject {
-    Depth depth { 0 };
+    ListDepth depth { 0 };
     CharacterId characterId { 0 };
     Matrix matrix;
     ColorTransform colorTransform;
@@ -30,6 +52,23 @@ struct DisplayObject {
     bool cacheAsBitmap { false };
     bool visible { true };
     std::optional<Rgba> backgroundColor;
+    // Made, duplicated or moved to another depth by a script: the timeline's
+    // own tags and jumps leave it where it is.
+    bool scripted { false };
+    // Removed, waiting for its unload handlers to run before it goes.
+    bool unloading { false };
+    // A script's mask: the object shows only where this clip covers, for
+    // as long as the clip lives.
+    std::weak_ptr<TimelineInstance> mask;
+    // Serves as a script's mask for another object, and is not drawn itself.
+    bool isMask { false };
+    // A script's scroll rectangle (twips, in the object's coordinates): only
+    // that part shows, moved to the object's origin.
+    std::optional<Rect> scrollRect;
+    // Objects that the timeline placed on this depth while it was taken
+    // (without the move flag): they show beneath this one, as they are
+    // placed, and nothing else reaches them.
+    std::vector<DisplayObject> underneath;
 
     // Unique for the life of the player; stays the same while the object is
     // moved or its properties change, so a renderer may cache by it. A
@@ -42,9 +81,12 @@ struct DisplayObject {
     // (Button::upState). Null for other characters and beyond the nesting
     // limits. A renderer draws its display list under this object.
     std::shared_ptr<TimelineInstance> sprite;
+    // A text field's state (DefineEditText or one a script made): its text,
+    // settings and caret. Null for other characters.
+    std::shared_ptr<text::EditField> field;
 };
 
-using DisplayList = std::map<Depth, DisplayObject>;
+using DisplayList = std::map<ListDepth, DisplayObject>;
 
 // Applies one PlaceObject to a list (placement rules only: no sprite timelines
 // are made here). Returns the object that was placed or changed, if any.

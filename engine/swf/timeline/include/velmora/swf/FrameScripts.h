@@ -15,6 +15,10 @@ public:
     virtual ~FrameScripts() = default;
     virtual void frameEntered(TimelineInstance&, std::size_t frame) = 0;
     virtual void timelineDestroyed(TimelineInstance&) = 0;
+    // A clip is being removed: true keeps it on stage, below every other
+    // depth, until its unload handlers have run (the engine then calls
+    // TimelineInstance::destroyUnloaded on its parent).
+    virtual bool holdForUnload(TimelineInstance&) { return false; }
 };
 
 }

@@ -42,9 +42,12 @@ public:
     // A script was stopped before its end (it ran too long, recursed too
     // deep or ran out of memory); the movie plays on. Not trace output.
     virtual void scriptError(const std::string& /*message*/) { }
-    // A script's getURL / fscommand ("FSCommand:" URLs are left to the host).
-    // `method` is "", "GET" or "POST".
-    virtual void getURL(const std::string& /*url*/, const std::string& /*target*/, const std::string& /*method*/) { }
+    // A script's fscommand (getURL of an "FSCommand:" address).
+    virtual void fsCommand(const std::string& /*command*/, const std::string& /*args*/) { }
+    // A script's getURL of an http, https or mailto address while the user's
+    // click or key is being handled: the address to open in the browser.
+    // Other addresses, and any outside a user's action, never get here.
+    virtual void openUrl(const std::string& /*url*/, const std::string& /*target*/) { }
 };
 
 }

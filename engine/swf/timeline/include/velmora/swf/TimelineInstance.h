@@ -3,6 +3,7 @@
 // display list that its frames build, and advances the sprite instances on it.
 
 #include <velmora/swf/DisplayList.h>
+#include <velmora/swf/Drawing.h>
 #include <velmora/swf/FrameScripts.h>
 #include <velmora/swf/Movie.h>
 #include <velmora/swf/PlayerHost.h>
@@ -14,6 +15,10 @@
 
 namespace velmora::swf {
 
+namespace text {
+class FontBook;
+}
+
 enum class Looping : std::uint8_t { Loop, StopAtEnd };
 
 // Shared by all timelines of one player: the movie, the host and the limits
@@ -22,6 +27,8 @@ struct PlaybackContext {
     const Movie* movie { nullptr };
     PlayerHost* host { nullptr };
     FrameScripts* scripts { nullptr };
+    // Measures the text of the movie's text fields; null: no field state.
+    text::FontBook* fonts { nullptr };
     std::uint64_t nextInstanceId { 1 };
     std::size_t liveSprites { 0 };
     std::size_t maxSprites { 20000 };
@@ -59,6 +66,28 @@ public:
     void gotoFrame(std::size_t n);
     bool gotoLabel(const std::string& label);
 
+    // What scripts do to the display list. Script-made objects are marked
+    // `scripted`: the timeline's tags and jumps leave them alone.
+    //
+    // Places a new clip playing `timeline` at `depth`, replacing whatever
+    // is there, and enters its first frame. Null beyond the nesting limits.
+    DisplayObject* placeClip(ListDepth depth, CharacterId id, const Timeline& timeline, const std::string& name);
+    // Removes the object at `depth` (clips with unload handlers stay until
+    // those have run, see FrameScripts::holdForUnload).
+    void removeAt(ListDepth depth);
+    // Finishes the removal of a clip that was held for its unload handlers.
+    void destroyUnloaded(const TimelineInstance& child);
+    // Moves the object at `from` to `to`, and what was at `to` (if
+    // anything) to `from`.
+    bool swapDepths(ListDepth from, ListDepth to);
+
+    // The shape that scripts draw into this clip, under its children.
+    const Drawing* drawing() const { return m_drawing.get(); }
+    Drawing& mutableDrawing();
+    void copyDrawing(const TimelineInstance& from);
+
+    // An empty timeline, for clips that scripts make from nothing.
+    static const Timeline& emptyTimeline();
     // Buttons: shows another state (a one-frame timeline of the button's
     // records for that state). Characters that the states share stay as they
     // are, with their own timelines; the others come and go.
@@ -72,12 +101,16 @@ private:
     void createSprites();
     const Timeline* childTimeline(CharacterId) const;
     void reportFrameEvents(std::size_t frame);
+    void applyFrame(std::size_t frame);
+    void removeObject(DisplayList::iterator);
+    void holdRemoved(const DisplayList& before, DisplayList& after);
 
     PlaybackContext& m_context;
     const Timeline& m_timeline;
     StreamId m_streamId;
     unsigned m_nesting;
     DisplayList m_list;
+    std::shared_ptr<Drawing> m_drawing;
     std::size_t m_current { 0 };
     bool m_started { false };
     bool m_playing { true };

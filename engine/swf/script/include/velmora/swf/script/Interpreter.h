@@ -15,9 +15,18 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
+#include <memory>
 #include <string>
 #include <unordered_map>
 #include <vector>
+
+namespace velmora::swf {
+class LegacyText;
+}
+namespace velmora::swf::text {
+class EditField;
+}
 
 namespace velmora::swf::script {
 
@@ -45,6 +54,8 @@ struct ScriptLimits {
 
 enum class RunStatus : std::uint8_t { Completed, Abandoned };
 
+struct Services;
+
 class Interpreter {
 public:
     Interpreter(ScriptHost&, std::uint8_t swfVersion, ScriptLimits = {});
@@ -56,6 +67,17 @@ public:
     RunStatus run(const Code&, Clip* target);
     // Calls the clip's method `name` (onEnterFrame, onLoad) if it has one.
     RunStatus callClipMethod(Clip*, const std::string& name);
+    // True when the clip has a function `name`, its own or inherited (no
+    // script runs to find out).
+    bool hasMethod(Clip*, const std::string& name);
+    // Gives a new clip the class that Object.registerClass named for its
+    // linkage name, and runs that class's constructor on it.
+    RunStatus constructClip(Clip*, const std::string& linkage);
+    // The same inside a run (attachMovie): `init`'s properties are copied
+    // onto the clip first.
+    void initializeClip(Clip*, const std::string& linkage, const Value& init);
+    // Object.registerClass: linkage names and their constructors.
+    Object* classRegistry() { return m_classRegistry; }
     // Calls `self`'s method `name` with `args` if it has one (listeners).
     RunStatus callMethod(Object* self, const std::string& name, ValueList args = {});
     // Starts a step's shared allowance of actions; until the first call
@@ -63,6 +85,21 @@ public:
     void beginStep(std::size_t actions) { m_stepActionsLeft = actions; }
     // Why the last abandoned run was abandoned.
     const std::string& abandonReason() const { return m_abandonReason; }
+
+    // Between player steps: runs the intervals and timeouts that are due by
+    // the host's clock and hands finished loads to their objects.
+    void runScheduled();
+    // The movie is closing: shared objects are written to disk.
+    void movieClosing();
+    // Runs `body` as one run of its own (a native callback from the host).
+    RunStatus runGuarded(const std::function<void()>& body);
+    Services& services() { return *m_services; }
+    // The host's CallFunction: runs the function that the movie registered
+    // under `name` with ExternalInterface.addCallback. False when there is none.
+    bool callExternal(const std::string& name, std::vector<Value> args, Value& result);
+    // True while the host tells that a user's click or key is being handled.
+    bool userGesture() const { return m_userGesture; }
+    void setUserGesture(bool on) { m_userGesture = on; }
 
     // The host is about to destroy this clip.
     void clipRemoved(Clip*);
@@ -80,6 +117,16 @@ public:
     Object* newArray(ValueList elements = {});
     Object* newFunction(NativeFunction, Object* withPrototype = nullptr);
     Object* clipObject(Clip*);
+    // The one object of a text field (null for null).
+    Object* fieldObject(const FieldRef&);
+    // A variable by path ("name", "clip.name", "/clip:name") as a frame
+    // action of `target` would see it, for text fields bound to variables.
+    // Safe inside and outside runs.
+    Value readVariable(Clip* target, const std::string& path);
+    void writeVariable(Clip* target, const std::string& path, Value);
+    // Calls a method of an object if it has one (onChanged, onSetFocus...),
+    // inside or outside a run.
+    void callMethodNow(Object* self, const std::string& name, ValueList args = {});
     Object* global() { return m_global; }
     Object* objectPrototype() { return m_objectProto; }
     Object* functionPrototype() { return m_functionProto; }
@@ -88,6 +135,8 @@ public:
     Object* numberPrototype() { return m_numberProto; }
     Object* booleanPrototype() { return m_booleanProto; }
     Object* clipPrototype() { return m_clipProto; }
+    Object* textFieldPrototype() { return m_textFieldProto; }
+    void setTextFieldPrototype(Object* p) { m_textFieldProto = p; }
     void setObjectToString(Object* f) { m_objectToString = f; }
 
     double toNumber(const Value&);
@@ -107,6 +156,10 @@ public:
     std::string targetPath(Clip*);
     std::string slashPath(Clip*);
     Clip* resolveTarget(const std::string& path, Clip* base);
+    // What _root names from inside this clip.
+    Clip* rootFor(Clip*);
+    // The clip that a gone clip's path names now, if any.
+    Clip* reresolve(Object* deadClip);
     // Counts against the per-run action budget (for loops in built-ins).
     void charge(std::size_t actions);
     // Throws the abandon signal when a string would pass the length limit.
@@ -132,6 +185,8 @@ private:
     void setVariable(Activation&, const std::string& name, Value);
     bool lookupScope(Activation&, const std::string& name, Value& out);
     Value getClipMember(Object* clipObject, const std::string& name, bool& found);
+    Value getFieldMember(Object* fieldObject, const std::string& name, bool& found);
+    bool setFieldMember(Object* fieldObject, const std::string& name, const Value&);
     bool setClipMember(Object* clipObject, const std::string& name, const Value&);
     Value getProperty(Clip*, std::size_t index);
     void setProperty(Clip*, std::size_t index, const Value&);
@@ -141,6 +196,8 @@ private:
     void abandon(const std::string& reason);
     template<typename Body>
     RunStatus guarded(Body&&);
+    template<typename Body>
+    void withinRun(Body&&);
 
     ScriptHost& m_host;
     std::uint8_t m_version;
@@ -155,8 +212,11 @@ private:
     Object* m_numberProto { nullptr };
     Object* m_booleanProto { nullptr };
     Object* m_clipProto { nullptr };
+    Object* m_textFieldProto { nullptr };
     Object* m_objectToString { nullptr };
+    Object* m_classRegistry { nullptr };
     std::unordered_map<Clip*, Object*> m_clips;
+    std::unordered_map<text::EditField*, Object*> m_fields;
     ValueList m_stack;
     // Objects that native code holds while it runs; marked as roots.
     std::vector<Activation*> m_activations;
@@ -171,6 +231,10 @@ private:
     bool m_pendingConstruct { false };
     bool m_constructing { false };
     std::string m_abandonReason;
+    // SWF 5 and earlier: strings in the code come in the player's code page.
+    std::unique_ptr<LegacyText> m_legacyText;
+    std::unique_ptr<Services> m_services;
+    bool m_userGesture { false };
 };
 
 // Installs Object, Array, String, Math, Number, Boolean, Function and the

@@ -11,6 +11,7 @@
 #include <velmora/swf/input/InputScripts.h>
 #include <velmora/swf/script/InputHost.h>
 #include <velmora/swf/script/Interpreter.h>
+#include <velmora/swf/script/LocalFiles.h>
 #include <velmora/swf/script/ScriptHost.h>
 
 #include <cstddef>
@@ -42,12 +43,32 @@ public:
     void setInput(input::InputDispatcher* input) { m_input = input; }
 
     Interpreter& interpreter() { return *m_interpreter; }
+    // The movie's file: loads read beside it, shared objects are its own.
+    void setMoviePath(const std::string& path) { m_files = LocalFiles(path); }
+    // Where shared objects of every movie are kept (one folder per movie
+    // below it); empty: they live as long as the movie.
+    void setSharedObjectRoot(const std::string& root) { m_sharedObjectRoot = root; }
+    // The movie is closing: shared objects are written.
+    void movieClosing() { m_interpreter->movieClosing(); }
+    double clockMs() override { return m_clockMs; }
     const Interpreter& interpreter() const { return *m_interpreter; }
     // Runs that hit a limit since the movie started.
     std::size_t abandonedRuns() const { return m_abandoned; }
 
     void frameEntered(TimelineInstance&, std::size_t frame) override;
+
+    // Text fields and the user (the host's input reaches fields through
+    // these). After the user changed a field's text: its variable follows
+    // and onChanged runs. Focus changes run onSetFocus/onKillFocus.
+    void fieldEdited(text::EditField&);
+    void fieldFocusChanged(text::EditField* lost, text::EditField* gained);
+    // Every text field on stage, parents first, with the clip holding it.
+    std::vector<std::pair<TimelineInstance*, DisplayObject*>> textFields();
+    // Brings bound variables and their fields together (done after every
+    // step; a host that changes fields between steps may call it).
+    void syncFields();
     void timelineDestroyed(TimelineInstance&) override;
+    bool holdForUnload(TimelineInstance&) override;
 
     // InputScripts
     bool clipIsButton(TimelineInstance&) override;
@@ -100,6 +121,40 @@ private:
     void getURL(const std::string&, const std::string&, const std::string&) override;
     void startSound(const std::string& name, double secondOffset, int loops) override;
     void stopSounds(const std::string& name) override;
+    FieldRef fieldByName(Clip*, std::string_view, bool caseSensitive) override;
+    FieldRef createTextField(Clip*, const std::string& name, std::int32_t depth, const Rect& bounds) override;
+    void removeTextField(text::EditField*) override;
+    Clip* fieldParent(text::EditField*) override;
+    double getFieldProperty(text::EditField*, ClipProperty) override;
+    void setFieldProperty(text::EditField*, ClipProperty, double) override;
+    std::string fieldName(text::EditField*) override;
+    void setFieldName(text::EditField*, const std::string&) override;
+    std::int32_t fieldDepth(text::EditField*) override;
+    void fieldTextChanged(text::EditField*) override;
+    LoadedFile loadFile(const std::string& url) override;
+    void fsCommand(const std::string& command, const std::string& args) override;
+    std::string sharedObjectFolder() override;
+    ColorTransform colorTransform(Clip*) override;
+    void setColorTransform(Clip*, const ColorTransform&) override;
+    Matrix clipMatrix(Clip*) override;
+    void setClipMatrix(Clip*, const Matrix&) override;
+    StageInfo stage() override;
+    Clip* attachClip(Clip* parent, const std::string& linkage, const std::string& name, std::int32_t depth) override;
+    Clip* createEmptyClip(Clip* parent, const std::string& name, std::int32_t depth) override;
+    Clip* duplicateClip(Clip*, const std::string& name, std::int32_t depth) override;
+    void removeClip(Clip*) override;
+    void unloadClip(Clip*) override;
+    std::optional<std::int32_t> depthOf(Clip*) override;
+    bool swapDepths(Clip*, std::int32_t depth) override;
+    std::int32_t nextHighestDepth(Clip*) override;
+    Clip* clipAtDepth(Clip*, std::int32_t depth) override;
+    bool occupied(Clip*, std::int32_t depth) override;
+    std::string linkageOf(Clip*) override;
+    Matrix toStage(Clip*) override;
+    std::optional<Rect> localBounds(Clip*) override;
+    DisplayObject* placement(Clip*) override;
+    Drawing* drawing(Clip*) override;
+    void setMask(Clip*, Clip* mask) override;
     InputHost* input() override { return m_input ? this : nullptr; }
 
     // InputHost
@@ -121,10 +176,19 @@ private:
     void setFocusRectEnabled(bool) override;
 
     TimelineInstance* live(Clip*);
+    // The display object of a field and the timeline holding it.
+    std::pair<TimelineInstance*, DisplayObject*> placeOf(text::EditField*);
+    void syncField(TimelineInstance*, text::EditField&, bool fieldWins);
+    // A clip that a script just placed: its caller constructs it now, so the
+    // construction queued by the placement goes. Null when nothing was placed.
+    Clip* takePlacedClip(DisplayObject* placed);
     DisplayObject* objectOf(TimelineInstance*);
     void rebuildTree();
     const Code& codeOf(const ActionBlock&);
     const std::vector<ClipAction>& clipActionsOf(TimelineInstance*);
+    const PlaceObject* placeOf(TimelineInstance*);
+    bool hasClipEvent(TimelineInstance*, std::uint32_t event);
+    const Sprite* exported(const std::string& linkage);
     void runEvent(TimelineInstance*, std::uint32_t event);
     void countRun(RunStatus);
     void runInput();
@@ -149,9 +213,27 @@ private:
     std::vector<TimelineInstance*> m_enterFrame;
     // Parent of every live sprite timeline, rebuilt after the tree changes.
     std::unordered_map<TimelineInstance*, TimelineInstance*> m_parents;
+    // Holder of every text field on stage, rebuilt with the tree.
+    std::unordered_map<text::EditField*, TimelineInstance*> m_fieldParents;
+    // Where each bound field and its variable last agreed.
+    struct Binding {
+        std::string variable;
+        std::uint64_t textRevision { 0 };
+        std::string value; // the variable's text then
+    };
+    std::unordered_map<text::EditField*, Binding> m_bindings;
     bool m_treeDirty { true };
+    // Copies keep the clip events of the placement they were copied from.
+    std::unordered_map<TimelineInstance*, const PlaceObject*> m_copiedPlace;
+    // The furthest frame the root has entered (linkage names become known
+    // as their ExportAssets tag is passed).
+    std::size_t m_rootReached { 0 };
     std::size_t m_abandoned { 0 };
     std::size_t m_runsThisStep { 0 };
+    LocalFiles m_files;
+    std::string m_sharedObjectRoot;
+    double m_clockMs { 0 };
+    bool m_ticked { false };
 };
 
 }

@@ -33,7 +33,7 @@ struct Property {
     Object* setter { nullptr };
 };
 
-enum class ObjectKind : std::uint8_t { Plain, Function, Array, Clip, Boolean, Number, String, Date, Sound };
+enum class ObjectKind : std::uint8_t { Plain, Function, Array, Clip, Boolean, Number, String, Date, Sound, XmlNode, SharedObject, TextField };
 
 using NativeFunction = Value (*)(Interpreter&, Object* self, ValueList& args);
 
@@ -57,6 +57,14 @@ struct ScriptFunction {
     ConstantPool constants;
     Clip* target { nullptr }; // the clip whose frame defined it
     std::uint8_t swfVersion { 0 };
+};
+
+// Object.watch: a function called with (name, old value, new value, user
+// data) before the property is set; what it returns is what gets set.
+struct Watcher {
+    std::string name;
+    Object* callback { nullptr };
+    Value userData;
 };
 
 class Object {
@@ -96,6 +104,12 @@ public:
     Value primitive;
     // Movie clip objects; null once the clip has gone.
     Clip* clip { nullptr };
+    // Text field objects: the field, kept while the object lives.
+    FieldRef field;
+    // State that a built-in class keeps out of the script's sight (an XML
+    // node's type, name, parent and children); marked like properties.
+    std::vector<Value> internals;
+    std::vector<Watcher> watchers;
 
     bool marked { false };
 
