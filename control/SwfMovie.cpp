@@ -4,6 +4,7 @@
 #include "SoundOutput.h"
 
 #include <QDesktopServices>
+#include <QFileInfo>
 #include <QPainter>
 #include <QUrl>
 #include <QTimer>
@@ -68,6 +69,7 @@ Result<std::unique_ptr<SwfMovie>> SwfMovie::load(const QString& name, MovieHost&
     if (!player)
         return player.error();
     movie->m_player = player.release_value();
+    movie->m_fileName = QFileInfo(localPath(name)).fileName();
     movie->m_hasScripts = hasScripts(movie->m_player->movie().root);
     auto stage = movie->m_player->stageRect();
     movie->m_stageSize = QSizeF(std::max(0, stage.width()) / 20.0, std::max(0, stage.height()) / 20.0);
@@ -264,6 +266,7 @@ void SwfMovie::fail(const QString& why)
     m_deferredFrames = 0;
     m_sound.update();
     std::fprintf(stderr, "velmora: %s\n", qPrintable(why));
+    m_host.showStageMessage(StageMessage::OutOfMemory, m_fileName);
 }
 
 void SwfMovie::advance(int frames)
@@ -310,24 +313,14 @@ void SwfMovie::followStreamSound()
 
 void SwfMovie::paint(QPainter& painter, const QRectF& stage, qreal devicePixelRatio)
 {
-    if (!m_failure.isEmpty()) {
-        paintMessage(painter, stage, m_failure);
+    // After a failure the stage shows the host's message instead.
+    if (!m_failure.isEmpty())
         return;
-    }
     try {
         paintFrame(painter, stage, devicePixelRatio);
     } catch (const std::bad_alloc&) {
         fail(QStringLiteral("The movie ran out of memory while drawing and was stopped."));
-        paintMessage(painter, stage, m_failure);
     }
-}
-
-void SwfMovie::paintMessage(QPainter& painter, const QRectF& stage, const QString& text)
-{
-    painter.save();
-    painter.setPen(m_background.lightness() < 128 ? Qt::white : Qt::black);
-    painter.drawText(stage.adjusted(8, 8, -8, -8), Qt::AlignCenter | Qt::TextWordWrap, text);
-    painter.restore();
 }
 
 void SwfMovie::startDrawing()

@@ -57,7 +57,8 @@ public:
     ~SwfMovie() override;
 
     const swf::Movie& movie() const { return m_player->movie(); }
-    // Why the movie stopped for good; empty while it plays.
+    // Why the movie stopped for good (for the log; the stage shows the
+    // out-of-memory message); empty while it plays.
     const QString& failure() const { return m_failure; }
 
     QSizeF stageSize() const override;
@@ -134,7 +135,6 @@ private:
     void countShown();
     void fail(const QString& why);
     void paintFrame(QPainter& painter, const QRectF& stage, qreal devicePixelRatio);
-    void paintMessage(QPainter& painter, const QRectF& stage, const QString& text);
 
     MovieHost& m_host;
     sound::SwfSoundPlayer m_sound;
@@ -171,6 +171,7 @@ private:
     QColor m_background;
     int m_totalFrames { 0 };
     QString m_failure;
+    QString m_fileName;
     // Last, so that it stops before what its jobs use goes away.
     FrameDrawer m_drawer;
 };
