@@ -68,7 +68,10 @@ bool Interpreter::callExternal(const std::string& name, std::vector<Value> args,
     auto it = m_services->callbacks.find(name);
     if (it == m_services->callbacks.end())
         return false;
-    auto [self, function] = it->second;
+    // Named copies, not a structured binding: lambdas may capture those
+    // only from C++20 on, which not every compiler here does yet.
+    const Value self = it->second.first;
+    const Value function = it->second.second;
     runGuarded([&] {
         result = call(function, toObject(self), ValueList(args.begin(), args.end()));
         // The answer leaves as text: an object gives its string.
