@@ -170,6 +170,12 @@ Value Vm::makeError(ErrorType type, int number, const std::string& message)
     ClassObject* cls = errorClasses[int(type)];
     std::string text = "Error #" + std::to_string(number) + ": " + message;
     Value args[2] = { str(text), Value::integer(number) };
+    // The error of a call too deep gets a few calls of room to be made.
+    struct Headroom {
+        Vm& vm;
+        explicit Headroom(Vm& v) : vm(v) { vm.depthAllowance += 8; }
+        ~Headroom() { vm.depthAllowance -= 8; }
+    } headroom(*this);
     return constructClass(cls, Args(args, 2));
 }
 

@@ -61,7 +61,7 @@ Method* Vm::ensureVerified(Method* m)
 Value Vm::invoke(Method* m, Scope* scope, const Value& self, Args args, Object* callee)
 {
     if (m->native) {
-        if (++callDepth > m_limits.maxCallDepth) {
+        if (++callDepth > m_limits.maxCallDepth + depthAllowance) {
             --callDepth;
             throwError(ErrorType::Error, 1023, "Stack overflow occurred.");
         }
@@ -183,7 +183,7 @@ Value Vm::execute(Method* m, Scope* outer, const Value& self, Args args, Object*
     const AbcFile& file = unit.file;
     const AbcMethod& info = file.methods[m->index];
     const VerifiedCode& code = *m->code;
-    if (callDepth + 1 > m_limits.maxCallDepth)
+    if (callDepth + 1 > m_limits.maxCallDepth + depthAllowance)
         throwError(ErrorType::Error, 1023, "Stack overflow occurred.");
     std::size_t base = stackTop;
     std::size_t need = std::size_t(code.localCount) + code.maxStack + std::size_t(code.maxScope) * 2 + 1;

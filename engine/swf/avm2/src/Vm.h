@@ -205,6 +205,8 @@ public:
         bool strict, const Value* withFlags);
     std::uint64_t instructions { 0 };
     std::uint32_t callDepth { 0 };
+    // Calls allowed beyond the limit while an error is being made.
+    std::uint32_t depthAllowance { 0 };
     const Avm2Limits& limits() const { return m_limits; }
     void checkTime();
     std::uint32_t timeCheckCountdown { 100000 };
