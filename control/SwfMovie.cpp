@@ -14,6 +14,7 @@
 #include <cmath>
 #include <cstdio>
 #include <new>
+#include <utility>
 #include <variant>
 
 namespace velmora::control {
@@ -51,7 +52,10 @@ SwfMovie::SwfMovie(MovieHost& host)
     , m_soundHost(m_sound, host)
     , m_renderer(swf::render::RenderOptions { .paintBackground = false })
     , m_clock(nullptr, [this](int frames) { advance(frames); })
+    , m_drawer([this] { drawnOnWorker(); })
 {
+    m_drawStats = qEnvironmentVariableIsSet("VELMORA_DRAW_STATS");
+    m_statsClock.start();
 }
 
 Result<std::unique_ptr<SwfMovie>> SwfMovie::load(const QString& name, MovieHost& host)
@@ -80,13 +84,14 @@ Result<std::unique_ptr<SwfMovie>> SwfMovie::load(const QString& name, MovieHost&
     movie->m_clock.start();
     SwfMovie* self = movie.get();
     QTimer::singleShot(0, &movie->m_clock, [self] {
-        self->m_player->showFirstFrame();
-        self->m_host.repaintStage();
+        if (auto* player = self->changePlayer())
+            player->showFirstFrame();
+        self->changedByRequest();
     });
     return movie;
 }
 
-SwfMovie::~SwfMovie() = default;
+SwfMovie::~SwfMovie() { m_drawer.wait(); }
 
 std::u16string SwfMovie::call(const ExternalCall& request)
 {
@@ -103,10 +108,11 @@ std::u16string SwfMovie::call(const ExternalCall& request)
         else
             args.emplace_back();
     }
-    if (!m_player)
+    auto* player = changePlayer();
+    if (!player)
         return std::u16string(kUndefinedReply);
-    auto answer = m_player->callExternal(QString::fromStdU16String(request.name).toStdString(), std::move(args));
-    m_host.repaintStage();
+    auto answer = player->callExternal(QString::fromStdU16String(request.name).toStdString(), std::move(args));
+    changedByRequest();
     if (!answer)
         return std::u16string(kUndefinedReply);
     switch (answer->type()) {
@@ -156,33 +162,51 @@ bool SwfMovie::playing() const { return m_player && m_player->isPlaying(); }
 
 void SwfMovie::play()
 {
-    if (m_player)
-        m_player->play();
+    if (auto* player = changePlayer())
+        player->play();
 }
 
 void SwfMovie::stop()
 {
-    if (!m_player)
+    auto* player = changePlayer();
+    if (!player)
         return;
-    m_player->stop();
+    player->stop();
     gotoFrame(0);
 }
 
 void SwfMovie::stopPlay()
 {
-    if (m_player)
-        m_player->stop();
+    if (auto* player = changePlayer())
+        player->stop();
 }
 
 void SwfMovie::gotoFrame(int frame)
 {
-    if (!m_player)
+    auto* player = changePlayer();
+    if (!player)
         return;
     try {
-        m_player->gotoFrame(static_cast<std::size_t>(std::max(0, frame)));
+        player->gotoFrame(static_cast<std::size_t>(std::max(0, frame)));
     } catch (const std::bad_alloc&) {
         fail(QStringLiteral("The movie ran out of memory and was stopped."));
     }
+    ++m_serial;
+    m_mustBeCurrent = true;
+    m_host.repaintStage();
+}
+
+swf::Player* SwfMovie::changePlayer()
+{
+    m_drawer.wait();
+    return m_player.get();
+}
+
+// The player changed outside a tick: the next paint shows the change.
+void SwfMovie::changedByRequest()
+{
+    ++m_serial;
+    m_mustBeCurrent = true;
     m_host.repaintStage();
 }
 
@@ -230,30 +254,44 @@ bool SwfMovie::standsStill() const
 // player, and the control stays ready for the next file.
 void SwfMovie::fail(const QString& why)
 {
+    m_drawer.wait();
     m_clock.stop();
     m_failure = why;
     m_player.reset();
     m_renderer.reset();
-    m_canvas = QImage();
+    m_shown = {};
+    m_back = {};
+    m_deferredFrames = 0;
     m_sound.update();
     std::fprintf(stderr, "velmora: %s\n", qPrintable(why));
 }
 
 void SwfMovie::advance(int frames)
 {
-    if (!m_player)
+    if (m_drawer.busy()) {
+        // The worker still draws from the player: the frames wait for the
+        // picture, not the UI thread.
+        m_deferredFrames = std::min(m_deferredFrames + frames, FrameClock::kMaxCatchUp);
+        return;
+    }
+    auto* player = changePlayer();
+    if (!player)
         return;
     const bool stillBefore = standsStill();
     try {
         for (int i = 0; i < frames; ++i)
-            m_player->advance();
+            player->advance();
         followStreamSound();
     } catch (const std::bad_alloc&) {
         fail(QStringLiteral("The movie ran out of memory and was stopped."));
     }
     m_sound.update();
-    if (!m_player || !stillBefore || !standsStill())
-        m_host.repaintStage();
+    if (!m_player || !stillBefore || !standsStill()) {
+        ++m_serial;
+        startDrawing();
+        if (!m_drawer.busy())
+            m_host.repaintStage();
+    }
 }
 
 void SwfMovie::followStreamSound()
@@ -292,6 +330,81 @@ void SwfMovie::paintMessage(QPainter& painter, const QRectF& stage, const QStrin
     painter.restore();
 }
 
+void SwfMovie::startDrawing()
+{
+    if (!m_player || !m_placement || m_drawer.busy())
+        return;
+    // The worker is idle: what it drew last is taken before it draws again.
+    takeDrawn();
+    if (!m_player)
+        return;
+    Placement placement = *m_placement;
+    std::uint64_t serial = m_serial;
+    m_drawer.start([this, placement, serial] {
+        bool failed = false;
+        try {
+            drawInto(m_back, placement, serial);
+        } catch (const std::bad_alloc&) {
+            failed = true;
+        }
+        std::lock_guard lock(m_backMutex);
+        m_backReady = !failed;
+        m_backFailed = failed;
+    });
+}
+
+void SwfMovie::drawnOnWorker()
+{
+    QMetaObject::invokeMethod(
+        &m_uiThread,
+        [this] {
+            if (m_drawer.busy())
+                return;
+            takeDrawn();
+            if (m_deferredFrames > 0) {
+                int frames = std::exchange(m_deferredFrames, 0);
+                advance(frames);
+            }
+            m_host.repaintStage();
+        },
+        Qt::QueuedConnection);
+}
+
+// Only while the worker is idle.
+void SwfMovie::takeDrawn()
+{
+    bool failed = false;
+    {
+        std::lock_guard lock(m_backMutex);
+        failed = std::exchange(m_backFailed, false);
+        if (m_backReady) {
+            m_backReady = false;
+            std::swap(m_shown, m_back);
+        }
+    }
+    if (failed) {
+        fail(QStringLiteral("The movie ran out of memory while drawing and was stopped."));
+        m_host.repaintStage();
+    }
+}
+
+void SwfMovie::drawInto(Picture& picture, const Placement& placement, std::uint64_t serial)
+{
+    if (picture.image.size() != placement.pixels.size())
+        picture.image = QImage(placement.pixels.size(), QImage::Format_ARGB32_Premultiplied);
+    picture.placement = placement;
+    picture.serial = serial;
+    if (picture.image.isNull())
+        return;
+    picture.image.fill(Qt::transparent);
+    swf::render::CairoSurface surface(cairo_image_surface_create_for_data(picture.image.bits(), CAIRO_FORMAT_ARGB32,
+        picture.image.width(), picture.image.height(), static_cast<int>(picture.image.bytesPerLine())));
+    swf::render::CairoContext cr(cairo_create(surface.get()));
+    m_renderer.render(*m_player, cr.get(), placement.toDevice);
+    cr.reset();
+    cairo_surface_flush(surface.get());
+}
+
 void SwfMovie::paintFrame(QPainter& painter, const QRectF& stage, qreal devicePixelRatio)
 {
     if (!m_player)
@@ -306,86 +419,120 @@ void SwfMovie::paintFrame(QPainter& painter, const QRectF& stage, qreal devicePi
     pixels.setHeight(std::min(pixels.height(), swf::render::kMaxImageDimension));
     if (pixels.isEmpty())
         return;
-    if (m_canvas.size() != pixels.size())
-        m_canvas = QImage(pixels.size(), QImage::Format_ARGB32_Premultiplied);
-    if (m_canvas.isNull())
+    Placement placement;
+    placement.pixels = pixels;
+    placement.toDevice.scaleX = device.width() / stageTwips.width();
+    placement.toDevice.scaleY = device.height() / stageTwips.height();
+    placement.toDevice.translateX = device.left() - pixels.left() - stageTwips.xMin * placement.toDevice.scaleX;
+    placement.toDevice.translateY = device.top() - pixels.top() - stageTwips.yMin * placement.toDevice.scaleY;
+    m_placement = placement;
+
+    if (!m_drawer.busy())
+        takeDrawn();
+    auto shows = [&](bool current) {
+        return !m_shown.image.isNull() && m_shown.placement == placement && (!current || m_shown.serial == m_serial);
+    };
+    // A picture one frame old may show while the worker draws the next;
+    // after a request, or at a new size, the current frame is drawn now.
+    if (!shows(m_mustBeCurrent)) {
+        m_drawer.wait();
+        takeDrawn();
+        if (!m_player)
+            return;
+        if (!shows(true))
+            drawInto(m_shown, placement, m_serial);
+    }
+    m_mustBeCurrent = false;
+    if (m_shown.image.isNull())
         return;
-    m_canvas.fill(Qt::transparent);
+    m_shown.image.setDevicePixelRatio(devicePixelRatio);
+    painter.drawImage(QPointF(pixels.left() / devicePixelRatio, pixels.top() / devicePixelRatio), m_shown.image);
+    if (m_drawStats)
+        countShown();
+}
 
-    swf::render::CairoSurface surface(cairo_image_surface_create_for_data(
-        m_canvas.bits(), CAIRO_FORMAT_ARGB32, m_canvas.width(), m_canvas.height(), static_cast<int>(m_canvas.bytesPerLine())));
-    swf::render::CairoContext cr(cairo_create(surface.get()));
-    double scale = device.width() / stageTwips.width();
-    swf::Matrix toDevice;
-    toDevice.scaleX = scale;
-    toDevice.scaleY = device.height() / stageTwips.height();
-    toDevice.translateX = device.left() - pixels.left() - stageTwips.xMin * toDevice.scaleX;
-    toDevice.translateY = device.top() - pixels.top() - stageTwips.yMin * toDevice.scaleY;
-    m_renderer.render(*m_player, cr.get(), toDevice);
-    cr.reset();
-    cairo_surface_flush(surface.get());
-    surface.reset();
-
-    m_canvas.setDevicePixelRatio(devicePixelRatio);
-    painter.drawImage(QPointF(pixels.left() / devicePixelRatio, pixels.top() / devicePixelRatio), m_canvas);
+void SwfMovie::countShown()
+{
+    if (m_shown.serial != m_lastShownSerial) {
+        m_lastShownSerial = m_shown.serial;
+        ++m_shownThisSecond;
+    }
+    if (m_statsClock.elapsed() >= 1000) {
+        std::fprintf(stderr, "velmora: %d frames shown in %.2f s\n", m_shownThisSecond, m_statsClock.elapsed() / 1000.0);
+        m_shownThisSecond = 0;
+        m_statsClock.restart();
+    }
 }
 
 // ---------------------------------------------------------------------------
-// Input: each event runs the handlers it sets off, then the stage repaints.
+// Input: each event runs the handlers it sets off (once the worker has
+// stopped reading the player), then the stage repaints with the result.
 
 void SwfMovie::mouseMove(QPointF at)
 {
-    m_player->mouseMove(at.x(), at.y());
-    m_host.repaintStage();
+    if (auto* player = changePlayer())
+        player->mouseMove(at.x(), at.y());
+    changedByRequest();
 }
 
 void SwfMovie::mouseButton(swf::input::MouseButton button, bool down)
 {
-    if (down)
-        m_player->mouseDown(button);
-    else
-        m_player->mouseUp(button);
-    m_host.repaintStage();
+    auto* player = changePlayer();
+    if (player && down)
+        player->mouseDown(button);
+    else if (player)
+        player->mouseUp(button);
+    changedByRequest();
 }
 
 void SwfMovie::mouseWheel(int lines)
 {
-    m_player->mouseWheel(lines);
-    m_host.repaintStage();
+    if (auto* player = changePlayer())
+        player->mouseWheel(lines);
+    changedByRequest();
 }
 
 void SwfMovie::key(const swf::input::KeyEvent& key, bool down)
 {
-    if (down)
-        m_player->keyDown(key);
-    else
-        m_player->keyUp(key);
-    m_host.repaintStage();
+    auto* player = changePlayer();
+    if (player && down)
+        player->keyDown(key);
+    else if (player)
+        player->keyUp(key);
+    changedByRequest();
 }
 
 void SwfMovie::text(const std::u32string& text)
 {
-    m_player->textInput(text);
-    m_host.repaintStage();
+    if (auto* player = changePlayer())
+        player->textInput(text);
+    changedByRequest();
 }
 
 void SwfMovie::composition(const swf::input::Composition& composition)
 {
-    m_player->composition(composition);
-    m_host.repaintStage();
+    if (auto* player = changePlayer())
+        player->composition(composition);
+    changedByRequest();
 }
 
-void SwfMovie::stageFocus(bool focused) { m_player->stageFocus(focused); }
+void SwfMovie::stageFocus(bool focused)
+{
+    if (auto* player = changePlayer())
+        player->stageFocus(focused);
+}
 
 std::optional<swf::input::Cursor> SwfMovie::cursor()
 {
-    if (m_player->mouseHidden())
+    if (!m_player || m_player->mouseHidden())
         return std::nullopt;
     return m_player->cursor();
 }
 
 std::optional<QRectF> SwfMovie::focusRectangle()
 {
+    if (!m_player)
+        return std::nullopt;
     auto rect = m_player->focusRectangle();
     if (!rect)
         return std::nullopt;

@@ -16,10 +16,18 @@
 // a stream sound, the frames follow the sound: a tick that finds the sound
 // ahead of the picture steps the timeline on to the frame being heard.
 //
+// Frames are drawn on a worker thread: each tick steps the player and hands
+// the drawing of the new frame to the worker, and the window shows the
+// finished picture when it comes. While the worker reads the player nothing
+// changes it: a tick that comes meanwhile waits for the picture (the UI
+// thread stays free), and the host's requests wait for the worker first.
+// A paint after such a request, or at a new size, draws the current frame
+// at once.
 // A tick that can change nothing on the stage (standsStill) repaints
 // nothing, so a halted or one-frame movie costs next to nothing.
 
 #include "FrameClock.h"
+#include "FrameDrawer.h"
 #include "LoadedMovie.h"
 
 #include <velmora/base/Result.h>
@@ -29,11 +37,16 @@
 #include <velmora/swf/render/Renderer.h>
 
 #include <QColor>
+#include <QElapsedTimer>
 #include <QImage>
+#include <QObject>
 #include <QSizeF>
 #include <QString>
 
+#include <cstdint>
 #include <memory>
+#include <mutex>
+#include <optional>
 
 namespace velmora::control {
 
@@ -78,6 +91,18 @@ public:
     std::optional<QRectF> focusRectangle() override;
 
 private:
+    // Where a picture goes: its pixel rectangle in the window's device
+    // pixels and the stage's mapping into it.
+    struct Placement {
+        QRect pixels;
+        swf::Matrix toDevice;
+        bool operator==(const Placement&) const = default;
+    };
+    struct Picture {
+        QImage image;
+        Placement placement;
+        std::uint64_t serial { 0 };
+    };
     // The player's host: sounds to the mixer, fscommand to the control's
     // OnFSCommand, web addresses (that a user's action opened) to the
     // desktop's browser.
@@ -98,6 +123,15 @@ private:
     explicit SwfMovie(MovieHost& host);
     void advance(int frames);
     void followStreamSound();
+    // The player, once the worker has stopped reading it; every change to
+    // the player goes through here. Null after a failure.
+    swf::Player* changePlayer();
+    void changedByRequest();
+    void startDrawing();
+    void drawnOnWorker();
+    void takeDrawn();
+    void drawInto(Picture& picture, const Placement& placement, std::uint64_t serial);
+    void countShown();
     void fail(const QString& why);
     void paintFrame(QPainter& painter, const QRectF& stage, qreal devicePixelRatio);
     void paintMessage(QPainter& painter, const QRectF& stage, const QString& text);
@@ -108,8 +142,28 @@ private:
     // After the sound: the player reports to it until it is gone.
     std::unique_ptr<swf::Player> m_player;
     swf::render::Renderer m_renderer;
-    // Reused between paints while the window keeps its size.
-    QImage m_canvas;
+    // Counts changes of the player's state; a picture is current when it
+    // was drawn at the count.
+    std::uint64_t m_serial { 1 };
+    // The picture the window shows, and the one the worker draws into.
+    Picture m_shown;
+    Picture m_back;
+    // Set by the worker when m_back holds a finished picture, or when it
+    // ran out of memory drawing it.
+    std::mutex m_backMutex;
+    bool m_backReady { false };
+    bool m_backFailed { false };
+    std::optional<Placement> m_placement;
+    // After a request from the host the next paint shows its result.
+    bool m_mustBeCurrent { true };
+    int m_deferredFrames { 0 };
+    // With VELMORA_DRAW_STATS set, the frames shown each second go to
+    // standard error.
+    bool m_drawStats { false };
+    std::uint64_t m_lastShownSerial { 0 };
+    int m_shownThisSecond { 0 };
+    QElapsedTimer m_statsClock;
+    QObject m_uiThread;
     FrameClock m_clock;
     bool m_hasScripts { true };
     // Kept from the player, which goes when the movie fails.
@@ -117,6 +171,8 @@ private:
     QColor m_background;
     int m_totalFrames { 0 };
     QString m_failure;
+    // Last, so that it stops before what its jobs use goes away.
+    FrameDrawer m_drawer;
 };
 
 }

@@ -7,6 +7,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <iterator>
@@ -36,6 +37,15 @@ const char* const kMovies[] = {
     "ruffle/from_gnash/misc-ming.all/morph_test1/test.swf",
     "ruffle/visual/blend_modes/multiply/test.swf",
     "ruffle/visual/filters/glow/test.swf",
+    // The filter movies that cost the most per frame.
+    "ruffle/visual/filters/bevel_inner/test.swf",
+    "ruffle/visual/filters/bevel_full/test.swf",
+    "ruffle/visual/filters/bevel_outer/test.swf",
+    "ruffle/visual/filters/bevel/test.swf",
+    "ruffle/visual/filters/glow_with_alpha_strength/test.swf",
+    "ruffle/visual/filters/drop_shadow_angles/test.swf",
+    "ruffle/visual/filters/drop_shadow/test.swf",
+    "ruffle/visual/filters/blur_size_grows/test.swf",
     "ruffle/visual/video/vp6_dispsize/test.swf",
     "swfdec/image/blend-mode-normal-8.swf",
     "ruffle/visual/fonts/leading_define_font/test.swf",
@@ -55,8 +65,9 @@ void BM_Parse(benchmark::State& state, std::string path)
     state.SetBytesProcessed(int64_t(state.iterations()) * int64_t(bytes.size()));
 }
 
-// Each iteration advances one frame (looping) and draws it.
-void BM_RenderFrame(benchmark::State& state, std::string path)
+// Each iteration advances one frame (looping) and draws it at `scale` times
+// the stage size.
+void BM_RenderFrame(benchmark::State& state, std::string path, int scale)
 {
     auto loaded = velmora::swf::Player::load(readFile(corpusPath(path)));
     if (!loaded.ok()) {
@@ -65,20 +76,24 @@ void BM_RenderFrame(benchmark::State& state, std::string path)
     }
     velmora::swf::Player& player = *loaded.value();
     velmora::swf::render::Renderer renderer;
+    velmora::swf::Rect stage = player.stageRect();
+    int width = std::max(1, stage.width() / 20) * scale;
+    int height = std::max(1, stage.height() / 20) * scale;
     for (auto _ : state) {
-        auto image = velmora::swf::render::renderToImage(renderer, player);
+        auto image = velmora::swf::render::renderToImage(renderer, player, width, height);
         benchmark::DoNotOptimize(image.get());
         player.advance();
     }
-    velmora::swf::Rect stage = player.stageRect();
-    state.SetLabel(std::to_string(stage.width() / 20) + "x" + std::to_string(stage.height() / 20));
+    state.SetLabel(std::to_string(width) + "x" + std::to_string(height));
 }
 
 int registerAll()
 {
     for (const char* movie : kMovies) {
         benchmark::RegisterBenchmark(("Parse/" + std::string(movie)).c_str(), BM_Parse, std::string(movie));
-        benchmark::RegisterBenchmark(("RenderFrame/" + std::string(movie)).c_str(), BM_RenderFrame, std::string(movie))
+        benchmark::RegisterBenchmark(("RenderFrame/" + std::string(movie)).c_str(), BM_RenderFrame, std::string(movie), 1)
+            ->Unit(benchmark::kMillisecond);
+        benchmark::RegisterBenchmark(("RenderFrame2x/" + std::string(movie)).c_str(), BM_RenderFrame, std::string(movie), 2)
             ->Unit(benchmark::kMillisecond);
     }
     return 0;

@@ -9,7 +9,10 @@ namespace {
 
 constexpr unsigned kMaxNesting = 64;
 
-bool isEditText(const Movie& movie, const DisplayObject& object) { return movie.get<EditText>(object.characterId) != nullptr; }
+bool isEditText(const Movie& movie, const DisplayObject& object)
+{
+    return object.field || movie.get<EditText>(object.characterId) != nullptr;
+}
 
 }
 

@@ -1,6 +1,7 @@
 #include "Check.h"
 #include "Definitions.h"
 
+#include <velmora/swf/CodePage.h>
 #include <velmora/swf/Parser.h>
 #include <velmora/swf/TagStream.h>
 
@@ -414,6 +415,40 @@ private:
 
 }
 
+namespace {
+
+// Strings of SWF 5 and earlier are in the player's code page; the model
+// holds UTF-8.
+void convertTimeline(Timeline& timeline, const LegacyText& legacy)
+{
+    for (Frame& frame : timeline.frames) {
+        for (std::string& label : frame.labels)
+            label = legacy.toUtf8(label);
+        for (ControlTag& tag : frame.tags)
+            if (auto* place = std::get_if<PlaceObject>(&tag); place && place->name)
+                place->name = legacy.toUtf8(*place->name);
+    }
+}
+
+void convertLegacyStrings(Movie& movie)
+{
+    const LegacyText legacy;
+    convertTimeline(movie.root, legacy);
+    for (auto& [id, character] : movie.characters) {
+        if (auto* sprite = std::get_if<Sprite>(&character)) {
+            convertTimeline(sprite->timeline, legacy);
+        } else if (auto* field = std::get_if<EditText>(&character)) {
+            field->variableName = legacy.toUtf8(field->variableName);
+            if (field->initialText)
+                field->initialText = legacy.toUtf8(*field->initialText);
+        } else if (auto* font = std::get_if<Font>(&character)) {
+            font->name = legacy.toUtf8(font->name);
+        }
+    }
+}
+
+}
+
 Result<Movie> parseMovie(std::span<const std::uint8_t> file, const LoadLimits& limits)
 {
     UncompressedMovie raw = VELMORA_TRY(decodeMovie(file, limits));
@@ -426,6 +461,8 @@ Result<Movie> parseMovie(std::span<const std::uint8_t> file, const LoadLimits& l
     bool ended = parser.parseTags(tags, raw.firstTagOffset, movie.root, Scope::Root);
     if (!ended)
         movie.truncated = true;
+    if (movie.header.version <= 5)
+        convertLegacyStrings(movie);
     return movie;
 }
 

@@ -19,6 +19,8 @@ Player::Player(std::unique_ptr<Movie> movie, PlayerHost* host, const script::Scr
 {
     m_context.movie = m_movie.get();
     m_context.host = host;
+    m_fonts = std::make_unique<text::FontBook>(m_movie.get());
+    m_context.fonts = m_fonts.get();
     if (host)
         host->movieLoaded(*m_movie);
     m_scripts = std::make_unique<script::MovieScripts>(m_context, scriptLimits);
@@ -30,6 +32,8 @@ Player::Player(std::unique_ptr<Movie> movie, PlayerHost* host, const script::Scr
     m_scripts->setRoot(m_root.get());
     m_input = std::make_unique<input::InputDispatcher>(*m_movie, *m_root, m_context);
     m_input->setScripts(m_scripts.get());
+    m_fieldInput = std::make_unique<script::FieldInput>(*m_scripts);
+    m_input->setTextInput(m_fieldInput.get());
     m_scripts->setInput(m_input.get());
     m_as3 = As3Scripts::forMovie(*m_movie, m_context);
     m_root->start();

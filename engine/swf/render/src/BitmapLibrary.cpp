@@ -79,6 +79,17 @@ void BitmapLibrary::beginFrame()
 {
     ++m_frame;
     m_leftOut = 0;
+    m_smoothedPixels = 0;
+}
+
+bool BitmapLibrary::chargeSmoothing(cairo_surface_t* surface)
+{
+    std::size_t pixels
+        = std::size_t(cairo_image_surface_get_width(surface)) * std::size_t(cairo_image_surface_get_height(surface));
+    if (m_smoothedPixels + pixels > kMaxSmoothedPixelsPerFrame)
+        return false;
+    m_smoothedPixels += pixels;
+    return true;
 }
 
 // Drops bitmaps that this frame has not used, oldest use first, until

@@ -191,7 +191,8 @@ CairoPattern makeFillPattern(const FillStyle& fill, const ColorTransform& transf
         CairoPattern pattern(cairo_pattern_create_for_surface(surface));
         // Clipped bitmaps continue their edge pixels outside the image.
         cairo_pattern_set_extend(pattern.get(), fill.bitmapWrap == BitmapWrap::Repeat ? CAIRO_EXTEND_REPEAT : CAIRO_EXTEND_PAD);
-        bool smooth = quality == Quality::High && fill.bitmapSmoothing == BitmapSmoothing::Smoothed;
+        bool smooth = quality == Quality::High && fill.bitmapSmoothing == BitmapSmoothing::Smoothed
+            && bitmaps.chargeSmoothing(surface);
         cairo_pattern_set_filter(pattern.get(), smooth ? CAIRO_FILTER_GOOD : CAIRO_FILTER_NEAREST);
         if (!setInverseMatrix(pattern.get(), fill.matrix))
             return nullptr;

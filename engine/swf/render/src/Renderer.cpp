@@ -2,6 +2,8 @@
 
 #include <velmora/swf/render/BitmapLibrary.h>
 #include <velmora/swf/render/Filters.h>
+#include <velmora/swf/render/LayerCache.h>
+#include <velmora/swf/render/ObjectLayer.h>
 #include <velmora/swf/render/ShapeDrawer.h>
 #include <velmora/swf/render/TextDrawer.h>
 #include <velmora/swf/render/VideoCache.h>
@@ -62,6 +64,17 @@ struct Renderer::State {
     std::unordered_map<const Drawing*, std::pair<std::uint64_t, ShapeGeometry>> drawings;
     GlyphCache glyphs;
     VideoCache videos;
+    LayerPool layers;
+    FilterScratch filterScratch;
+    LayerCache layerCache;
+    std::unique_ptr<text::FontBook> fonts;
+
+    text::FontBook& fontBook()
+    {
+        if (!fonts)
+            fonts = std::make_unique<text::FontBook>(movie);
+        return *fonts;
+    }
 
     void attach(const Movie& m, std::size_t maxBitmapBytes)
     {
@@ -132,6 +145,7 @@ public:
         : m_state(state)
         , m_movie(*state.movie)
         , m_limits(options.limits)
+        , m_visible(clipRect(cr))
     {
         m_context.cr = cr;
         m_context.bitmaps = state.bitmaps.get();
@@ -369,76 +383,140 @@ private:
         }
         ColorTransform cx = concatenate(parentCx, object.colorTransform);
         bool blended = object.blendMode != BlendMode::Normal && object.blendMode != BlendMode::Layer;
-        if (m_context.mode == DrawMode::Normal && (blended || !object.filters.empty())) {
+        if (m_context.mode == DrawMode::Normal && (blended || !object.filters.empty() || object.cacheAsBitmap)) {
             drawWithEffects(object, m, cx);
             return;
         }
         if (m_context.mode == DrawMode::Normal && object.blendMode == BlendMode::Layer) {
             auto bytes = layerBytes();
             if (!bytes) {
-                drawCharacter(object.characterId, object.ratio, object.instanceId, object.sprite.get(), m, cx);
+                drawCharacter(object.characterId, object.ratio, object.instanceId, object.sprite.get(), m, cx, object.field.get());
                 return;
             }
             Layer layer(*this, *bytes, CAIRO_CONTENT_COLOR_ALPHA);
             bool wasInLayer = m_inLayer;
             m_inLayer = true;
-            drawCharacter(object.characterId, object.ratio, object.instanceId, object.sprite.get(), m, cx);
+            drawCharacter(object.characterId, object.ratio, object.instanceId, object.sprite.get(), m, cx, object.field.get());
             m_inLayer = wasInLayer;
             CairoPattern drawn = layer.close();
             cairo_set_source(m_context.cr, drawn.get());
             cairo_paint(m_context.cr);
             return;
         }
-        drawCharacter(object.characterId, object.ratio, object.instanceId, object.sprite.get(), m, cx);
+        drawCharacter(object.characterId, object.ratio, object.instanceId, object.sprite.get(), m, cx, object.field.get());
     }
 
+    // Filters, blend modes and cached bitmaps work on the object's own
+    // picture: recorded first, so that only the pixels it covers (grown by
+    // the filters' reach, within where it can show) are drawn, filtered and
+    // composited. A picture that can move with the object is kept for the
+    // next frame.
     void drawWithEffects(const DisplayObject& object, const cairo_matrix_t& m, const ColorTransform& cx)
     {
         cairo_t* cr = m_context.cr;
-        auto bytes = layerBytes();
-        if (!bytes) {
-            // Too many layers already: the object draws plainly.
-            drawCharacter(object.characterId, object.ratio, object.instanceId, object.sprite.get(), m, cx);
-            return;
-        }
-        bool wasInLayer = m_inLayer;
-        CairoPattern drawn;
-        {
-            Layer layer(*this, *bytes, CAIRO_CONTENT_COLOR_ALPHA);
-            // Alpha and Erase act on the layer that an enclosing blend mode made.
-            m_inLayer = true;
-            drawCharacter(object.characterId, object.ratio, object.instanceId, object.sprite.get(), m, cx);
-            m_inLayer = wasInLayer;
-            drawn = layer.close();
-        }
-        if (!object.filters.empty()) {
-            cairo_surface_t* surface = nullptr;
-            if (cairo_pattern_get_surface(drawn.get(), &surface) == CAIRO_STATUS_SUCCESS) {
-                cairo_surface_t* image = cairo_surface_map_to_image(surface, nullptr);
-                applyFilters(image, object.filters, m_context.stageScale * 20);
-                cairo_surface_unmap_image(surface, image);
-            }
-        }
-        CairoStateGuard guard(cr);
-        cairo_identity_matrix(cr);
         BlendMode mode = object.blendMode;
         // Without a layer below them there is nothing for Alpha and Erase to
         // act on, and the object itself does not show.
-        if ((mode == BlendMode::Alpha || mode == BlendMode::Erase) && !wasInLayer)
+        if ((mode == BlendMode::Alpha || mode == BlendMode::Erase) && !m_inLayer)
             return;
+        if (m_layers >= m_limits.maxLayerNesting) {
+            // Too many layers already: the object draws plainly.
+            m_cutShort = true;
+            drawCharacter(object.characterId, object.ratio, object.instanceId, object.sprite.get(), m, cx, object.field.get());
+            return;
+        }
+        double pixelScale = m_context.stageScale * 20;
+        std::optional<std::uint64_t> signature;
+        bool keep = false;
+        if (object.instanceId != 0) {
+            if (auto content = contentSignature(m_movie, object.characterId, object.ratio, object.sprite.get())) {
+                signature = layerSignature(*content, m, cx, object.filters, pixelScale);
+                auto lookup = m_state.layerCache.find(object.instanceId, *signature, m);
+                if (lookup.picture) {
+                    composite(lookup.picture->surface, lookup.picture->area, mode);
+                    return;
+                }
+                keep = lookup.keep;
+            }
+        }
+        FilterReach reach = filterReach(object.filters, pixelScale);
+        PixelRect visible = m_visible.intersected(clipRect(cr));
+        CairoSurface recording = createRecording();
+        if (!recording)
+            return;
+        bool cutBefore = m_cutShort;
+        {
+            CairoContext recorder(cairo_create(recording.get()));
+            // Alpha and Erase act on the layer that an enclosing blend mode made.
+            bool wasInLayer = m_inLayer;
+            PixelRect outerVisible = m_visible;
+            m_inLayer = true;
+            m_visible = visible.grown(reach);
+            m_context.cr = recorder.get();
+            ++m_layers;
+            drawCharacter(object.characterId, object.ratio, object.instanceId, object.sprite.get(), m, cx, object.field.get());
+            --m_layers;
+            m_context.cr = cr;
+            m_visible = outerVisible;
+            m_inLayer = wasInLayer;
+        }
+        PixelRect whole = inkRect(recording.get()).grown(reach);
+        PixelRect area = whole.intersected(visible.grown(reach));
+        // A picture cut to the view cannot move with the object, nor one
+        // that the frame's limits left unfinished.
+        keep = keep && area == whole && m_cutShort == cutBefore;
+        std::size_t bytes = std::size_t(std::max(0, area.width())) * std::size_t(std::max(0, area.height())) * 4;
+        if (m_layerBytes + bytes > m_limits.maxLayerBytes) {
+            m_cutShort = true;
+            return;
+        }
+        // A target that is itself a recording keeps a reference to what is
+        // painted on it, so it gets an image of its own.
+        bool imageTarget = cairo_surface_get_type(cairo_get_group_target(cr)) == CAIRO_SURFACE_TYPE_IMAGE;
+        CairoSurface drawn = m_state.layers.rasterise(recording.get(), area, m_layers,
+            keep || !imageTarget ? LayerPool::Storage::Owned : LayerPool::Storage::Pooled);
+        recording.reset();
+        if (!drawn) {
+            // Nothing drawn: Alpha leaves nothing of the layer where the
+            // object is not, which is everywhere.
+            if (mode == BlendMode::Alpha) {
+                CairoStateGuard guard(cr);
+                cairo_set_source_rgba(cr, 0, 0, 0, 0);
+                cairo_set_operator(cr, CAIRO_OPERATOR_DEST_IN);
+                cairo_paint(cr);
+            }
+            return;
+        }
+        if (!object.filters.empty()) {
+            applyFilters(pixelsOf(drawn.get()), object.filters, pixelScale, m_state.filterScratch);
+            cairo_surface_mark_dirty(drawn.get());
+        }
+        composite(drawn.get(), area, mode);
+        if (keep)
+            m_state.layerCache.store(object.instanceId, *signature, m, std::move(drawn), area);
+    }
+
+    void composite(cairo_surface_t* drawn, const PixelRect& area, BlendMode mode)
+    {
+        cairo_t* cr = m_context.cr;
+        CairoStateGuard guard(cr);
+        cairo_identity_matrix(cr);
         switch (mode) {
         case BlendMode::Invert:
             // White minus the backdrop, where the object covers it.
             cairo_set_source_rgb(cr, 1, 1, 1);
             cairo_set_operator(cr, CAIRO_OPERATOR_DIFFERENCE);
-            cairo_mask(cr, drawn.get());
+            cairo_mask_surface(cr, drawn, area.x0, area.y0);
             return;
         case BlendMode::Subtract:
-            // backdrop - object = 1 - ((1 - backdrop) + object), saturating.
+            // backdrop - object = 1 - ((1 - backdrop) + object), saturating;
+            // beyond the object the two differences cancel out.
+            cairo_rectangle(cr, area.x0, area.y0, area.width(), area.height());
+            cairo_clip(cr);
             cairo_set_source_rgb(cr, 1, 1, 1);
             cairo_set_operator(cr, CAIRO_OPERATOR_DIFFERENCE);
             cairo_paint(cr);
-            cairo_set_source(cr, drawn.get());
+            cairo_set_source_surface(cr, drawn, area.x0, area.y0);
             cairo_set_operator(cr, CAIRO_OPERATOR_ADD);
             cairo_paint(cr);
             cairo_set_source_rgb(cr, 1, 1, 1);
@@ -448,13 +526,13 @@ private:
         default:
             break;
         }
-        cairo_set_source(cr, drawn.get());
+        cairo_set_source_surface(cr, drawn, area.x0, area.y0);
         cairo_set_operator(cr, operatorFor(mode));
         cairo_paint(cr);
     }
 
     void drawCharacter(CharacterId id, std::uint16_t ratio, std::uint64_t instanceId, const TimelineInstance* sprite,
-        const cairo_matrix_t& m, const ColorTransform& cx)
+        const cairo_matrix_t& m, const ColorTransform& cx, text::EditField* field = nullptr)
     {
         // Every character drawn counts, however it was reached: a tree of
         // sprites drawn from their definitions, or of button states, grows
@@ -464,6 +542,10 @@ private:
             return;
         }
         ++m_objects;
+        if (field) {
+            drawTextField(*field, m, cx, m_context, m_state.glyphs);
+            return;
+        }
         const Character* character = m_movie.character(id);
         // A playing clip (also one that a script made from nothing) draws
         // what scripts drew into it, then its display list.
@@ -481,8 +563,11 @@ private:
             drawGeometry(m_state.morph(*morph, ratio), m, cx, m_context);
         } else if (const auto* text = std::get_if<StaticText>(character)) {
             drawStaticText(*text, m_movie, multiply(m, text->matrix), cx, m_context, m_state.glyphs);
-        } else if (const auto* field = std::get_if<EditText>(character)) {
-            drawEditText(*field, m_movie, m, cx, m_context, m_state.glyphs);
+        } else if (const auto* definition = std::get_if<EditText>(character)) {
+            // A field without a playing instance (inside a button) shows
+            // its initial text.
+            text::EditField still(*definition, m_state.fontBook());
+            drawTextField(still, m, cx, m_context, m_state.glyphs);
         } else if (const auto* definition = std::get_if<Sprite>(character)) {
             if (sprite)
                 drawList(sprite->displayList(), m, cx);
@@ -569,6 +654,9 @@ private:
     const Movie& m_movie;
     RenderLimits m_limits;
     DrawContext m_context;
+    // Where drawing can show in the target's device pixels: for a recorded
+    // object, the area its picture will be made of.
+    PixelRect m_visible;
     int m_nesting { 0 };
     bool m_inLayer { false };
     int m_layers { 0 };
@@ -610,6 +698,7 @@ FrameReport Renderer::render(const Player& player, cairo_t* cr, const Matrix& st
     walker.setRoot(player.displayList(), base);
     walker.drawList(player.displayList(), base, ColorTransform {});
     FrameReport report = walker.report();
+    m_state->layerCache.endFrame();
     if (m_state->bitmaps->leftOutThisFrame() > 0)
         report.cutShort = true;
     report.bitmapBytes = m_state->bitmaps->bytesHeld();

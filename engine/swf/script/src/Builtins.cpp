@@ -3,6 +3,7 @@
 // the global functions and the MovieClip timeline methods.
 
 #include "Internal.h"
+#include "TextFormats.h"
 
 #include <algorithm>
 #include <cctype>
@@ -957,6 +958,8 @@ void installBuiltins(Interpreter& in)
 
     installDate(in);
     installSound(in);
+    installTextField(in);
+    installTextFormat(in);
     installWatch(in);
     installBroadcaster(in);
     installTimers(in);

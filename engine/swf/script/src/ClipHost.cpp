@@ -14,18 +14,6 @@ namespace {
 
 Clip* clipOf(TimelineInstance* timeline) { return reinterpret_cast<Clip*>(timeline); }
 
-// Scripts name depths from -16384 (the file's depth 0) up to this one.
-constexpr std::int64_t maxScriptDepth = 2130690045;
-
-bool toListDepth(std::int32_t depth, ListDepth& out)
-{
-    std::int64_t d = static_cast<std::int64_t>(depth) + scriptDepthOffset;
-    if (depth < -scriptDepthOffset || depth > maxScriptDepth)
-        return false;
-    out = static_cast<ListDepth>(d);
-    return true;
-}
-
 bool equalsIgnoreCase(const std::string& a, const std::string& b)
 {
     return a.size() == b.size()

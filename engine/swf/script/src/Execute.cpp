@@ -2,6 +2,7 @@
 
 #include "Internal.h"
 
+#include <velmora/swf/CodePage.h>
 #include <velmora/swf/script/InputHost.h>
 
 #include <algorithm>
@@ -20,9 +21,12 @@ constexpr std::size_t returnedPc = static_cast<std::size_t>(-1);
 // short record reads as zeros.
 class Fields {
 public:
-    Fields(const std::uint8_t* data, std::size_t size)
+    // `legacy`, for SWF 5 and earlier, converts strings from the player's
+    // code page.
+    Fields(const std::uint8_t* data, std::size_t size, const LegacyText* legacy)
         : m_data(data)
         , m_size(size)
+        , m_legacy(legacy)
     {
     }
     std::uint8_t u8() { return m_pos < m_size ? m_data[m_pos++] : (m_pos++, 0); }
@@ -44,7 +48,7 @@ public:
         std::size_t end = zero ? static_cast<std::size_t>(static_cast<const std::uint8_t*>(zero) - m_data) : m_size;
         std::string s(reinterpret_cast<const char*>(m_data + m_pos), end - m_pos);
         m_pos = end + 1;
-        return s;
+        return m_legacy ? m_legacy->toUtf8(s) : s;
     }
     bool more() const { return m_pos < m_size; }
 
@@ -52,6 +56,7 @@ private:
     const std::uint8_t* m_data;
     std::size_t m_size;
     std::size_t m_pos { 0 };
+    const LegacyText* m_legacy;
 };
 
 std::mt19937& randomEngine()
@@ -107,7 +112,7 @@ std::size_t Interpreter::execute(Activation& a, std::size_t pc, std::size_t end)
                 length = code.size() - dataAt;
         }
         std::size_t next = dataAt + length;
-        Fields f(code.data() + dataAt, length);
+        Fields f(code.data() + dataAt, length, m_legacyText.get());
 
         switch (op) {
         // ---- SWF 3

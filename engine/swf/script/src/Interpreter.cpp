@@ -1,8 +1,8 @@
 #include "Internal.h"
 #include "Services.h"
 
+#include <velmora/swf/CodePage.h>
 #include <velmora/swf/script/InputHost.h>
-
 #include <velmora/swf/script/Interpreter.h>
 
 #include <algorithm>
@@ -94,6 +94,8 @@ Interpreter::Interpreter(ScriptHost& host, std::uint8_t swfVersion, ScriptLimits
     , m_services(std::make_unique<Services>())
 {
     MemoryMeter::Scope metered(m_meter);
+    if (swfVersion <= 5)
+        m_legacyText = std::make_unique<LegacyText>();
     m_objectProto = m_heap.make(ObjectKind::Plain, nullptr);
     m_functionProto = m_heap.make(ObjectKind::Plain, m_objectProto);
     m_arrayProto = m_heap.make(ObjectKind::Plain, m_objectProto);
@@ -153,6 +155,68 @@ Object* Interpreter::clipObject(Clip* clip)
     return o;
 }
 
+Object* Interpreter::fieldObject(const FieldRef& field)
+{
+    if (!field)
+        return nullptr;
+    auto it = m_fields.find(field.get());
+    if (it != m_fields.end())
+        return it->second;
+    Object* o = m_heap.make(ObjectKind::TextField, m_textFieldProto ? m_textFieldProto : m_objectProto);
+    o->field = field;
+    m_fields.emplace(field.get(), o);
+    return o;
+}
+
+template<typename Body>
+void Interpreter::withinRun(Body&& body)
+{
+    if (m_running) {
+        body();
+        return;
+    }
+    guarded(std::forward<Body>(body));
+}
+
+Value Interpreter::readVariable(Clip* target, const std::string& path)
+{
+    Value out;
+    withinRun([&] {
+        Activation a;
+        a.target = a.originalTarget = target;
+        a.self = clipObject(target);
+        a.scope = { m_global };
+        if (a.self)
+            a.scope.push_back(a.self);
+        out = getVariable(a, path);
+    });
+    return out;
+}
+
+void Interpreter::writeVariable(Clip* target, const std::string& path, Value v)
+{
+    withinRun([&] {
+        Activation a;
+        a.target = a.originalTarget = target;
+        a.self = clipObject(target);
+        a.scope = { m_global };
+        if (a.self)
+            a.scope.push_back(a.self);
+        setVariable(a, path, std::move(v));
+    });
+}
+
+void Interpreter::callMethodNow(Object* self, const std::string& name, ValueList args)
+{
+    if (!self)
+        return;
+    withinRun([&] {
+        Value f = getMember(Value(self), name);
+        if (f.asObject() && f.asObject()->isFunction())
+            call(f, self, std::move(args));
+    });
+}
+
 void Interpreter::clipRemoved(Clip* clip)
 {
     auto it = m_clips.find(clip);
@@ -171,6 +235,17 @@ void Interpreter::collectGarbage()
         m_heap.mark(o);
     for (auto& [clip, object] : m_clips)
         m_heap.mark(object);
+    m_heap.mark(m_textFieldProto);
+    // A field's object lives while the field is on stage (its object is
+    // then the only other holder of the field once it has gone).
+    for (auto it = m_fields.begin(); it != m_fields.end();) {
+        if (it->second->field.use_count() <= 1) {
+            it = m_fields.erase(it);
+            continue;
+        }
+        m_heap.mark(it->second);
+        ++it;
+    }
     m_services->mark(m_heap);
     m_heap.sweep();
 }
@@ -470,6 +545,10 @@ std::string Interpreter::toString(const Value& v)
         // A clip names itself by its path unless a script gave it a toString.
         if (o->kind() == ObjectKind::Clip && (!f.asObject() || f.asObject() == m_objectToString))
             return o->clip ? targetPath(o->clip) : "";
+        if (o->kind() == ObjectKind::TextField && (!f.asObject() || f.asObject() == m_objectToString)) {
+            Clip* parent = m_host.fieldParent(o->field.get());
+            return parent ? targetPath(parent) + "." + m_host.fieldName(o->field.get()) : "";
+        }
         // An object without a toString method reads as undefined does; one
         // whose toString gives back an object names that object's type.
         if (!f.asObject() || !f.asObject()->isFunction())
@@ -781,6 +860,8 @@ Value Interpreter::getClipMember(Object* self, const std::string& name, bool& fo
     }
     if (Clip* child = m_host.childByName(clip, name, m_version >= 7))
         return clipObject(child);
+    if (FieldRef field = m_host.fieldByName(clip, name, m_version >= 7))
+        return fieldObject(field);
     if (equalsIgnoreCase(name, "_root"))
         return clipObject(rootFor(clip));
     if (equalsIgnoreCase(name, "_parent")) {
@@ -791,6 +872,59 @@ Value Interpreter::getClipMember(Object* self, const std::string& name, bool& fo
         return m_global;
     found = false;
     return Value();
+}
+
+// A text field's display properties (_x, _name, ...) come from the stage;
+// the rest are the TextField prototype's getters and setters.
+Value Interpreter::getFieldMember(Object* self, const std::string& name, bool& found)
+{
+    found = true;
+    text::EditField* field = self->field.get();
+    int index = propertyIndex(name);
+    if (index >= 0) {
+        auto p = static_cast<ClipProperty>(index);
+        switch (p) {
+        case ClipProperty::Name:
+            return m_host.fieldName(field);
+        case ClipProperty::Target: {
+            Clip* parent = m_host.fieldParent(field);
+            return parent ? slashPath(parent) + (slashPath(parent) == "/" ? "" : "/") + m_host.fieldName(field) : "";
+        }
+        case ClipProperty::Visible:
+            return m_host.getFieldProperty(field, p) != 0;
+        case ClipProperty::CurrentFrame:
+        case ClipProperty::TotalFrames:
+        case ClipProperty::FramesLoaded:
+        case ClipProperty::DropTarget:
+        case ClipProperty::Url:
+            found = false;
+            return Value();
+        default:
+            return m_host.getFieldProperty(field, p);
+        }
+    }
+    if (equalsIgnoreCase(name, "_parent")) {
+        Clip* parent = m_host.fieldParent(field);
+        return parent ? Value(clipObject(parent)) : Value();
+    }
+    found = false;
+    return Value();
+}
+
+bool Interpreter::setFieldMember(Object* self, const std::string& name, const Value& v)
+{
+    int index = propertyIndex(name);
+    if (index < 0)
+        return false;
+    auto p = static_cast<ClipProperty>(index);
+    text::EditField* field = self->field.get();
+    if (p == ClipProperty::Name) {
+        m_host.setFieldName(field, toString(v));
+        return true;
+    }
+    double n = p == ClipProperty::Visible ? (toBoolean(v) ? 1 : 0) : toNumber(v);
+    m_host.setFieldProperty(field, p, n);
+    return true;
 }
 
 bool Interpreter::setClipMember(Object* self, const std::string& name, const Value& v)
@@ -829,6 +963,11 @@ Value Interpreter::getMember(const Value& object, const std::string& name)
     } else if (o->kind() == ObjectKind::Clip) {
         bool found = false;
         Value v = getClipMember(o, name, found);
+        if (found)
+            return v;
+    } else if (o->kind() == ObjectKind::TextField) {
+        bool found = false;
+        Value v = getFieldMember(o, name, found);
         if (found)
             return v;
     }
@@ -882,6 +1021,9 @@ void Interpreter::setMember(const Value& object, const std::string& name, Value 
             return;
         }
         if (setClipMember(o, name, v))
+            return;
+    } else if (o->kind() == ObjectKind::TextField) {
+        if (setFieldMember(o, name, v))
             return;
     }
     if (!o->watchers.empty())

@@ -1,4 +1,5 @@
 #include <velmora/swf/script/MovieScripts.h>
+#include <velmora/swf/text/EditField.h>
 
 #include <velmora/swf/Bounds.h>
 
@@ -142,16 +143,22 @@ void MovieScripts::rebuildTree()
     if (!m_treeDirty)
         return;
     m_parents.clear();
+    m_fieldParents.clear();
     if (m_root) {
         std::vector<TimelineInstance*> work { m_root };
         while (!work.empty()) {
             TimelineInstance* t = work.back();
             work.pop_back();
-            for (auto& [depth, object] : t->mutableDisplayList())
+            for (auto& [depth, object] : t->mutableDisplayList()) {
+                if (object.field)
+                    m_fieldParents.emplace(object.field.get(), t);
                 if (object.sprite && m_parents.emplace(object.sprite.get(), t).second)
                     work.push_back(object.sprite.get());
+            }
         }
     }
+    for (auto it = m_bindings.begin(); it != m_bindings.end();)
+        it = m_fieldParents.count(it->first) ? std::next(it) : m_bindings.erase(it);
     m_treeDirty = false;
 }
 
@@ -305,6 +312,8 @@ void MovieScripts::runPending()
 {
     m_runsThisStep = 0;
     m_interpreter->beginStep(m_interpreter->limits().maxActionsPerStep);
+    // Fields placed by this step bind their variables before any action.
+    syncFields();
     // Timers and finished loads have their turn once per tick, first.
     if (m_ticked) {
         m_ticked = false;
@@ -356,6 +365,7 @@ void MovieScripts::runPending()
         m_batch.clear();
     }
     m_queue.clear();
+    syncFields();
 }
 
 // ---------------------------------------------------------------------------
@@ -455,10 +465,10 @@ std::size_t MovieScripts::totalFrames(Clip* clip)
     return t ? t->frameCount() : 0;
 }
 
-double MovieScripts::getProperty(Clip* clip, ClipProperty property)
+namespace {
+
+double objectProperty(const DisplayObject* o, ClipProperty property)
 {
-    TimelineInstance* t = live(clip);
-    DisplayObject* o = t ? objectOf(t) : nullptr;
     Matrix m = o ? o->matrix : Matrix {};
     switch (property) {
     case ClipProperty::X:
@@ -475,29 +485,13 @@ double MovieScripts::getProperty(Clip* clip, ClipProperty property)
         return o ? o->colorTransform.alphaMult * 100.0 : 100.0;
     case ClipProperty::Visible:
         return !o || o->visible ? 1 : 0;
-    case ClipProperty::Width:
-    case ClipProperty::Height: {
-        // The size of the contents in the parent's coordinates.
-        if (!t || !m_context.movie)
-            return 0;
-        auto bounds = timelineBounds(*t, *m_context.movie, m);
-        if (!bounds)
-            return 0;
-        return (property == ClipProperty::Width ? bounds->width() : bounds->height()) / 20.0;
-    }
-    case ClipProperty::XMouse:
-        return mouseX(clip);
-    case ClipProperty::YMouse:
-        return mouseY(clip);
     default:
         return 0;
     }
 }
 
-void MovieScripts::setProperty(Clip* clip, ClipProperty property, double value)
+void setObjectProperty(DisplayObject* o, ClipProperty property, double value)
 {
-    TimelineInstance* t = live(clip);
-    DisplayObject* o = t ? objectOf(t) : nullptr;
     if (!o || !std::isfinite(value))
         return;
     Matrix& m = o->matrix;
@@ -535,24 +529,51 @@ void MovieScripts::setProperty(Clip* clip, ClipProperty property, double value)
     case ClipProperty::Visible:
         o->visible = value != 0;
         break;
-    case ClipProperty::Width:
-    case ClipProperty::Height: {
+    default:
+        break;
+    }
+}
+
+}
+
+double MovieScripts::getProperty(Clip* clip, ClipProperty property)
+{
+    if (property == ClipProperty::XMouse)
+        return mouseX(clip);
+    if (property == ClipProperty::YMouse)
+        return mouseY(clip);
+    TimelineInstance* t = live(clip);
+    DisplayObject* o = t ? objectOf(t) : nullptr;
+    if (property == ClipProperty::Width || property == ClipProperty::Height) {
+        // The size of the contents in the parent's coordinates.
+        if (!t || !m_context.movie)
+            return 0;
+        auto bounds = timelineBounds(*t, *m_context.movie, o ? o->matrix : Matrix {});
+        if (!bounds)
+            return 0;
+        return (property == ClipProperty::Width ? bounds->width() : bounds->height()) / 20.0;
+    }
+    return objectProperty(o, property);
+}
+
+void MovieScripts::setProperty(Clip* clip, ClipProperty property, double value)
+{
+    TimelineInstance* t = live(clip);
+    DisplayObject* o = t ? objectOf(t) : nullptr;
+    if (!o || !std::isfinite(value))
+        return;
+    if (property == ClipProperty::Width || property == ClipProperty::Height) {
         // Scales the clip so that its contents take that size, along that
         // axis of the clip.
         auto bounds = m_context.movie ? timelineBounds(*t, *m_context.movie, Matrix {}) : std::nullopt;
         double size = !bounds ? 0 : property == ClipProperty::Width ? bounds->width() : bounds->height();
         if (size <= 0)
-            break;
-        if (property == ClipProperty::Width)
-            xscale = value * 20 / size;
-        else
-            yscale = value * 20 / size;
-        compose();
-        break;
+            return;
+        ClipProperty scale = property == ClipProperty::Width ? ClipProperty::XScale : ClipProperty::YScale;
+        setObjectProperty(o, scale, value * 20 / size * 100.0);
+        return;
     }
-    default:
-        break;
-    }
+    setObjectProperty(o, property, value);
 }
 
 std::string MovieScripts::name(Clip* clip)
@@ -683,6 +704,232 @@ void MovieScripts::stopSounds(const std::string& name)
     stop.className = name;
     stop.info.syncStop = true;
     m_context.host->startSound(stop, nullptr);
+}
+
+// ---------------------------------------------------------------------------
+// Text fields
+
+std::pair<TimelineInstance*, DisplayObject*> MovieScripts::placeOf(text::EditField* field)
+{
+    rebuildTree();
+    auto it = m_fieldParents.find(field);
+    if (it == m_fieldParents.end())
+        return { nullptr, nullptr };
+    for (auto& [depth, object] : it->second->mutableDisplayList())
+        if (object.field.get() == field)
+            return { it->second, &object };
+    return { nullptr, nullptr };
+}
+
+FieldRef MovieScripts::fieldByName(Clip* clip, std::string_view name, bool caseSensitive)
+{
+    TimelineInstance* t = live(clip);
+    if (!t)
+        return nullptr;
+    for (auto& [depth, object] : t->mutableDisplayList())
+        if (object.field && sameName(object.name, name, caseSensitive))
+            return object.field;
+    return nullptr;
+}
+
+FieldRef MovieScripts::createTextField(Clip* clip, const std::string& name, std::int32_t depth, const Rect& bounds)
+{
+    TimelineInstance* t = live(clip);
+    ListDepth d = 0;
+    if (!t || !m_context.fonts || !toListDepth(depth, d))
+        return nullptr;
+    DisplayList& list = t->mutableDisplayList();
+    list.erase(d);
+    DisplayObject object;
+    object.depth = d;
+    object.name = name;
+    object.instanceId = m_context.nextInstanceId++;
+    object.scripted = true;
+    // The field sits at (x, y) with its box from the origin, so _x and _y
+    // read what was asked for.
+    object.matrix.translateX = bounds.xMin;
+    object.matrix.translateY = bounds.yMin;
+    Rect box { 0, bounds.width(), 0, bounds.height() };
+    object.field = std::make_shared<text::EditField>(box, *m_context.fonts);
+    FieldRef field = object.field;
+    list.emplace(d, std::move(object));
+    m_treeDirty = true;
+    return field;
+}
+
+void MovieScripts::removeTextField(text::EditField* field)
+{
+    auto [t, object] = placeOf(field);
+    if (!t)
+        return;
+    t->mutableDisplayList().erase(object->depth);
+    m_treeDirty = true;
+}
+
+Clip* MovieScripts::fieldParent(text::EditField* field)
+{
+    return clipOf(placeOf(field).first);
+}
+
+double MovieScripts::getFieldProperty(text::EditField* field, ClipProperty property)
+{
+    auto [t, object] = placeOf(field);
+    if (!object)
+        return 0;
+    if (property == ClipProperty::Width || property == ClipProperty::Height) {
+        const Rect& b = field->bounds();
+        const Matrix& m = object->matrix;
+        double xscale = std::hypot(m.scaleX, m.rotateSkew0), yscale = std::hypot(m.rotateSkew1, m.scaleY);
+        return property == ClipProperty::Width ? b.width() * xscale / 20.0 : b.height() * yscale / 20.0;
+    }
+    return objectProperty(object, property);
+}
+
+void MovieScripts::setFieldProperty(text::EditField* field, ClipProperty property, double value)
+{
+    auto [t, object] = placeOf(field);
+    if (!object || !std::isfinite(value))
+        return;
+    // A field's width and height are its box, not a scale.
+    if (property == ClipProperty::Width || property == ClipProperty::Height) {
+        Rect b = field->bounds();
+        auto twips = static_cast<std::int32_t>(std::lround(std::clamp(value, 0.0, 1e6) * 20));
+        if (property == ClipProperty::Width)
+            b.xMax = b.xMin + twips;
+        else
+            b.yMax = b.yMin + twips;
+        field->setBounds(b);
+        return;
+    }
+    setObjectProperty(object, property, value);
+}
+
+std::string MovieScripts::fieldName(text::EditField* field)
+{
+    auto [t, object] = placeOf(field);
+    if (!object)
+        return {};
+    return object->name.empty() ? "instance" + std::to_string(object->instanceId) : object->name;
+}
+
+void MovieScripts::setFieldName(text::EditField* field, const std::string& name)
+{
+    if (auto [t, object] = placeOf(field); object)
+        object->name = name;
+}
+
+std::int32_t MovieScripts::fieldDepth(text::EditField* field)
+{
+    auto [t, object] = placeOf(field);
+    return object ? object->depth - scriptDepthOffset : 0;
+}
+
+void MovieScripts::fieldTextChanged(text::EditField* field)
+{
+    auto [t, object] = placeOf(field);
+    if (!t)
+        return;
+    auto it = m_bindings.find(field);
+    // A new variable name: the field shows the variable if it has a value.
+    bool renamed = it == m_bindings.end() || it->second.variable != field->settings().variable;
+    syncField(t, *field, !renamed);
+}
+
+// A field bound to a variable shows the variable's value; when the field's
+// text changes (a script sets it, the user types) the variable takes it. A
+// variable that does not exist yet takes the field's initial text.
+void MovieScripts::syncField(TimelineInstance* t, text::EditField& field, bool fieldWins)
+{
+    const std::string& variable = field.settings().variable;
+    if (variable.empty()) {
+        m_bindings.erase(&field);
+        return;
+    }
+    Clip* clip = clipOf(t);
+    auto shown = [&] { return field.settings().html ? field.htmlText() : field.text(); };
+    auto it = m_bindings.find(&field);
+    bool fresh = it == m_bindings.end() || it->second.variable != variable;
+    if (!fresh && it->second.textRevision != field.textRevision())
+        fieldWins = true;
+    Binding& binding = m_bindings[&field];
+    binding.variable = variable;
+    if (fieldWins) {
+        binding.value = shown();
+        m_interpreter->writeVariable(clip, variable, binding.value);
+        binding.textRevision = field.textRevision();
+        return;
+    }
+    Value v = m_interpreter->readVariable(clip, variable);
+    if (v.isUndefined()) {
+        if (fresh && field.length() > 0) {
+            binding.value = shown();
+            m_interpreter->writeVariable(clip, variable, binding.value);
+        }
+        binding.textRevision = field.textRevision();
+        return;
+    }
+    std::string value = m_interpreter->toString(v);
+    if (fresh || value != binding.value) {
+        if (field.settings().html)
+            field.setHtmlText(value);
+        else
+            field.setText(value);
+        binding.value = value;
+    }
+    binding.textRevision = field.textRevision();
+}
+
+std::vector<std::pair<TimelineInstance*, DisplayObject*>> MovieScripts::textFields()
+{
+    std::vector<std::pair<TimelineInstance*, DisplayObject*>> out;
+    if (!m_root)
+        return out;
+    std::vector<TimelineInstance*> work { m_root };
+    for (std::size_t i = 0; i < work.size() && i < 100000; ++i) {
+        for (auto& [depth, object] : work[i]->mutableDisplayList()) {
+            if (object.field)
+                out.emplace_back(work[i], &object);
+            if (object.sprite)
+                work.push_back(object.sprite.get());
+        }
+    }
+    return out;
+}
+
+void MovieScripts::syncFields()
+{
+    for (auto& [t, object] : textFields())
+        if (!object->field->settings().variable.empty())
+            syncField(t, *object->field, false);
+}
+
+void MovieScripts::fieldEdited(text::EditField& field)
+{
+    auto [t, object] = placeOf(&field);
+    if (!t)
+        return;
+    FieldRef keep = object->field;
+    syncField(t, field, true);
+    Object* self = m_interpreter->fieldObject(keep);
+    m_interpreter->callMethodNow(self, "onChanged", { Value(self) });
+}
+
+void MovieScripts::fieldFocusChanged(text::EditField* lost, text::EditField* gained)
+{
+    auto objectOfField = [&](text::EditField* f) -> Object* {
+        auto [t, object] = placeOf(f);
+        return object ? m_interpreter->fieldObject(object->field) : nullptr;
+    };
+    Object* lostObject = lost ? objectOfField(lost) : nullptr;
+    Object* gainedObject = gained ? objectOfField(gained) : nullptr;
+    if (lost)
+        lost->setFocused(false);
+    if (gained)
+        gained->setFocused(true);
+    if (lostObject)
+        m_interpreter->callMethodNow(lostObject, "onKillFocus", { gainedObject ? Value(gainedObject) : Value::null() });
+    if (gainedObject)
+        m_interpreter->callMethodNow(gainedObject, "onSetFocus", { lostObject ? Value(lostObject) : Value::null() });
 }
 
 }

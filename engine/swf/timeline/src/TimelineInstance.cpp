@@ -1,4 +1,5 @@
 #include <velmora/swf/TimelineInstance.h>
+#include <velmora/swf/text/EditField.h>
 
 #include <algorithm>
 
@@ -166,6 +167,7 @@ void TimelineInstance::adoptExisting(DisplayList& next)
         if (was.characterId == object.characterId && was.placedAtFrame == object.placedAtFrame) {
             object.instanceId = was.instanceId;
             object.sprite = was.sprite;
+            object.field = was.field;
         }
     }
 }
@@ -339,6 +341,10 @@ void TimelineInstance::createSprites()
     for (auto& [depth, object] : m_list) {
         if (object.instanceId == 0)
             object.instanceId = m_context.nextInstanceId++;
+        if (!object.field && m_context.fonts && m_context.movie) {
+            if (const auto* definition = m_context.movie->get<EditText>(object.characterId))
+                object.field = std::make_shared<text::EditField>(*definition, *m_context.fonts);
+        }
         if (object.sprite)
             continue;
         const Timeline* timeline = childTimeline(object.characterId);

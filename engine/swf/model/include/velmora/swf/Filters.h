@@ -36,11 +36,15 @@ struct DropShadowFilter {
     double strength { 0 }; // 8.8
     bool inner { false }, knockout { false }, compositeSource { false };
     std::uint8_t passes { 1 };
+
+    bool operator==(const DropShadowFilter&) const = default;
 };
 
 struct BlurFilter {
     double blurX { 0 }, blurY { 0 };
     std::uint8_t passes { 1 };
+
+    bool operator==(const BlurFilter&) const = default;
 };
 
 struct GlowFilter {
@@ -49,6 +53,8 @@ struct GlowFilter {
     double strength { 0 };
     bool inner { false }, knockout { false }, compositeSource { false };
     std::uint8_t passes { 1 };
+
+    bool operator==(const GlowFilter&) const = default;
 };
 
 struct BevelFilter {
@@ -60,6 +66,8 @@ struct BevelFilter {
     double strength { 0 };
     bool inner { false }, knockout { false }, compositeSource { false }, onTop { false };
     std::uint8_t passes { 1 };
+
+    bool operator==(const BevelFilter&) const = default;
 };
 
 // Gradient glow and gradient bevel share their layout.
@@ -72,6 +80,8 @@ struct GradientFilter {
     double strength { 0 };
     bool inner { false }, knockout { false }, compositeSource { false }, onTop { false };
     std::uint8_t passes { 1 };
+
+    bool operator==(const GradientFilter&) const = default;
 };
 
 struct ConvolutionFilter {
@@ -80,10 +90,14 @@ struct ConvolutionFilter {
     std::vector<float> matrix; // matrixX * matrixY values, row by row
     Rgba defaultColor;
     bool clamp { false }, preserveAlpha { false };
+
+    bool operator==(const ConvolutionFilter&) const = default;
 };
 
 struct ColorMatrixFilter {
     std::array<float, 20> matrix {};
+
+    bool operator==(const ColorMatrixFilter&) const = default;
 };
 
 using Filter = std::variant<DropShadowFilter, BlurFilter, GlowFilter, BevelFilter, GradientFilter, ConvolutionFilter,

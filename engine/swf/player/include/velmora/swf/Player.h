@@ -18,7 +18,9 @@
 #include <velmora/swf/PlayerHost.h>
 #include <velmora/swf/TimelineInstance.h>
 #include <velmora/swf/input/InputDispatcher.h>
+#include <velmora/swf/script/FieldInput.h>
 #include <velmora/swf/script/MovieScripts.h>
+#include <velmora/swf/text/FontBook.h>
 
 #include <cstddef>
 #include <cstdint>
@@ -176,9 +178,12 @@ private:
     Player(std::unique_ptr<Movie>, PlayerHost*, const script::ScriptLimits&, FirstFrame, const MovieEnvironment&);
 
     std::unique_ptr<Movie> m_movie;
+    std::unique_ptr<text::FontBook> m_fonts;
     PlaybackContext m_context;
     // Outlives the timelines, which report to it until they are gone.
     std::unique_ptr<script::MovieScripts> m_scripts;
+    // Editable text fields take the keys and text the dispatcher hands them.
+    std::unique_ptr<script::FieldInput> m_fieldInput;
     std::unique_ptr<TimelineInstance> m_root;
     // Refers to the root; goes first.
     std::unique_ptr<input::InputDispatcher> m_input;

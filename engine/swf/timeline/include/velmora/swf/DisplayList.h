@@ -14,6 +14,10 @@
 
 namespace velmora::swf {
 
+namespace text {
+class EditField;
+}
+
 class TimelineInstance;
 struct Movie;
 
@@ -23,6 +27,17 @@ struct Movie;
 // far beyond the file's range, and below it for clips on their way out.
 using ListDepth = std::int32_t;
 constexpr ListDepth scriptDepthOffset = 16384;
+// Scripts name depths from -16384 (the file's depth 0) up to this one.
+constexpr std::int64_t maxScriptDepth = 2130690045;
+
+// The list depth of a depth a script names; false when out of range.
+inline bool toListDepth(std::int32_t depth, ListDepth& out)
+{
+    if (depth < -scriptDepthOffset || depth > maxScriptDepth)
+        return false;
+    out = static_cast<ListDepth>(static_cast<std::int64_t>(depth) + scriptDepthOffset);
+    return true;
+}
 
 struct DisplayObject {
     ListDepth depth { 0 };
@@ -66,6 +81,9 @@ struct DisplayObject {
     // (Button::upState). Null for other characters and beyond the nesting
     // limits. A renderer draws its display list under this object.
     std::shared_ptr<TimelineInstance> sprite;
+    // A text field's state (DefineEditText or one a script made): its text,
+    // settings and caret. Null for other characters.
+    std::shared_ptr<text::EditField> field;
 };
 
 using DisplayList = std::map<ListDepth, DisplayObject>;

@@ -15,6 +15,10 @@
 
 namespace velmora::swf {
 
+namespace text {
+class FontBook;
+}
+
 enum class Looping : std::uint8_t { Loop, StopAtEnd };
 
 // Shared by all timelines of one player: the movie, the host and the limits
@@ -23,6 +27,8 @@ struct PlaybackContext {
     const Movie* movie { nullptr };
     PlayerHost* host { nullptr };
     FrameScripts* scripts { nullptr };
+    // Measures the text of the movie's text fields; null: no field state.
+    text::FontBook* fonts { nullptr };
     std::uint64_t nextInstanceId { 1 };
     std::size_t liveSprites { 0 };
     std::size_t maxSprites { 20000 };

@@ -42,6 +42,13 @@ public:
     // Why a bitmap is missing, for diagnostics; empty when it decoded.
     std::string error(CharacterId id) const;
 
+    // Whether `surface` may be drawn smoothed in this frame. Smoothing costs
+    // in proportion to the bitmap's own pixels, whatever size it shows at, so
+    // a frame smooths only so many; past that bitmaps draw with the nearest
+    // pixel, at a cost that follows the target's size.
+    bool chargeSmoothing(cairo_surface_t* surface);
+    static constexpr std::size_t kMaxSmoothedPixelsPerFrame = bitmap::kMaxPixels;
+
     // Pixels held now, in bytes.
     std::size_t bytesHeld() const { return m_bytesHeld; }
     // Bitmaps left out of the current frame for the budget.
@@ -63,6 +70,7 @@ private:
     std::size_t m_bytesHeld { 0 };
     std::uint64_t m_frame { 1 };
     std::size_t m_leftOut { 0 };
+    std::size_t m_smoothedPixels { 0 };
     std::unordered_map<CharacterId, Entry> m_entries;
 };
 

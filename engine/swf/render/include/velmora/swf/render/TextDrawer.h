@@ -1,10 +1,12 @@
 #pragma once
-// Draws static text (glyph runs of embedded fonts) and text fields with their
-// initial text: embedded glyphs when the field uses an embedded font's
-// outlines, otherwise a system font through cairo.
+// Draws static text (glyph runs of embedded fonts) and text fields: their
+// box, the laid-out lines from the scrolled position, and the selection and
+// caret of a focused field. Glyphs come from embedded outlines or device
+// faces, as the field's layout chose.
 
 #include <velmora/swf/Movie.h>
 #include <velmora/swf/render/ShapeDrawer.h>
+#include <velmora/swf/text/EditField.h>
 
 #include <map>
 #include <string>
@@ -24,13 +26,7 @@ private:
 void drawStaticText(const StaticText& text, const Movie& movie, const cairo_matrix_t& deviceFromText,
     const ColorTransform& transform, DrawContext& context, GlyphCache& glyphs);
 
-// `text` overrides the field's initial text when given (a text field whose
-// value a script or variable set).
-void drawEditText(const EditText& field, const Movie& movie, const cairo_matrix_t& deviceFromField,
-    const ColorTransform& transform, DrawContext& context, GlyphCache& glyphs, const std::string* text = nullptr);
-
-// The visible text of a field's HTML: tags dropped, <br> and paragraph ends as
-// line breaks, the common entities decoded.
-std::string plainTextFromHtml(const std::string& html);
+void drawTextField(text::EditField& field, const cairo_matrix_t& deviceFromField, const ColorTransform& transform,
+    DrawContext& context, GlyphCache& glyphs);
 
 }

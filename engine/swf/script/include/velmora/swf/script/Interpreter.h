@@ -21,6 +21,13 @@
 #include <unordered_map>
 #include <vector>
 
+namespace velmora::swf {
+class LegacyText;
+}
+namespace velmora::swf::text {
+class EditField;
+}
+
 namespace velmora::swf::script {
 
 struct ScriptLimits {
@@ -110,6 +117,16 @@ public:
     Object* newArray(ValueList elements = {});
     Object* newFunction(NativeFunction, Object* withPrototype = nullptr);
     Object* clipObject(Clip*);
+    // The one object of a text field (null for null).
+    Object* fieldObject(const FieldRef&);
+    // A variable by path ("name", "clip.name", "/clip:name") as a frame
+    // action of `target` would see it, for text fields bound to variables.
+    // Safe inside and outside runs.
+    Value readVariable(Clip* target, const std::string& path);
+    void writeVariable(Clip* target, const std::string& path, Value);
+    // Calls a method of an object if it has one (onChanged, onSetFocus...),
+    // inside or outside a run.
+    void callMethodNow(Object* self, const std::string& name, ValueList args = {});
     Object* global() { return m_global; }
     Object* objectPrototype() { return m_objectProto; }
     Object* functionPrototype() { return m_functionProto; }
@@ -118,6 +135,8 @@ public:
     Object* numberPrototype() { return m_numberProto; }
     Object* booleanPrototype() { return m_booleanProto; }
     Object* clipPrototype() { return m_clipProto; }
+    Object* textFieldPrototype() { return m_textFieldProto; }
+    void setTextFieldPrototype(Object* p) { m_textFieldProto = p; }
     void setObjectToString(Object* f) { m_objectToString = f; }
 
     double toNumber(const Value&);
@@ -166,6 +185,8 @@ private:
     void setVariable(Activation&, const std::string& name, Value);
     bool lookupScope(Activation&, const std::string& name, Value& out);
     Value getClipMember(Object* clipObject, const std::string& name, bool& found);
+    Value getFieldMember(Object* fieldObject, const std::string& name, bool& found);
+    bool setFieldMember(Object* fieldObject, const std::string& name, const Value&);
     bool setClipMember(Object* clipObject, const std::string& name, const Value&);
     Value getProperty(Clip*, std::size_t index);
     void setProperty(Clip*, std::size_t index, const Value&);
@@ -175,6 +196,8 @@ private:
     void abandon(const std::string& reason);
     template<typename Body>
     RunStatus guarded(Body&&);
+    template<typename Body>
+    void withinRun(Body&&);
 
     ScriptHost& m_host;
     std::uint8_t m_version;
@@ -189,9 +212,11 @@ private:
     Object* m_numberProto { nullptr };
     Object* m_booleanProto { nullptr };
     Object* m_clipProto { nullptr };
+    Object* m_textFieldProto { nullptr };
     Object* m_objectToString { nullptr };
     Object* m_classRegistry { nullptr };
     std::unordered_map<Clip*, Object*> m_clips;
+    std::unordered_map<text::EditField*, Object*> m_fields;
     ValueList m_stack;
     // Objects that native code holds while it runs; marked as roots.
     std::vector<Activation*> m_activations;
@@ -206,6 +231,8 @@ private:
     bool m_pendingConstruct { false };
     bool m_constructing { false };
     std::string m_abandonReason;
+    // SWF 5 and earlier: strings in the code come in the player's code page.
+    std::unique_ptr<LegacyText> m_legacyText;
     std::unique_ptr<Services> m_services;
     bool m_userGesture { false };
 };

@@ -56,6 +56,17 @@ public:
     std::size_t abandonedRuns() const { return m_abandoned; }
 
     void frameEntered(TimelineInstance&, std::size_t frame) override;
+
+    // Text fields and the user (the host's input reaches fields through
+    // these). After the user changed a field's text: its variable follows
+    // and onChanged runs. Focus changes run onSetFocus/onKillFocus.
+    void fieldEdited(text::EditField&);
+    void fieldFocusChanged(text::EditField* lost, text::EditField* gained);
+    // Every text field on stage, parents first, with the clip holding it.
+    std::vector<std::pair<TimelineInstance*, DisplayObject*>> textFields();
+    // Brings bound variables and their fields together (done after every
+    // step; a host that changes fields between steps may call it).
+    void syncFields();
     void timelineDestroyed(TimelineInstance&) override;
     bool holdForUnload(TimelineInstance&) override;
 
@@ -110,6 +121,16 @@ private:
     void getURL(const std::string&, const std::string&, const std::string&) override;
     void startSound(const std::string& name, double secondOffset, int loops) override;
     void stopSounds(const std::string& name) override;
+    FieldRef fieldByName(Clip*, std::string_view, bool caseSensitive) override;
+    FieldRef createTextField(Clip*, const std::string& name, std::int32_t depth, const Rect& bounds) override;
+    void removeTextField(text::EditField*) override;
+    Clip* fieldParent(text::EditField*) override;
+    double getFieldProperty(text::EditField*, ClipProperty) override;
+    void setFieldProperty(text::EditField*, ClipProperty, double) override;
+    std::string fieldName(text::EditField*) override;
+    void setFieldName(text::EditField*, const std::string&) override;
+    std::int32_t fieldDepth(text::EditField*) override;
+    void fieldTextChanged(text::EditField*) override;
     LoadedFile loadFile(const std::string& url) override;
     void fsCommand(const std::string& command, const std::string& args) override;
     std::string sharedObjectFolder() override;
@@ -155,6 +176,9 @@ private:
     void setFocusRectEnabled(bool) override;
 
     TimelineInstance* live(Clip*);
+    // The display object of a field and the timeline holding it.
+    std::pair<TimelineInstance*, DisplayObject*> placeOf(text::EditField*);
+    void syncField(TimelineInstance*, text::EditField&, bool fieldWins);
     // A clip that a script just placed: its caller constructs it now, so the
     // construction queued by the placement goes. Null when nothing was placed.
     Clip* takePlacedClip(DisplayObject* placed);
@@ -189,6 +213,15 @@ private:
     std::vector<TimelineInstance*> m_enterFrame;
     // Parent of every live sprite timeline, rebuilt after the tree changes.
     std::unordered_map<TimelineInstance*, TimelineInstance*> m_parents;
+    // Holder of every text field on stage, rebuilt with the tree.
+    std::unordered_map<text::EditField*, TimelineInstance*> m_fieldParents;
+    // Where each bound field and its variable last agreed.
+    struct Binding {
+        std::string variable;
+        std::uint64_t textRevision { 0 };
+        std::string value; // the variable's text then
+    };
+    std::unordered_map<text::EditField*, Binding> m_bindings;
     bool m_treeDirty { true };
     // Copies keep the clip events of the placement they were copied from.
     std::unordered_map<TimelineInstance*, const PlaceObject*> m_copiedPlace;

@@ -33,7 +33,7 @@ struct Property {
     Object* setter { nullptr };
 };
 
-enum class ObjectKind : std::uint8_t { Plain, Function, Array, Clip, Boolean, Number, String, Date, Sound, XmlNode, SharedObject };
+enum class ObjectKind : std::uint8_t { Plain, Function, Array, Clip, Boolean, Number, String, Date, Sound, XmlNode, SharedObject, TextField };
 
 using NativeFunction = Value (*)(Interpreter&, Object* self, ValueList& args);
 
@@ -104,6 +104,8 @@ public:
     Value primitive;
     // Movie clip objects; null once the clip has gone.
     Clip* clip { nullptr };
+    // Text field objects: the field, kept while the object lives.
+    FieldRef field;
     // State that a built-in class keeps out of the script's sight (an XML
     // node's type, name, parent and children); marked like properties.
     std::vector<Value> internals;

@@ -3,18 +3,26 @@
 // clips (as opaque handles), their timeline operations and properties, and
 // the trace and getURL sinks. The interpreter never sees a timeline.
 
+#include <velmora/swf/Rect.h>
 #include <velmora/swf/Geometry.h>
 #include <velmora/swf/DisplayList.h>
 #include <velmora/swf/Drawing.h>
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+namespace velmora::swf::text {
+class EditField;
+}
+
 namespace velmora::swf::script {
+
+using FieldRef = std::shared_ptr<text::EditField>;
 
 // A movie clip, owned by the host. The interpreter only compares and passes
 // these back; the host calls Interpreter::clipRemoved before one goes away.
@@ -97,6 +105,26 @@ public:
     // Stops the sound of that name, or every sound when the name is empty.
     virtual void stopSounds(const std::string& /*name*/) { }
 
+    // Text fields. A field on a clip's display list by instance name.
+    virtual FieldRef fieldByName(Clip*, std::string_view /*name*/, bool /*caseSensitive*/) { return nullptr; }
+    // createTextField: a new empty field at `depth` of the clip, replacing
+    // what was there. `bounds` in twips.
+    virtual FieldRef createTextField(Clip*, const std::string& /*name*/, std::int32_t /*depth*/, const Rect& /*bounds*/)
+    {
+        return nullptr;
+    }
+    virtual void removeTextField(text::EditField*) { }
+    // The clip whose display list holds the field; null once it is off stage.
+    virtual Clip* fieldParent(text::EditField*) { return nullptr; }
+    // The display properties of a field (as for clips) and its name and depth.
+    virtual double getFieldProperty(text::EditField*, ClipProperty) { return 0; }
+    virtual void setFieldProperty(text::EditField*, ClipProperty, double) { }
+    virtual std::string fieldName(text::EditField*) { return {}; }
+    virtual void setFieldName(text::EditField*, const std::string&) { }
+    virtual std::int32_t fieldDepth(text::EditField*) { return 0; }
+    // A script changed the field's text or its variable name: the bound
+    // variable follows now.
+    virtual void fieldTextChanged(text::EditField*) { }
     // Movie time in milliseconds, which intervals and timeouts follow.
     virtual double clockMs() { return 0; }
     // Reads a file that the movie names by URL. Only files in the movie's own
