@@ -3,6 +3,7 @@
 // names and ints, methods with bodies, and one script.
 
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -19,6 +20,8 @@ struct BodySpec {
         std::uint32_t from, to, target, type;
     };
     std::vector<Exception> exceptions;
+    // Slots of the activation (public names, multiname indexes).
+    std::vector<std::uint32_t> slotTraits;
 };
 
 class AbcBuilder {
@@ -35,6 +38,11 @@ public:
     {
         m_ints.push_back(v);
         return std::uint32_t(m_ints.size());
+    }
+    std::uint32_t number(double v)
+    {
+        m_doubles.push_back(v);
+        return std::uint32_t(m_doubles.size());
     }
     // A QName in the public namespace.
     std::uint32_t name(const std::string& s)
@@ -78,6 +86,7 @@ private:
     };
     std::vector<std::string> m_strings;
     std::vector<std::int32_t> m_ints;
+    std::vector<double> m_doubles;
     std::vector<std::uint32_t> m_multinames; // public QNames by string
     std::vector<MethodSpec> m_methods;
     std::vector<BodySpec> m_bodies;
@@ -92,7 +101,13 @@ inline std::vector<std::uint8_t> AbcBuilder::bytes() const
     for (std::int32_t v : m_ints)
         u30(out, std::uint32_t(v) & 0x0FFFFFFFu);
     count(0); // uints
-    count(0); // doubles
+    count(m_doubles.size());
+    for (double d : m_doubles) {
+        std::uint64_t bits;
+        std::memcpy(&bits, &d, 8);
+        for (int i = 0; i < 8; ++i)
+            out.push_back(std::uint8_t(bits >> (8 * i)));
+    }
     count(m_strings.size());
     for (const std::string& s : m_strings) {
         u30(out, std::uint32_t(s.size()));
@@ -140,7 +155,14 @@ inline std::vector<std::uint8_t> AbcBuilder::bytes() const
             u30(out, e.type);
             u30(out, 0);
         }
-        u30(out, 0); // traits
+        u30(out, std::uint32_t(b.slotTraits.size()));
+        for (std::size_t i = 0; i < b.slotTraits.size(); ++i) {
+            u30(out, b.slotTraits[i]);
+            out.push_back(0); // slot
+            u30(out, std::uint32_t(i + 1));
+            u30(out, 0);
+            u30(out, 0);
+        }
     }
     return out;
 }

@@ -76,22 +76,10 @@ public:
             fail("a u30 value is out of range");
         return v;
     }
-    std::int32_t s32()
-    {
-        // Sign-extended from the bits the encoding carried.
-        std::uint32_t result = 0;
-        int shift = 0;
-        for (int i = 0; i < 5; ++i) {
-            std::uint8_t b = u8();
-            result |= std::uint32_t(b & 0x7F) << shift;
-            shift += 7;
-            if (!(b & 0x80))
-                break;
-        }
-        if (shift < 32 && (result & (1u << (shift - 1))))
-            result |= ~0u << shift;
-        return static_cast<std::int32_t>(result);
-    }
+    // Signed values are written as the 32-bit pattern, so a value is read
+    // as unsigned and taken as two's complement (no extension from the
+    // bits a shorter encoding carried).
+    std::int32_t s32() { return static_cast<std::int32_t>(u32var()); }
     double d64()
     {
         if (failed() || remaining() < 8) {

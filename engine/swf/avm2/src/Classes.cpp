@@ -58,6 +58,9 @@ void Vm::installBuiltins()
     installUintClass(*this);
     installBooleanClass(*this);
     installMathClass(*this);
+    installDateClass(*this);
+    installRegExpClass(*this);
+    installVectorClass(*this);
     installErrorClasses(*this);
     installNamespaceClass(*this);
     installGlobalFunctions(*this);

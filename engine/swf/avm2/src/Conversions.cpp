@@ -6,6 +6,7 @@
 
 #include <charconv>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 
 namespace velmora::swf::avm2 {
@@ -199,6 +200,21 @@ std::string Vm::formatNumber(double d)
     } else if (-6 < n && n <= 0) {
         out = "0." + std::string(std::size_t(-n), '0') + digits;
     } else {
+        // Exponent notation: 15 significant digits at most.
+        if (k > 15) {
+            char rounded[64];
+            std::snprintf(rounded, sizeof rounded, "%.14e", d);
+            std::string r(rounded);
+            std::size_t re = r.find('e');
+            digits.clear();
+            for (std::size_t i = 0; i < re; ++i)
+                if (r[i] != '.')
+                    digits += r[i];
+            while (digits.size() > 1 && digits.back() == '0')
+                digits.pop_back();
+            k = int(digits.size());
+            n = std::atoi(r.c_str() + re + 1) + 1;
+        }
         std::string exp = (n - 1 >= 0 ? "+" : "-") + std::to_string(std::abs(n - 1));
         if (k == 1)
             out = digits + "e" + exp;
@@ -212,10 +228,11 @@ std::string Vm::formatNumberRadix(double d, int radix)
 {
     if (radix == 10 || std::isnan(d) || std::isinf(d))
         return formatNumber(d);
+    d = std::trunc(d);
     bool negative = d < 0;
     d = std::fabs(d);
-    double ip = std::floor(d);
-    double fp = d - ip;
+    double ip = d;
+    double fp = 0;
     std::string out;
     const char* digits = "0123456789abcdefghijklmnopqrstuvwxyz";
     if (ip == 0)
@@ -367,9 +384,9 @@ bool Vm::looseEquals(const Value& a, const Value& b)
     if (b.tag == Tag::Bool)
         return looseEquals(a, Value::number(b.b ? 1 : 0));
     if ((a.isString() || a.isNumber()) && b.isObject())
-        return looseEquals(a, toPrimitive(b, false));
+        return looseEquals(a, toPrimitive(b, b.o->kind == ObjectKind::Date));
     if (a.isObject() && (b.isString() || b.isNumber()))
-        return looseEquals(toPrimitive(a, false), b);
+        return looseEquals(toPrimitive(a, a.o->kind == ObjectKind::Date), b);
     return false;
 }
 
@@ -396,8 +413,9 @@ Value Vm::add(const Value& a, const Value& b)
         return Value::number(double(a.i) + double(b.i));
     if (a.isNumber() && b.isNumber())
         return Value::number(a.asDouble() + b.asDouble());
-    Value pa = toPrimitive(a, false);
-    Value pb = toPrimitive(b, false);
+    // Without a hint, dates give their text and other objects their value.
+    Value pa = toPrimitive(a, a.isObject() && a.o->kind == ObjectKind::Date);
+    Value pb = toPrimitive(b, b.isObject() && b.o->kind == ObjectKind::Date);
     if (pa.isString() || pb.isString()) {
         String* sa = toString(pa);
         String* sb = toString(pb);

@@ -709,6 +709,16 @@ Value Vm::execute(Method* m, Scope* outer, const Value& self, Args args, Object*
                     std::uint32_t argc = words[pc++];
                     Value* argv = sp - argc;
                     Value r = argv[-1];
+                    if (r.isObject() && r.o == vectorClass && argc == 1) {
+                        ClassObject* element = nullptr;
+                        if (argv[0].isObject() && argv[0].o->kind == ObjectKind::Class)
+                            element = static_cast<ClassObject*>(argv[0].o);
+                        else if (!argv[0].isNullish())
+                            throwError(ErrorType::TypeError, 1127, "Type application attempted on a non-parameterized type.");
+                        r = Value::object(vectorClassFor(*this, element));
+                    } else {
+                        throwError(ErrorType::TypeError, 1127, "Type application attempted on a non-parameterized type.");
+                    }
                     sp = argv - 1;
                     *sp++ = r;
                     break;

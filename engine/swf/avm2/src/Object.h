@@ -166,7 +166,7 @@ struct DynamicProperties {
 };
 
 enum class ObjectKind : std::uint8_t { Plain, Function, Class, Array, Error, Activation, Global, Namespace, QName,
-    Boxed, Catch, Other };
+    Boxed, Catch, Date, RegExp, Vector, Other };
 
 struct Object : Cell {
     ObjectKind kind { ObjectKind::Plain };
@@ -225,6 +225,10 @@ struct ClassObject final : Object {
     bool isInterface { false };
     bool sealedInstances { false };
     bool isFinal { false };
+    // Math: `new` refuses it.
+    bool notConstructible { false };
+    // Vector.<T>: T (null for *).
+    ClassObject* vectorElement { nullptr };
     // Instances of this class: slot values when constructed.
     void trace(Vm&) override;
     std::string qualifiedName() const;
@@ -232,6 +236,10 @@ struct ClassObject final : Object {
 
 struct ArrayObject final : Object {
     std::vector<Value> items;
+    // Vectors share the storage: typed elements, maybe a fixed length.
+    bool isVector { false };
+    bool fixed { false };
+    ClassObject* elementType { nullptr };
     void trace(Vm&) override;
     std::size_t size() const override { return sizeof(ArrayObject) + items.capacity() * sizeof(Value); }
 };

@@ -241,6 +241,9 @@ Value Vm::getProperty(const Value& obj, const Name& n)
             auto* a = static_cast<ArrayObject*>(o);
             if (n.index < a->items.size())
                 return a->items[n.index];
+            if (a->isVector)
+                throwError(ErrorType::RangeError, 1125, "The index " + std::to_string(n.index) + " is out of range "
+                        + std::to_string(a->items.size()) + ".");
         }
     }
     Name name = n;
@@ -296,6 +299,21 @@ void Vm::setProperty(const Value& obj, const Name& n, const Value& v, bool init)
 {
     if (obj.isNullish())
         nullAccess(*this, obj);
+    if (obj.tag == Tag::Object && n.isIndex && obj.o->kind == ObjectKind::Array
+        && static_cast<ArrayObject*>(obj.o)->isVector) {
+        auto* a = static_cast<ArrayObject*>(obj.o);
+        if (n.index > a->items.size() || (n.index == a->items.size() && a->fixed))
+            throwError(ErrorType::RangeError, 1125, "The index " + std::to_string(n.index) + " is out of range "
+                    + std::to_string(a->items.size()) + ".");
+        Value coerced = coerceTo(v, a->elementType);
+        if (n.index == a->items.size()) {
+            charge(sizeof(Value));
+            a->items.push_back(coerced);
+        } else {
+            a->items[n.index] = coerced;
+        }
+        return;
+    }
     if (obj.tag == Tag::Object && n.isIndex && obj.o->kind == ObjectKind::Array) {
         auto* a = static_cast<ArrayObject*>(obj.o);
         if (n.index < a->items.size()) {
@@ -340,6 +358,13 @@ void Vm::setProperty(const Value& obj, const Name& n, const Value& v, bool init)
             break;
         }
     }
+    if ((obj.tag != Tag::Object || !obj.o->dynamic) && name.name && name.matchesPublic())
+        for (Object* p = protoOf(obj); p; p = p->proto)
+            if (p->dyn)
+                if (Value* inherited = p->dyn->find(name.name); inherited && inherited->isObject()
+                    && inherited->o->kind == ObjectKind::Function)
+                    throwError(ErrorType::ReferenceError, 1037, "Cannot assign to a method " + name.name->utf8
+                            + " on " + describeForError(obj) + ".");
     if (obj.tag != Tag::Object || !obj.o->dynamic || !name.matchesPublic() || !name.name)
         throwError(ErrorType::ReferenceError, 1056, "Cannot create property " + nameString(*this, name)->utf8
                 + " on " + describeForError(obj) + ".");
@@ -482,7 +507,9 @@ Value Vm::construct(const Value& ctor, Args args)
         return constructClass(static_cast<ClassObject*>(ctor.o), args);
     if (ctor.isObject() && ctor.o->kind == ObjectKind::Function) {
         auto* f = static_cast<FunctionObject*>(ctor.o);
-        if (f->bound || f->method->native)
+        if (f->bound)
+            throwError(ErrorType::TypeError, 1064, "Cannot call method " + f->method->name + " as constructor.");
+        if (f->method->native)
             throwError(ErrorType::TypeError, 1007, "Instantiation attempted on a non-constructor.");
         Object* o = newObject();
         Value proto = getProperty(ctor, publicName("prototype"));
@@ -520,6 +547,11 @@ Value Vm::constructClass(ClassObject* cls, Args args)
 {
     if (cls->isInterface)
         throwError(ErrorType::TypeError, 1007, "Instantiation attempted on a non-constructor.");
+    if (cls->notConstructible)
+        throwError(ErrorType::TypeError, 1076, cls->name->utf8 + " is not a constructor.");
+    // new Object(v) is v for anything but null and undefined.
+    if (cls == objectClass && !args.empty() && !args[0].isNullish())
+        return args[0];
     if (cls == classClass || cls == functionClass) {
         if (cls == functionClass)
             return Value::object(nativeFunction("", [](Vm&, Value, Args) { return Value(); }, 0));
@@ -613,8 +645,9 @@ ClassObject* Vm::resolveType(AbcUnit& unit, std::uint32_t mn)
     const AbcMultiname& m = unit.file.multinames[mn];
     ClassObject* found = nullptr;
     if (m.kind == MultinameKind::TypeName) {
-        // Vector.<T>: only the plain vector for now.
-        found = nullptr;
+        ClassObject* base = resolveType(unit, m.name);
+        if (base == vectorClass && m.typeParams.size() == 1)
+            found = vectorClassFor(*this, resolveType(unit, m.typeParams[0]));
     } else if (m.kind == MultinameKind::QName || m.kind == MultinameKind::Multiname) {
         Value* none = nullptr;
         Name n = resolveName(unit, mn, none);

@@ -226,6 +226,8 @@ public:
     ClassObject* uintClass { nullptr };
     ClassObject* booleanClass { nullptr };
     ClassObject* namespaceClass { nullptr };
+    ClassObject* vectorClass { nullptr };
+    std::map<ClassObject*, ClassObject*> vectorClasses;
     ClassObject* errorClasses[12] {};
     String* emptyString { nullptr };
 
@@ -302,6 +304,11 @@ void installIntClass(Vm&);
 void installUintClass(Vm&);
 void installBooleanClass(Vm&);
 void installMathClass(Vm&);
+void installDateClass(Vm&);
+void installRegExpClass(Vm&);
+void installVectorClass(Vm&);
+// The class Vector.<element> (element null: Vector.<*>).
+ClassObject* vectorClassFor(Vm&, ClassObject* element);
 void installErrorClasses(Vm&);
 void installNamespaceClass(Vm&);
 void installGlobalFunctions(Vm&);

@@ -342,6 +342,7 @@ void installArrayClass(Vm& vm)
     vm.addPrototypeMethod(cls, "forEach", iterate<Iteration::ForEach>, 1);
     vm.addPrototypeMethod(cls, "map", iterate<Iteration::Map>, 1);
     vm.addPrototypeMethod(cls, "filter", iterate<Iteration::Filter>, 1);
+    vm.addConstant(cls, "length", Value::integer(1));
     vm.addConstant(cls, "CASEINSENSITIVE", Value::integer(CaseInsensitive));
     vm.addConstant(cls, "DESCENDING", Value::integer(Descending));
     vm.addConstant(cls, "UNIQUESORT", Value::integer(UniqueSort));

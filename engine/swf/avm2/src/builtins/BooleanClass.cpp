@@ -24,6 +24,7 @@ void installBooleanClass(Vm& vm)
     ClassObject* cls = vm.defineNativeClass("", "Boolean", vm.objectClass, nullptr,
         [](Vm& vm, ClassObject*, Args args) { return Value::boolean(!args.empty() && vm.toBoolean(args[0])); }, true);
     vm.booleanClass = cls;
+    vm.addConstant(cls, "length", Value::integer(1));
     cls->isFinal = true;
     vm.addPrototypeMethod(cls, "toString", [](Vm& vm, Value self, Args) { return vm.str(selfBool(vm, self) ? "true" : "false"); }, 0);
     vm.addPrototypeMethod(cls, "valueOf", [](Vm& vm, Value self, Args) { return Value::boolean(selfBool(vm, self)); }, 0);

@@ -55,6 +55,13 @@ void installFunctionClass(Vm& vm)
     vm.addPrototypeMethod(cls, "apply", applyMethod, 2);
     vm.addPrototypeMethod(cls, "toString", toStringMethod, 0);
     vm.addGetter(cls, "length", lengthGetter);
+    vm.addConstant(cls, "length", Value::integer(1));
+    // Function("body") would need a compiler: the reference refuses it too.
+    cls->call = [](Vm& vm, ClassObject*, Args args) -> Value {
+        if (!args.empty())
+            vm.throwError(ErrorType::EvalError, 1066, "The form function('function body') is not supported.");
+        return Value::object(vm.nativeFunction("", [](Vm&, Value, Args) { return Value(); }, 0));
+    };
     // Function.prototype itself is a function that does nothing.
     for (auto& e : cls->prototype->dyn->entries)
         if (e.value.isObject()) {

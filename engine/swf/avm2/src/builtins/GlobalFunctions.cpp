@@ -214,6 +214,7 @@ void installGlobalFunctions(Vm& vm)
     vm.defineGlobal("", "undefined", Value());
     define(vm, "flash.utils", "getTimer", [](Vm& vm, Value, Args) { return Value::number(std::floor(vm.host().clockMs())); }, 0);
     define(vm, "flash.utils", "getQualifiedClassName", qualifiedClassName, 1);
+    define(vm, "avmplus", "getQualifiedClassName", qualifiedClassName, 1);
     define(vm, "flash.utils", "getQualifiedSuperclassName", [](Vm& vm, Value, Args a) {
         Value v = arg(a, 0);
         ClassObject* c = v.isObject() && v.o->kind == ObjectKind::Class ? static_cast<ClassObject*>(v.o) : vm.classOf(v);

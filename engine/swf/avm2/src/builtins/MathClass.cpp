@@ -89,6 +89,15 @@ void installMathClass(Vm& vm)
     vm.addMethod(cls, "random", [](Vm&, Value, Args) {
         return Value::number(std::uniform_real_distribution<double>(0, 1)(generator()));
     }, 0);
+    for (auto& e : cls->dyn->entries)
+        vm.numberClass->dynamicProperties().set(e.name, e.value, false);
+    for (const auto& [ns, name] : cls->traits->names)
+        if (const Binding* b = cls->traits->find(ns, name); b && b->kind == BindingKind::Const)
+            vm.addConstant(vm.numberClass, name->utf8, cls->slots[b->slot]);
+    cls->call = [](Vm& vm, ClassObject*, Args) -> Value {
+        vm.throwError(ErrorType::TypeError, 1075, "Math is not a function.");
+    };
+    cls->notConstructible = true;
 }
 
 }

@@ -48,9 +48,17 @@ Value numberToFixed(Vm& vm, double d, Args args)
         vm.throwError(ErrorType::RangeError, 1002, "Number.toFixed has a range of 0 to 20. Value of " + Vm::formatNumber(digits) + " is not valid.");
     if (std::isnan(d) || std::fabs(d) >= 1e21)
         return vm.str(Vm::formatNumber(d));
-    char buf[128];
+    char buf[512];
+    std::string s;
+    if (std::fabs(d) >= 1e16) {
+        // Beyond the digits a double holds, the shortest form padded.
+        s = Vm::formatNumber(d);
+        if (digits > 0)
+            s += "." + std::string(std::size_t(digits), '0');
+        return vm.str(s);
+    }
     std::snprintf(buf, sizeof buf, "%.*f", int(digits), d);
-    std::string s = buf;
+    s = buf;
     if (s[0] == '-' && s.find_first_not_of("-0.") == std::string::npos)
         s = s.substr(1);
     return vm.str(s);
@@ -129,6 +137,7 @@ void installNumberClass(Vm& vm)
     vm.addPrototypeMethod(cls, "toFixed", toFixed, 1);
     vm.addPrototypeMethod(cls, "toExponential", toExponential, 1);
     vm.addPrototypeMethod(cls, "toPrecision", toPrecision, 1);
+    vm.addConstant(cls, "length", Value::integer(1));
     vm.addConstant(cls, "MAX_VALUE", Value::number(DBL_MAX));
     vm.addConstant(cls, "MIN_VALUE", Value::number(4.9406564584124654e-324));
     vm.addConstant(cls, "NaN", Value::number(std::nan("")));

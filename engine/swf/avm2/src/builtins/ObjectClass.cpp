@@ -110,6 +110,7 @@ void installObjectClass(Vm& vm)
     vm.addPrototypeMethod(cls, "toString", toStringMethod, 0);
     vm.addPrototypeMethod(cls, "toLocaleString", toStringMethod, 0);
     vm.addPrototypeMethod(cls, "valueOf", valueOf, 0);
+    vm.addConstant(cls, "length", Value::integer(1));
 }
 
 }

@@ -1,6 +1,6 @@
 // String: immutable text, indexed by UTF-16 code units as scripts see it.
 
-#include "Helpers.h"
+#include "RegExp.h"
 
 #include <algorithm>
 #include <cmath>
@@ -157,12 +157,18 @@ Value toLowerCase(Vm& vm, Value self, Args)
     return make(vm, s);
 }
 
+Value splitWithPattern(Vm& vm, Value self, RegExpObject* r, double limit);
+RegExpObject* asRegExp(const Value& v);
+Value replaceWithPattern(Vm& vm, Value self, RegExpObject* r, const Value& with);
+
 Value split(Vm& vm, Value self, Args args)
 {
     std::u16string s = units(vm, self);
-    ArrayObject* out = vm.newArray();
     Value sepValue = arg(args, 0);
     double limit = args.size() > 1 && !args[1].isUndefined() ? vm.toUint32(args[1]) : 4294967295.0;
+    if (RegExpObject* r = asRegExp(sepValue))
+        return splitWithPattern(vm, self, r, limit);
+    ArrayObject* out = vm.newArray();
     if (sepValue.isUndefined()) {
         out->items.push_back(Value::string(selfString(vm, self)));
         return Value::object(out);
@@ -197,6 +203,8 @@ Value concat(Vm& vm, Value self, Args args)
 
 Value replace(Vm& vm, Value self, Args args)
 {
+    if (RegExpObject* r = asRegExp(arg(args, 0)))
+        return replaceWithPattern(vm, self, r, arg(args, 1));
     std::u16string s = units(vm, self);
     std::u16string pattern = vm.toString(arg(args, 0))->utf16();
     auto pos = s.find(pattern);
@@ -228,6 +236,158 @@ Value localeCompare(Vm& vm, Value self, Args args)
     std::u16string a = units(vm, self);
     std::u16string b = vm.toString(arg(args, 0))->utf16();
     return Value::integer(a < b ? -1 : a > b ? 1 : 0);
+}
+
+
+// ---- Patterns (RegExp arguments)
+
+RegExpObject* asRegExp(const Value& v)
+{
+    return v.isObject() && v.o->kind == ObjectKind::RegExp ? static_cast<RegExpObject*>(v.o) : nullptr;
+}
+
+// A pattern argument that is not a RegExp is made into one.
+RegExpObject* toRegExp(Vm& vm, const Value& v)
+{
+    if (RegExpObject* r = asRegExp(v))
+        return r;
+    Value source = v.isUndefined() ? Value::string(vm.emptyString) : Value::string(vm.toString(v));
+    Value made = vm.constructClass(vm.builtinClass("RegExp"), Args(&source, 1));
+    return static_cast<RegExpObject*>(made.o);
+}
+
+Value search(Vm& vm, Value self, Args args)
+{
+    RegExpObject* r = toRegExp(vm, arg(args, 0));
+    std::u16string s = units(vm, self);
+    auto m = regExpMatch(r, s, 0);
+    return Value::integer(m ? std::int32_t(m->start) : -1);
+}
+
+Value match(Vm& vm, Value self, Args args)
+{
+    RegExpObject* r = toRegExp(vm, arg(args, 0));
+    String* input = selfString(vm, self);
+    std::u16string s = input->utf16();
+    if (!r->global) {
+        auto m = regExpMatch(r, s, 0);
+        return m ? Value::object(regExpResultArray(vm, r, s, *m, input)) : Value::null();
+    }
+    ArrayObject* out = vm.newArray();
+    std::size_t at = 0;
+    while (at <= s.size()) {
+        auto m = regExpMatch(r, s, at);
+        if (!m)
+            break;
+        out->items.push_back(make(vm, std::u16string_view(s).substr(m->start, m->end - m->start)));
+        at = m->end > m->start ? m->end : m->end + 1;
+    }
+    r->lastIndex = 0;
+    vm.charge(out->items.size() * sizeof(Value));
+    return out->items.empty() ? Value::null() : Value::object(out);
+}
+
+// The replacement text for one match: a function's answer, or the string
+// with $&, $`, $', $1..$99 and $$ filled in.
+std::u16string replacementFor(Vm& vm, const Value& with, const std::u16string& s, const RegExpMatch& m, String* input)
+{
+    if (with.isObject() && with.o->kind == ObjectKind::Function) {
+        std::vector<Value> callArgs;
+        for (const auto& g : m.groups)
+            callArgs.push_back(g ? make(vm, std::u16string_view(s).substr(g->first, g->second - g->first)) : Value());
+        callArgs.push_back(Value::integer(std::int32_t(m.start)));
+        callArgs.push_back(Value::string(input));
+        return vm.toString(vm.call(with, Value::null(), Args(callArgs.data(), callArgs.size())))->utf16();
+    }
+    std::u16string r = vm.toString(with)->utf16();
+    std::u16string out;
+    for (std::size_t i = 0; i < r.size(); ++i) {
+        if (r[i] == '$' && i + 1 < r.size()) {
+            char16_t n = r[i + 1];
+            if (n == '$') { out += u'$'; ++i; continue; }
+            if (n == '&') { out += s.substr(m.start, m.end - m.start); ++i; continue; }
+            if (n == '`') { out += s.substr(0, m.start); ++i; continue; }
+            if (n == '\'') { out += s.substr(m.end); ++i; continue; }
+            if (n >= '0' && n <= '9') {
+                std::size_t group = n - '0';
+                std::size_t used = 1;
+                if (i + 2 < r.size() && r[i + 2] >= '0' && r[i + 2] <= '9' && group * 10 + (r[i + 2] - '0') < m.groups.size()) {
+                    group = group * 10 + (r[i + 2] - '0');
+                    used = 2;
+                }
+                if (group > 0 && group < m.groups.size()) {
+                    if (m.groups[group])
+                        out += s.substr(m.groups[group]->first, m.groups[group]->second - m.groups[group]->first);
+                    i += used;
+                    continue;
+                }
+            }
+        }
+        out += r[i];
+    }
+    return out;
+}
+
+Value replaceWithPattern(Vm& vm, Value self, RegExpObject* r, const Value& with)
+{
+    String* input = selfString(vm, self);
+    std::u16string s = input->utf16();
+    std::u16string out;
+    std::size_t at = 0, copied = 0;
+    while (at <= s.size()) {
+        auto m = regExpMatch(r, s, at);
+        if (!m)
+            break;
+        out += s.substr(copied, m->start - copied);
+        out += replacementFor(vm, with, s, *m, input);
+        copied = m->end;
+        if (!r->global)
+            break;
+        at = m->end > m->start ? m->end : m->end + 1;
+        if (m->end == m->start && m->start < s.size()) {
+            out += s[m->start];
+            copied = m->start + 1;
+        }
+    }
+    if (copied < s.size())
+        out += s.substr(copied);
+    r->lastIndex = 0;
+    return make(vm, out);
+}
+
+Value splitWithPattern(Vm& vm, Value self, RegExpObject* r, double limit)
+{
+    std::u16string s = units(vm, self);
+    ArrayObject* out = vm.newArray();
+    if (s.empty()) {
+        if (!regExpMatch(r, s, 0))
+            out->items.push_back(Value::string(vm.emptyString));
+        return Value::object(out);
+    }
+    std::size_t start = 0, at = 0;
+    while (at < s.size() && double(out->items.size()) < limit) {
+        auto m = regExpMatch(r, s, at);
+        if (!m || m->start >= s.size())
+            break;
+        if (m->end == m->start && m->start == start) {
+            at = m->start + 1;
+            if (m->start == 0)
+                continue;
+        }
+        if (m->end == m->start && m->start <= start) {
+            at = start + 1;
+            continue;
+        }
+        out->items.push_back(make(vm, std::u16string_view(s).substr(start, m->start - start)));
+        for (std::size_t g = 1; g < m->groups.size() && double(out->items.size()) < limit; ++g)
+            out->items.push_back(m->groups[g] ? make(vm, std::u16string_view(s).substr(m->groups[g]->first, m->groups[g]->second - m->groups[g]->first)) : Value());
+        start = m->end;
+        at = m->end > m->start ? m->end : m->end + 1;
+    }
+    if (double(out->items.size()) < limit)
+        out->items.push_back(make(vm, std::u16string_view(s).substr(std::min(start, s.size()))));
+    vm.charge(out->items.size() * sizeof(Value));
+    return Value::object(out);
 }
 
 Value toStringMethod(Vm& vm, Value self, Args)
@@ -268,9 +428,12 @@ void installStringClass(Vm& vm)
     vm.addPrototypeMethod(cls, "concat", concat, 1);
     vm.addPrototypeMethod(cls, "replace", replace, 2);
     vm.addPrototypeMethod(cls, "localeCompare", localeCompare, 1);
+    vm.addPrototypeMethod(cls, "search", search, 1);
+    vm.addPrototypeMethod(cls, "match", match, 1);
     vm.addPrototypeMethod(cls, "toString", toStringMethod, 0);
     vm.addPrototypeMethod(cls, "valueOf", toStringMethod, 0);
     vm.addMethod(cls, "fromCharCode", fromCharCode, 1);
+    vm.addConstant(cls, "length", Value::integer(1));
 }
 
 }
