@@ -2,8 +2,8 @@
 # Fuzzes one target with libFuzzer, AddressSanitizer and
 # UndefinedBehaviorSanitizer, every library built with coverage feedback.
 #
-#   bash scripts/fuzz.sh TARGET [SECONDS]    TARGET: avm1 flv_demux sound
-#                                            swf_parse swf_render
+#   bash scripts/fuzz.sh TARGET [SECONDS]    TARGET: abc_parse avm1 flv_demux
+#                                            sound swf_parse swf_render
 #
 # The build goes to build-fuzz (clang, -DVELMORA_FUZZ=ON). The run starts
 # from the target's saved inputs and a part of the conformance corpus, keeps
@@ -22,13 +22,14 @@ target=${1:-}
 seconds=${2:-600}
 corpus=../shared/corpus
 case "$target" in
+  abc_parse) binary=fuzz_abc_parse seeds=(fuzz/abc_parse/regressions "$corpus/ruffle-avm2") ;;
   avm1) binary=fuzz_avm1 seeds=(fuzz/avm1/regressions "$corpus/swfdec/trace") ;;
   flv_demux) binary=velmora_fuzz_flv_demux seeds=("$corpus/flv") ;;
   sound) binary=fuzz_sound_decode seeds=(fuzz/sound/regressions) ;;
   swf_parse) binary=fuzz_swf_parse seeds=(fuzz/swf_parse/regressions "$corpus/swfdec") ;;
   swf_render) binary=fuzz_swf_render seeds=(fuzz/swf_render/corpus "$corpus/swfdec/image") ;;
   *)
-    echo "usage: $0 avm1|flv_demux|sound|swf_parse|swf_render [SECONDS]" >&2
+    echo "usage: $0 abc_parse|avm1|flv_demux|sound|swf_parse|swf_render [SECONDS]" >&2
     exit 2
     ;;
 esac
