@@ -9,9 +9,20 @@ void Mixer::add(std::shared_ptr<AudioSource> source)
 {
     if (!source)
         return;
-    std::lock_guard lock(m_mutex);
-    if (std::find(m_sources.begin(), m_sources.end(), source) == m_sources.end())
-        m_sources.push_back(std::move(source));
+    {
+        std::lock_guard lock(m_mutex);
+        if (std::find(m_sources.begin(), m_sources.end(), source) == m_sources.end())
+            m_sources.push_back(std::move(source));
+    }
+    std::lock_guard lock(m_onAddMutex);
+    if (m_onAdd)
+        m_onAdd();
+}
+
+void Mixer::setOnAdd(std::function<void()> onAdd)
+{
+    std::lock_guard lock(m_onAddMutex);
+    m_onAdd = std::move(onAdd);
 }
 
 void Mixer::remove(const AudioSource* source)
