@@ -135,7 +135,7 @@ TEST_F(DeviceTest, RestsWhileNothingSoundsAndWakesForTheNextSound)
             std::this_thread::sleep_for(std::chrono::milliseconds(10));
         return done();
     };
-    int const rest = AudioOutput::kSilenceBeforeRestMs + AudioOutput::kCloseAfterRestMs;
+    int const rest = AudioOutput::kSilenceBeforeRestMs;
     EXPECT_TRUE(waitFor([&] { return !output.deviceOpen(); }, rest + 1500)) << "closed while nothing sounds";
     uint64_t const before = output.framesPlayed();
 

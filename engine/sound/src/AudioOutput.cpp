@@ -187,18 +187,19 @@ void AudioOutput::runDevice()
     m_hasDevice = false;
 }
 
-// Nothing has sounded for a while, so the device holds only silence: drop
-// the stream and wait, without writing, for a source or the end. After a
-// rest the device is closed. The clock keeps counting wall time unless
-// paused. Returns with the device open and ready, or false when it cannot
-// be opened again.
+// Nothing has sounded for a while, so the device would play only silence:
+// close it and wait, without writing, for a source or the end. Closing (not
+// dropping and preparing the open stream) leaves no stream behind in the
+// sound server, which then costs nothing either. The clock keeps counting
+// wall time unless paused. Returns with the device open again, or false when
+// it cannot be opened.
 bool AudioOutput::rest()
 {
     using Clock = std::chrono::steady_clock;
-    snd_pcm_drop(m_pcm.get());
+    m_pcm.reset();
+    m_deviceOpen = false;
     m_delayFrames = 0;
-    auto const restStart = Clock::now();
-    auto last = restStart;
+    auto last = Clock::now();
     double owed = 0.0;
     {
         std::unique_lock lock(m_mutex);
@@ -213,18 +214,14 @@ bool AudioOutput::rest()
             last = now;
             if (!m_paused && m_mixer.sourceCount() > 0)
                 break;
-            if (m_pcm && now - restStart >= std::chrono::milliseconds(kCloseAfterRestMs)) {
-                m_pcm.reset();
-                m_deviceOpen = false;
-            }
-            m_wake.wait_for(lock, std::chrono::milliseconds(m_pcm ? 100 : 1000));
+            // Woken at once by a new source or by the end; the timeout only
+            // keeps the clock moving for those who read it.
+            m_wake.wait_for(lock, std::chrono::milliseconds(250));
         }
     }
     if (m_stop)
         return true;
-    if (!m_pcm)
-        return openDevice();
-    return snd_pcm_prepare(m_pcm.get()) >= 0;
+    return openDevice();
 }
 
 void AudioOutput::runWallClock()

@@ -21,10 +21,9 @@ namespace velmora::sound {
 // that as an error; hasDevice() tells which way it runs.
 //
 // While nothing sounds (no source in the mixer, or paused) it writes silence
-// only until what the device holds has played out, then stops feeding it,
-// and after a short rest closes it, so that an idle player costs neither it
-// nor the sound server anything. A source added later opens it again at
-// once; the clock goes on counting through the rest.
+// only for a moment, then closes the device, so that an idle player costs
+// neither it nor the sound server anything. A source added later opens it
+// again at once; the clock goes on counting through the rest.
 class AudioOutput {
 public:
     enum class Device {
@@ -42,10 +41,9 @@ public:
     // Whether the device is open right now (it is closed while at rest).
     bool deviceOpen() const { return m_deviceOpen.load(); }
 
-    // How long silence is written after the last sound, and how long the
-    // stream then rests before the device is closed.
+    // How long silence is written after the last sound before the device
+    // is closed.
     static constexpr int kSilenceBeforeRestMs = 250;
-    static constexpr int kCloseAfterRestMs = 2000;
     // Why the device is not used, for a log line; empty when it is.
     std::string deviceError() const;
 
