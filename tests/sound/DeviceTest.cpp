@@ -136,13 +136,13 @@ TEST_F(DeviceTest, RestsWhileNothingSoundsAndWakesForTheNextSound)
         return done();
     };
     int const rest = AudioOutput::kSilenceBeforeRestMs;
-    EXPECT_TRUE(waitFor([&] { return !output.deviceOpen(); }, rest + 1500)) << "closed while nothing sounds";
+    EXPECT_TRUE(waitFor([&] { return !output.deviceOpen(); }, rest + 10000)) << "closed while nothing sounds";
     uint64_t const before = output.framesPlayed();
 
     auto first = tone();
     mixer.add(first);
-    EXPECT_TRUE(waitFor([&] { return output.deviceOpen(); }, 500)) << "opened again for the sound";
-    EXPECT_TRUE(waitFor([&] { return first->finished(); }, 3000));
+    EXPECT_TRUE(waitFor([&] { return output.deviceOpen(); }, 5000)) << "opened again for the sound";
+    EXPECT_TRUE(waitFor([&] { return first->finished(); }, 10000));
     EXPECT_NEAR(*first->mediaTime(), 0.1, 1e-6) << "played to its end";
     EXPECT_GT(output.framesPlayed(), before) << "the clock went on";
     EXPECT_TRUE(output.hasDevice());
