@@ -153,7 +153,7 @@ void AudioOutput::runDevice()
     std::optional<Clock::time_point> quietSince;
     while (!m_stop) {
         bool const paused = m_paused;
-        if (!paused && m_mixer.sourceCount() > 0) {
+        if (!paused && m_mixer.sounding()) {
             quietSince.reset();
         } else if (!quietSince) {
             quietSince = Clock::now();
@@ -212,11 +212,12 @@ bool AudioOutput::rest()
                 m_mixedFrames += static_cast<uint64_t>(frames);
             }
             last = now;
-            if (!m_paused && m_mixer.sourceCount() > 0)
+            if (!m_paused && m_mixer.sounding())
                 break;
-            // Woken at once by a new source or by the end; the timeout only
-            // keeps the clock moving for those who read it.
-            m_wake.wait_for(lock, std::chrono::milliseconds(250));
+            // Woken at once by a new source or by the end. A shut source
+            // (a paused video) opens without telling: it is looked at often.
+            // Otherwise the timeout only keeps the clock moving.
+            m_wake.wait_for(lock, std::chrono::milliseconds(m_mixer.sourceCount() > 0 ? 40 : 250));
         }
     }
     if (m_stop)

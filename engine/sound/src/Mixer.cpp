@@ -53,6 +53,12 @@ size_t Mixer::sourceCount() const
     return m_sources.size();
 }
 
+bool Mixer::sounding() const
+{
+    std::lock_guard lock(m_mutex);
+    return std::any_of(m_sources.begin(), m_sources.end(), [](const auto& source) { return !source->shut(); });
+}
+
 void Mixer::setVolume(float volume)
 {
     std::lock_guard lock(m_mutex);

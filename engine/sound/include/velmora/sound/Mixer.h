@@ -23,6 +23,8 @@ public:
     bool contains(const AudioSource* source) const;
     void stopAll();
     size_t sourceCount() const;
+    // Whether any source may give sound now (one that is not shut).
+    bool sounding() const;
 
     // Master gain applied to the sum, 0 (mute) to 1.
     void setVolume(float volume);
