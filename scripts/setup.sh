@@ -6,7 +6,7 @@ packages=(
   build-essential cmake ninja-build pkg-config git ccache
   qt6-base-dev libgl-dev qt6-translations-l10n
   libavformat-dev libavcodec-dev libswscale-dev libswresample-dev libavutil-dev
-  libcairo2-dev libfontconfig-dev libasound2-dev zlib1g-dev liblzma-dev libjpeg-dev
+  libcairo2-dev libfontconfig-dev libasound2-dev zlib1g-dev liblzma-dev libjpeg-dev libpcre2-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-arphic-uming xdg-utils
   xvfb xauth openbox xdotool imagemagick ffmpeg

@@ -38,6 +38,9 @@ public:
     virtual std::optional<std::string> skipReason() const { return std::nullopt; }
     // Runs in a child process.
     virtual Outcome run(const RunSettings&) const = 0;
+    // Seconds the case may take, when shorter than the runner's limit; 0:
+    // the runner's limit.
+    virtual int timeoutSeconds() const { return 0; }
 };
 
 using CaseList = std::vector<std::unique_ptr<Case>>;

@@ -13,6 +13,7 @@ const std::vector<CaseKind>& caseKinds()
         { "swfdec-sound", collectSwfdecSoundCases },
         { "swfdec-trace", collectSwfdecTraceCases },
         { "ruffle-trace", collectRuffleTraceCases },
+        { "ruffle-avm2-trace", collectRuffleAvm2TraceCases },
     };
     return kinds;
 }

@@ -6,6 +6,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <cstdio>
@@ -26,11 +27,17 @@ struct Child {
     Clock::time_point deadline;
 };
 
+int timeoutFor(const Case& c, const SandboxLimits& limits)
+{
+    int own = c.timeoutSeconds();
+    return own > 0 ? std::min(own, limits.timeoutSeconds) : limits.timeoutSeconds;
+}
+
 [[noreturn]] void runChild(const Case& c, const RunSettings& settings, const SandboxLimits& limits, int fd)
 {
     rlimit memory { limits.memoryBytes, limits.memoryBytes };
     setrlimit(RLIMIT_AS, &memory);
-    rlimit cpu { rlim_t(limits.timeoutSeconds + 1), rlim_t(limits.timeoutSeconds + 2) };
+    rlimit cpu { rlim_t(timeoutFor(c, limits) + 1), rlim_t(timeoutFor(c, limits) + 2) };
     setrlimit(RLIMIT_CPU, &cpu);
     Outcome outcome = c.run(settings);
     std::string message;
@@ -111,7 +118,7 @@ void runSandboxed(const std::vector<const Case*>& cases, const RunSettings& sett
                 done.emplace(index, Outcome::fail(std::string("fork: ") + std::strerror(errno)));
                 continue;
             }
-            running.push_back({ pid, fds[0], index, {}, Clock::now() + std::chrono::seconds(limits.timeoutSeconds) });
+            running.push_back({ pid, fds[0], index, {}, Clock::now() + std::chrono::seconds(timeoutFor(c, limits)) });
         }
         flush();
         if (running.empty())
@@ -141,7 +148,7 @@ void runSandboxed(const std::vector<const Case*>& cases, const RunSettings& sett
             waitpid(child.pid, &status, 0);
             close(child.fd);
             Outcome outcome = (late && !finished)
-                ? Outcome::fail("timed out after " + std::to_string(limits.timeoutSeconds) + " s")
+                ? Outcome::fail("timed out after " + std::to_string(timeoutFor(*cases[child.index], limits)) + " s")
                 : decode(child, status);
             done.emplace(child.index, std::move(outcome));
             running.erase(running.begin() + std::ptrdiff_t(i));

@@ -67,16 +67,19 @@ std::string firstDifference(const std::string& got, const std::string& expected)
 
 class TraceCase final : public Case {
 public:
-    TraceCase(std::string id, std::string movie, std::string reference, int frames, std::optional<std::string> skip)
+    TraceCase(std::string id, std::string movie, std::string reference, int frames, std::optional<std::string> skip,
+        int timeoutSeconds = 0)
         : m_id(std::move(id))
         , m_movie(std::move(movie))
         , m_reference(std::move(reference))
         , m_frames(frames)
         , m_skip(std::move(skip))
+        , m_timeoutSeconds(timeoutSeconds)
     {
     }
 
     std::string id() const override { return m_id; }
+    int timeoutSeconds() const override { return m_timeoutSeconds; }
     std::optional<std::string> skipReason() const override { return m_skip; }
 
     Outcome run(const RunSettings&) const override
@@ -102,6 +105,7 @@ private:
     std::string m_reference;
     int m_frames;
     std::optional<std::string> m_skip;
+    int m_timeoutSeconds { 0 };
 };
 
 void collectFlat(const fs::path& corpus, const std::string& folder, CaseList& cases)
@@ -143,10 +147,13 @@ CaseList collectSwfdecTraceCases(const std::string& corpusDir)
     return cases;
 }
 
-CaseList collectRuffleTraceCases(const std::string& corpusDir)
+namespace {
+
+// Every folder under `root` with an output.txt: a movie traced for the
+// test.toml's frames (or ticks).
+CaseList collectTomlTraceCases(const std::string& corpusDir, const fs::path& root, int timeoutSeconds)
 {
     CaseList cases;
-    fs::path root = fs::path(corpusDir) / "ruffle" / "avm1";
     if (!fs::is_directory(root))
         return cases;
     std::vector<fs::path> folders;
@@ -180,9 +187,23 @@ CaseList collectRuffleTraceCases(const std::string& corpusDir)
             skip = "no test.swf";
         frames = std::clamp(frames, 1, 10000);
         cases.push_back(std::make_unique<TraceCase>(id, movie.string(), (folder / "output.txt").string(), frames,
-            std::move(skip)));
+            std::move(skip), timeoutSeconds));
     }
     return cases;
+}
+
+}
+
+CaseList collectRuffleTraceCases(const std::string& corpusDir)
+{
+    return collectTomlTraceCases(corpusDir, fs::path(corpusDir) / "ruffle" / "avm1", 0);
+}
+
+CaseList collectRuffleAvm2TraceCases(const std::string& corpusDir)
+{
+    // A language test runs in well under a second; one that loops is cut
+    // off early so that the whole folder stays quick.
+    return collectTomlTraceCases(corpusDir, fs::path(corpusDir) / "ruffle-avm2", 10);
 }
 
 }

@@ -12,6 +12,9 @@ CaseList collectSwfdecTraceCases(const std::string& corpusDir);
 // ruffle/avm1/*/ with output.txt, for num_frames (or num_ticks) frames; the
 // case id is the path of output.txt.
 CaseList collectRuffleTraceCases(const std::string& corpusDir);
+// The same for the ActionScript 3 movies under ruffle-avm2/, each with a
+// shorter time limit.
+CaseList collectRuffleAvm2TraceCases(const std::string& corpusDir);
 
 // Plays the movie for `frames` frames (the first shown at load) and returns
 // what it traced, one line per call, each ending in a newline.

@@ -6,6 +6,9 @@
 //                 [--timeout SECONDS]
 //
 // Exit status: 0 when no case fails that is not listed as a known failure.
+//
+// The ActionScript 3 cases (ruffle-avm2/) keep their own list,
+// known_failures_avm2.txt beside the given one.
 
 #include "Case.h"
 #include "KnownFailures.h"
@@ -14,6 +17,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -29,6 +33,18 @@ struct Options {
     bool updateKnownFailures { false };
     SandboxLimits limits;
 };
+
+const std::string avm2Prefix = "ruffle-avm2/";
+
+bool isAvm2Case(const std::string& id)
+{
+    return id.compare(0, avm2Prefix.size(), avm2Prefix) == 0;
+}
+
+std::string avm2ListPath(const std::string& mainList)
+{
+    return (std::filesystem::path(mainList).parent_path() / "known_failures_avm2.txt").string();
+}
 
 void usage()
 {
@@ -96,6 +112,13 @@ int main(int argc, char** argv)
         }
     }
 
+    KnownFailures knownAvm2;
+    if (!options.knownFailuresPath.empty()) {
+        auto loaded = KnownFailures::load(avm2ListPath(options.knownFailuresPath));
+        if (loaded.ok())
+            knownAvm2 = loaded.release_value();
+    }
+
     CaseList all;
     for (const CaseKind& kind : caseKinds()) {
         CaseList found = kind.collect(options.corpusDir);
@@ -118,7 +141,7 @@ int main(int argc, char** argv)
     std::vector<std::string> failingNow;
     runSandboxed(selected, settings, options.limits, [&](std::size_t index, const Outcome& outcome) {
         const std::string id = selected[index]->id();
-        const bool listed = known.ids.count(id) > 0;
+        const bool listed = (isAvm2Case(id) ? knownAvm2 : known).ids.count(id) > 0;
         const std::string detail = outcome.detail.empty() ? "" : ": " + outcome.detail;
         switch (outcome.verdict) {
         case Verdict::Pass:
@@ -153,16 +176,24 @@ int main(int argc, char** argv)
     if (options.updateKnownFailures && !options.knownFailuresPath.empty()) {
         // Cases outside this run (another filter) keep their entries.
         for (const Case* c : selected)
-            known.ids.erase(c->id());
+            (isAvm2Case(c->id()) ? knownAvm2 : known).ids.erase(c->id());
         for (const std::string& id : failingNow)
-            known.ids.insert(id);
+            (isAvm2Case(id) ? knownAvm2 : known).ids.insert(id);
         if (known.headerComments.empty())
             known.headerComments.push_back("# One corpus case per line (its path relative to the corpus folder) that is known not to match yet.");
-        auto saved = known.save(options.knownFailuresPath);
-        if (!saved.ok())
-            std::fprintf(stderr, "corpus-runner: %s\n", saved.error().message.c_str());
-        else
-            std::printf("Updated %s (%zu entries)\n", options.knownFailuresPath.c_str(), known.ids.size());
+        if (knownAvm2.headerComments.empty())
+            knownAvm2.headerComments.push_back("# The ActionScript 3 cases (ruffle-avm2/) known not to match yet, one per line.");
+        const std::pair<KnownFailures*, std::string> lists[] = {
+            { &known, options.knownFailuresPath },
+            { &knownAvm2, avm2ListPath(options.knownFailuresPath) },
+        };
+        for (const auto& [list, path] : lists) {
+            auto saved = list->save(path);
+            if (!saved.ok())
+                std::fprintf(stderr, "corpus-runner: %s\n", saved.error().message.c_str());
+            else
+                std::printf("Updated %s (%zu entries)\n", path.c_str(), list->ids.size());
+        }
     }
     std::printf("%d known failures, %d skipped\n", knownFailing, skipped);
     std::printf("%d passed, %d failed\n", passed, regressions);

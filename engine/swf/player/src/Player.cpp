@@ -1,6 +1,8 @@
 #include <velmora/swf/Parser.h>
 #include <velmora/swf/Player.h>
 
+#include "As3Scripts.h"
+
 #include <cerrno>
 #include <cstring>
 #include <memory>
@@ -33,14 +35,22 @@ Player::Player(std::unique_ptr<Movie> movie, PlayerHost* host, const script::Scr
     m_fieldInput = std::make_unique<script::FieldInput>(*m_scripts);
     m_input->setTextInput(m_fieldInput.get());
     m_scripts->setInput(m_input.get());
+    m_as3 = As3Scripts::forMovie(*m_movie, m_context);
     m_root->start();
     m_firstFramePending = true;
     if (firstFrame == FirstFrame::OnLoad)
         showFirstFrame();
 }
 
+void Player::startAs3()
+{
+    if (m_as3)
+        m_as3->start();
+}
+
 Player::~Player()
 {
+    m_as3.reset();
     m_scripts->movieClosing();
     if (m_context.host)
         m_context.host->stopAllSounds();

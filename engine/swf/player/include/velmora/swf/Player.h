@@ -33,6 +33,8 @@
 
 namespace velmora::swf {
 
+class As3Scripts;
+
 // When the first frame's actions run. OnLoad: inside load(), as tools that
 // render or trace a movie want. OnFirstShow: when the frame is first shown
 // (showFirstFrame(), or else the first advance() or goto to another frame),
@@ -83,12 +85,14 @@ public:
         if (m_firstFramePending && std::min(n, frameCount() - 1) == currentFrame())
             return;
         m_firstFramePending = false;
+        startAs3();
         m_root->gotoFrame(n);
         m_scripts->runPending();
     }
     bool gotoLabel(const std::string& label)
     {
         m_firstFramePending = false;
+        startAs3();
         bool found = m_root->gotoLabel(label);
         m_scripts->runPending();
         return found;
@@ -107,6 +111,7 @@ public:
         if (!m_firstFramePending)
             return;
         m_firstFramePending = false;
+        startAs3();
         m_scripts->runPending();
     }
 
@@ -182,6 +187,9 @@ private:
     std::unique_ptr<TimelineInstance> m_root;
     // Refers to the root; goes first.
     std::unique_ptr<input::InputDispatcher> m_input;
+    // The movie's ActionScript 3, if it has any.
+    std::unique_ptr<As3Scripts> m_as3;
+    void startAs3();
     Looping m_looping { Looping::Loop };
     bool m_firstFramePending { false };
 };

@@ -1,0 +1,69 @@
+#pragma once
+// The ActionScript 3 virtual machine as the player sees it: ABC blocks go
+// in (DoABC), classes get linked to library symbols (SymbolClass), the
+// document class is constructed, and trace output goes to the host. Script
+// errors that nothing catches are reported to the host; the movie goes on.
+
+#include <velmora/base/Result.h>
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <span>
+#include <string>
+
+namespace velmora::swf::avm2 {
+
+class Vm;
+
+// What the virtual machine needs from the player.
+class Avm2Host {
+public:
+    virtual ~Avm2Host() = default;
+    virtual void trace(const std::string& line) = 0;
+    // An error that no script caught, as the reference player prints it.
+    virtual void uncaughtError(const std::string& /*text*/) { }
+    // Milliseconds since the movie started (getTimer).
+    virtual double clockMs() { return 0; }
+};
+
+struct Avm2Limits {
+    // Bytes of heap the movie's scripts may hold; allocation beyond fails.
+    std::size_t maxHeapBytes { 512u * 1024 * 1024 };
+    // Nested calls before StackOverflowError.
+    std::uint32_t maxCallDepth { 400 };
+    // A run of scripts (one event, one frame) longer than this stops with
+    // ScriptTimeoutError.
+    double maxRunSeconds { 15 };
+};
+
+class Runtime {
+public:
+    static std::unique_ptr<Runtime> create(Avm2Host&, const Avm2Limits& = {});
+    ~Runtime();
+    Runtime(const Runtime&) = delete;
+    Runtime& operator=(const Runtime&) = delete;
+
+    // A DoABC block: parsed, its scripts registered, and (unless the
+    // block asks for lazy initialisation) its last script run.
+    Result<void> loadAbc(std::span<const std::uint8_t> abc, bool lazyInit, const std::string& name = {});
+    // SymbolClass: the class named `className` belongs to character `id`
+    // (0: the main timeline's document class).
+    void linkSymbol(std::uint16_t id, const std::string& className);
+    // Constructs the document class, if the movie has one.
+    void constructDocumentClass();
+    // Frees what scripts no longer reach.
+    void collectGarbage();
+    std::size_t heapBytes() const;
+    std::size_t liveObjects() const;
+    // Instructions run since the start (for measuring).
+    std::uint64_t instructionCount() const;
+
+    Vm& vm() { return *m_vm; }
+
+private:
+    explicit Runtime(std::unique_ptr<Vm>);
+    std::unique_ptr<Vm> m_vm;
+};
+
+}
