@@ -201,6 +201,8 @@ void SwfMovie::gotoFrame(int frame)
 swf::Player* SwfMovie::changePlayer()
 {
     m_drawer.wait();
+    if (m_player && !m_clock.running())
+        m_clock.start();
     return m_player.get();
 }
 
@@ -289,12 +291,17 @@ void SwfMovie::advance(int frames)
         fail(QStringLiteral("The movie ran out of memory and was stopped."));
     }
     m_sound.update();
-    if (!m_player || !stillBefore || !standsStill()) {
+    const bool stillAfter = standsStill();
+    if (!m_player || !stillBefore || !stillAfter) {
         ++m_serial;
         startDrawing();
         if (!m_drawer.busy())
             m_host.repaintStage();
     }
+    // Nothing can change until the host asks for something: the clock rests
+    // (changePlayer wakes it) so that a still stage costs no ticks at all.
+    if (m_player && stillBefore && stillAfter && !m_sound.sounding())
+        m_clock.stop();
 }
 
 void SwfMovie::followStreamSound()

@@ -113,3 +113,37 @@ TEST_F(DeviceTest, PlaysThroughTheDefaultDeviceInRealTime)
     EXPECT_LT(played, took + 0.5);
     EXPECT_TRUE(output.hasDevice());
 }
+
+// While nothing sounds the output stops writing silence and then closes the
+// device; the next sound opens it again and plays in full.
+TEST_F(DeviceTest, RestsWhileNothingSoundsAndWakesForTheNextSound)
+{
+    auto tone = [] {
+        auto source = std::make_shared<PcmQueueSource>();
+        std::vector<float> samples(4410 * 2, 0.2f);
+        source->push(samples.data(), 4410, 44100, 2, 0.0);
+        source->endOfStream();
+        return source;
+    };
+    Mixer mixer;
+    AudioOutput output(mixer, AudioOutput::Device::Default);
+    if (!output.hasDevice())
+        GTEST_SKIP() << "no sound server could be reached or started: " << output.deviceError();
+    auto waitFor = [](auto done, int ms) {
+        auto const start = std::chrono::steady_clock::now();
+        while (!done() && std::chrono::steady_clock::now() - start < std::chrono::milliseconds(ms))
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        return done();
+    };
+    int const rest = AudioOutput::kSilenceBeforeRestMs;
+    EXPECT_TRUE(waitFor([&] { return !output.deviceOpen(); }, rest + 10000)) << "closed while nothing sounds";
+    uint64_t const before = output.framesPlayed();
+
+    auto first = tone();
+    mixer.add(first);
+    EXPECT_TRUE(waitFor([&] { return output.deviceOpen(); }, 5000)) << "opened again for the sound";
+    EXPECT_TRUE(waitFor([&] { return first->finished(); }, 10000));
+    EXPECT_NEAR(*first->mediaTime(), 0.1, 1e-6) << "played to its end";
+    EXPECT_GT(output.framesPlayed(), before) << "the clock went on";
+    EXPECT_TRUE(output.hasDevice());
+}

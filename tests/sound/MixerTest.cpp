@@ -66,6 +66,31 @@ TEST(Mixer, SumsSourcesPadsWithSilenceAndDropsFinishedOnes)
     EXPECT_EQ(mixer.sourceCount(), 0u);
 }
 
+// A source that its owner shuts and opens, as a paused video's sound.
+class ShutSource final : public ConstantSource {
+public:
+    ShutSource()
+        : ConstantSource(0.1f, 0.1f, 100)
+    {
+    }
+    bool shut() const override { return isShut; }
+    bool isShut { true };
+};
+
+TEST(Mixer, SoundsOnlyWhileASourceIsOpen)
+{
+    Mixer mixer;
+    EXPECT_FALSE(mixer.sounding());
+    auto gated = std::make_shared<ShutSource>();
+    mixer.add(gated);
+    EXPECT_FALSE(mixer.sounding()) << "a shut source lets the output rest";
+    gated->isShut = false;
+    EXPECT_TRUE(mixer.sounding());
+    gated->isShut = true;
+    mixer.add(std::make_shared<ConstantSource>(0.2f, 0.2f, 100));
+    EXPECT_TRUE(mixer.sounding());
+}
+
 TEST(Mixer, RemoveAndStopAll)
 {
     Mixer mixer;

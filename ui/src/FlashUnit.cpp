@@ -32,6 +32,7 @@
 #include <cmath>
 #include <limits>
 #include <optional>
+#include <utility>
 
 namespace velmora::ui {
 
@@ -513,6 +514,10 @@ void TFlashForm::FullScreenToolButtonClick(QObject*)
 {
     if (m_borderStyle == TFormBorderStyle::None)
         return;
+    if ((windowState() & (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen)) == 0)
+        m_windowedGeometry = geometry();
+    else
+        m_windowedGeometry.reset();
     const std::uint32_t style = platform::GetWindowLongW(this, platform::GWL_STYLE);
     platform::SetWindowLongW(this, platform::GWL_STYLE, style & kCaptionMask);
     SetBorderStyle(TFormBorderStyle::None);
@@ -532,6 +537,8 @@ void TFlashForm::AppMessage(platform::Msg& Msg, bool& Handled)
     if ((windowState() & (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen)) != 0)
         SetWindowState(Qt::WindowNoState);
     SetBorderStyle(TFormBorderStyle::Sizeable);
+    if (m_windowedGeometry && (windowState() & (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen)) == 0)
+        setGeometry(*std::exchange(m_windowedGeometry, std::nullopt));
     ControlPanel->show();
     SetMenuAttached(true);
     FlashPanel->SetBevels(TBevel::Lowered, TBevel::Raised);

@@ -29,6 +29,7 @@ public:
         return open.load() ? queue.pull(out, frames) : 0;
     }
     bool finished() const override { return false; }
+    bool shut() const override { return !open.load(); }
 
     sound::PcmQueueSource queue;
     std::atomic<bool> open { false };

@@ -7,6 +7,7 @@
 #include <cerrno>
 #include <chrono>
 #include <cmath>
+#include <optional>
 #include <vector>
 
 namespace velmora::sound {
@@ -37,11 +38,17 @@ AudioOutput::AudioOutput(Mixer& mixer, Device device)
         m_hasDevice = openDevice();
     else
         m_deviceError = "no device asked for";
+    m_mixer.setOnAdd([this] {
+        // Taking the lock orders the wake-up after a check in progress.
+        { std::lock_guard lock(m_mutex); }
+        m_wake.notify_all();
+    });
     m_thread = std::thread([this] { run(); });
 }
 
 AudioOutput::~AudioOutput()
 {
+    m_mixer.setOnAdd(nullptr);
     {
         std::lock_guard lock(m_mutex);
         m_stop = true;
@@ -59,7 +66,7 @@ bool AudioOutput::openDevice()
     // caller; writes then block as usual.
     int err = snd_pcm_open(&raw, "default", SND_PCM_STREAM_PLAYBACK, SND_PCM_NONBLOCK);
     if (err < 0) {
-        m_deviceError = std::string("cannot open default: ") + snd_strerror(err);
+        setDeviceError(std::string("cannot open default: ") + snd_strerror(err));
         return false;
     }
     m_pcm.reset(raw);
@@ -68,11 +75,18 @@ bool AudioOutput::openDevice()
     if (err >= 0)
         err = snd_pcm_nonblock(raw, 0);
     if (err < 0) {
-        m_deviceError = std::string("cannot set up default: ") + snd_strerror(err);
+        setDeviceError(std::string("cannot set up default: ") + snd_strerror(err));
         m_pcm.reset();
         return false;
     }
+    m_deviceOpen = true;
     return true;
+}
+
+void AudioOutput::setDeviceError(std::string error)
+{
+    std::lock_guard lock(m_mutex);
+    m_deviceError = std::move(error);
 }
 
 std::string AudioOutput::deviceError() const
@@ -120,8 +134,7 @@ bool AudioOutput::writeToDevice(const int16_t* samples, size_t frames)
             // Underrun or suspend: recover and go on; anything else ends the
             // device and the wall clock takes over.
             if (snd_pcm_recover(pcm, static_cast<int>(written), 1) < 0) {
-                std::lock_guard lock(m_mutex);
-                m_deviceError = std::string("device failed: ") + snd_strerror(static_cast<int>(written));
+                setDeviceError(std::string("device failed: ") + snd_strerror(static_cast<int>(written)));
                 return false;
             }
             continue;
@@ -134,10 +147,22 @@ bool AudioOutput::writeToDevice(const int16_t* samples, size_t frames)
 
 void AudioOutput::runDevice()
 {
+    using Clock = std::chrono::steady_clock;
     std::vector<float> mixed(kPeriodFrames * kOutputChannels);
     std::vector<int16_t> samples(kPeriodFrames * kOutputChannels);
+    std::optional<Clock::time_point> quietSince;
     while (!m_stop) {
         bool const paused = m_paused;
+        if (!paused && m_mixer.sounding()) {
+            quietSince.reset();
+        } else if (!quietSince) {
+            quietSince = Clock::now();
+        } else if (Clock::now() - *quietSince >= std::chrono::milliseconds(kSilenceBeforeRestMs)) {
+            if (!rest())
+                break;
+            quietSince.reset();
+            continue;
+        }
         if (paused)
             std::fill(mixed.begin(), mixed.end(), 0.0f);
         else
@@ -152,12 +177,52 @@ void AudioOutput::runDevice()
             m_delayFrames = delay;
     }
     if (m_stop) {
-        snd_pcm_drop(m_pcm.get());
+        if (m_pcm)
+            snd_pcm_drop(m_pcm.get());
         return;
     }
     m_pcm.reset();
+    m_deviceOpen = false;
     m_delayFrames = 0;
     m_hasDevice = false;
+}
+
+// Nothing has sounded for a while, so the device would play only silence:
+// close it and wait, without writing, for a source or the end. Closing (not
+// dropping and preparing the open stream) leaves no stream behind in the
+// sound server, which then costs nothing either. The clock keeps counting
+// wall time unless paused. Returns with the device open again, or false when
+// it cannot be opened.
+bool AudioOutput::rest()
+{
+    using Clock = std::chrono::steady_clock;
+    m_pcm.reset();
+    m_deviceOpen = false;
+    m_delayFrames = 0;
+    auto last = Clock::now();
+    double owed = 0.0;
+    {
+        std::unique_lock lock(m_mutex);
+        while (!m_stop) {
+            auto const now = Clock::now();
+            if (!m_paused) {
+                owed += std::chrono::duration<double>(now - last).count() * kOutputRate;
+                auto const frames = std::floor(owed);
+                owed -= frames;
+                m_mixedFrames += static_cast<uint64_t>(frames);
+            }
+            last = now;
+            if (!m_paused && m_mixer.sounding())
+                break;
+            // Woken at once by a new source or by the end. A shut source
+            // (a paused video) opens without telling: it is looked at often.
+            // Otherwise the timeout only keeps the clock moving.
+            m_wake.wait_for(lock, std::chrono::milliseconds(m_mixer.sourceCount() > 0 ? 40 : 250));
+        }
+    }
+    if (m_stop)
+        return true;
+    return openDevice();
 }
 
 void AudioOutput::runWallClock()

@@ -9,9 +9,20 @@ void Mixer::add(std::shared_ptr<AudioSource> source)
 {
     if (!source)
         return;
-    std::lock_guard lock(m_mutex);
-    if (std::find(m_sources.begin(), m_sources.end(), source) == m_sources.end())
-        m_sources.push_back(std::move(source));
+    {
+        std::lock_guard lock(m_mutex);
+        if (std::find(m_sources.begin(), m_sources.end(), source) == m_sources.end())
+            m_sources.push_back(std::move(source));
+    }
+    std::lock_guard lock(m_onAddMutex);
+    if (m_onAdd)
+        m_onAdd();
+}
+
+void Mixer::setOnAdd(std::function<void()> onAdd)
+{
+    std::lock_guard lock(m_onAddMutex);
+    m_onAdd = std::move(onAdd);
 }
 
 void Mixer::remove(const AudioSource* source)
@@ -40,6 +51,12 @@ size_t Mixer::sourceCount() const
 {
     std::lock_guard lock(m_mutex);
     return m_sources.size();
+}
+
+bool Mixer::sounding() const
+{
+    std::lock_guard lock(m_mutex);
+    return std::any_of(m_sources.begin(), m_sources.end(), [](const auto& source) { return !source->shut(); });
 }
 
 void Mixer::setVolume(float volume)

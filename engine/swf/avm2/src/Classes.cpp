@@ -285,7 +285,44 @@ Traits* Vm::buildTraits(AbcUnit& unit, const std::vector<AbcTrait>& traits, Trai
                     }
     }
     std::size_t baseSlots = t->slots.size();
-    for (const AbcTrait& trait : traits) {
+    // Slot numbers the file gives are kept (code reaches slots by them);
+    // traits without one, or with one that is taken or out of reason, get
+    // the free places after.
+    std::vector<std::size_t> slotIndex(traits.size(), 0);
+    std::vector<bool> taken;
+    auto isSlot = [](const AbcTrait& tr) {
+        return tr.kind == TraitKind::Slot || tr.kind == TraitKind::Const || tr.kind == TraitKind::Class
+            || tr.kind == TraitKind::Function;
+    };
+    std::vector<bool> placed(traits.size(), false);
+    for (std::size_t i = 0; i < traits.size(); ++i) {
+        const AbcTrait& tr = traits[i];
+        if (!isSlot(tr) || tr.slotId == 0 || tr.slotId - 1 < baseSlots || tr.slotId > baseSlots + traits.size())
+            continue;
+        std::size_t at = tr.slotId - 1 - baseSlots;
+        if (at >= taken.size())
+            taken.resize(at + 1, false);
+        if (taken[at])
+            continue;
+        taken[at] = true;
+        slotIndex[i] = tr.slotId - 1;
+        placed[i] = true;
+    }
+    std::size_t nextFree = 0;
+    for (std::size_t i = 0; i < traits.size(); ++i) {
+        if (!isSlot(traits[i]) || placed[i])
+            continue;
+        while (nextFree < taken.size() && taken[nextFree])
+            ++nextFree;
+        if (nextFree >= taken.size())
+            taken.resize(nextFree + 1, false);
+        taken[nextFree] = true;
+        slotIndex[i] = baseSlots + nextFree;
+    }
+    if (t->slots.size() < baseSlots + taken.size())
+        t->slots.resize(baseSlots + taken.size());
+    for (std::size_t traitIndex = 0; traitIndex < traits.size(); ++traitIndex) {
+        const AbcTrait& trait = traits[traitIndex];
         const AbcMultiname& mn = unit.file.multinames[trait.name];
         Ns* ns = unit.namespaces[mn.ns];
         String* name = unit.strings[mn.name];
@@ -295,16 +332,7 @@ Traits* Vm::buildTraits(AbcUnit& unit, const std::vector<AbcTrait>& traits, Trai
         case TraitKind::Const:
         case TraitKind::Class:
         case TraitKind::Function: {
-            std::size_t index;
-            if (trait.slotId == 0 || trait.slotId - 1 < baseSlots || trait.slotId > baseSlots + traits.size() + 64) {
-                index = t->slots.size();
-            } else {
-                index = trait.slotId - 1;
-            }
-            if (index >= t->slots.size())
-                t->slots.resize(index + 1);
-            else if (index >= baseSlots && t->slots[index].unit)
-                index = t->slots.size(), t->slots.resize(index + 1); // taken: append
+            std::size_t index = slotIndex[traitIndex];
             SlotInfo& info = t->slots[index];
             info.unit = &unit;
             if (trait.kind == TraitKind::Slot || trait.kind == TraitKind::Const) {

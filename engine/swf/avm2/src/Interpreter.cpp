@@ -202,12 +202,22 @@ Value Vm::execute(Method* m, Scope* outer, const Value& self, Args args, Object*
     // Parameters, coerced to their declared types.
     std::size_t declared = info.paramTypes.size();
     std::size_t required = declared - info.optionals.size();
-    if (args.size() < required || (args.size() > declared && !(info.flags & (NeedRest | NeedArguments))))
+    // A function closure whose parameters and result are all untyped is
+    // unchecked: missing arguments are undefined, extra ones are dropped.
+    bool unchecked = false;
+    if (callee && callee->kind == ObjectKind::Function && !static_cast<FunctionObject*>(callee)->bound
+        && info.returnType == 0) {
+        unchecked = true;
+        for (std::uint32_t t : info.paramTypes)
+            unchecked = unchecked && t == 0;
+    }
+    if (!unchecked
+        && (args.size() < required || (args.size() > declared && !(info.flags & (NeedRest | NeedArguments)))))
         throwError(ErrorType::ArgumentError, 1063, "Argument count mismatch on " + (m->name.empty() ? std::string("Function/<anonymous>()") : m->name) + ". Expected "
                 + std::to_string(required) + ", got " + std::to_string(args.size()) + ".");
     locals[0] = self;
     for (std::size_t i = 0; i < declared; ++i) {
-        Value v = i < args.size() ? args[i] : defaultValue(unit, info.optionals[i - required]);
+        Value v = i < args.size() ? args[i] : i >= required ? defaultValue(unit, info.optionals[i - required]) : Value();
         locals[1 + i] = info.paramTypes[i] ? coerceToMultiname(v, unit, info.paramTypes[i]) : v;
     }
     if (info.flags & (NeedRest | NeedArguments)) {

@@ -12,9 +12,12 @@
 #include <velmora/ui/TbarB.h>
 
 #include <QIcon>
+#include <QRect>
 #include <QList>
 #include <QString>
 #include <QWidget>
+
+#include <optional>
 
 #include <cstdint>
 #include <functional>
@@ -190,6 +193,10 @@ private:
     TFlashFormServices m_services;
     TFormBorderStyle m_borderStyle { TFormBorderStyle::Sizeable };
     bool m_menuAttached { true };
+    // Where the window stood (its client area) before full screen, so that
+    // leaving full screen puts it back there: a window given its frame again
+    // would otherwise be placed by its old client corner, a title bar lower.
+    std::optional<QRect> m_windowedGeometry;
     bool m_hookInstalled { false };
     // The position timer's pace: the frame the last tick saw, and how many
     // ticks in a row saw it.

@@ -19,6 +19,11 @@ namespace velmora::sound {
 // plays silently: it still pulls the mixer at the pace of a wall clock, so
 // sources drain and every clock taken from here keeps moving. It never reports
 // that as an error; hasDevice() tells which way it runs.
+//
+// While nothing sounds (no source in the mixer, or paused) it writes silence
+// only for a moment, then closes the device, so that an idle player costs
+// neither it nor the sound server anything. A source added later opens it
+// again at once; the clock goes on counting through the rest.
 class AudioOutput {
 public:
     enum class Device {
@@ -33,6 +38,12 @@ public:
     AudioOutput& operator=(const AudioOutput&) = delete;
 
     bool hasDevice() const { return m_hasDevice.load(); }
+    // Whether the device is open right now (it is closed while at rest).
+    bool deviceOpen() const { return m_deviceOpen.load(); }
+
+    // How long silence is written after the last sound before the device
+    // is closed.
+    static constexpr int kSilenceBeforeRestMs = 250;
     // Why the device is not used, for a log line; empty when it is.
     std::string deviceError() const;
 
@@ -50,6 +61,8 @@ private:
     void runDevice();
     void runWallClock();
     bool openDevice();
+    bool rest();
+    void setDeviceError(std::string error);
     bool writeToDevice(const int16_t* samples, size_t frames);
 
     struct PcmCloser {
@@ -61,6 +74,7 @@ private:
     std::atomic<bool> m_stop { false };
     std::atomic<bool> m_paused { false };
     std::atomic<bool> m_hasDevice { false };
+    std::atomic<bool> m_deviceOpen { false };
     std::atomic<uint64_t> m_mixedFrames { 0 };
     std::atomic<int64_t> m_delayFrames { 0 };
     std::unique_ptr<_snd_pcm, PcmCloser> m_pcm; // used by the thread once started

@@ -21,6 +21,10 @@ public:
     // True once the source will never produce anything again; the mixer then
     // drops it.
     virtual bool finished() const = 0;
+
+    // True while the source is shut and gives nothing until its owner opens
+    // it again (a paused video's sound): the output may rest meanwhile.
+    virtual bool shut() const { return false; }
 };
 
 }

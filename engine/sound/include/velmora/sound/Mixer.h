@@ -3,6 +3,7 @@
 #include <velmora/sound/AudioSource.h>
 
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -14,10 +15,16 @@ namespace velmora::sound {
 class Mixer {
 public:
     void add(std::shared_ptr<AudioSource> source);
+    // Called (on the adding thread) after each add(), so that an output
+    // resting while nothing sounds can wake at once. Replacing it waits for
+    // a call in progress, so its owner may clear it and then go away.
+    void setOnAdd(std::function<void()> onAdd);
     void remove(const AudioSource* source);
     bool contains(const AudioSource* source) const;
     void stopAll();
     size_t sourceCount() const;
+    // Whether any source may give sound now (one that is not shut).
+    bool sounding() const;
 
     // Master gain applied to the sum, 0 (mute) to 1.
     void setVolume(float volume);
@@ -32,6 +39,8 @@ private:
     std::vector<std::shared_ptr<AudioSource>> m_sources;
     std::vector<float> m_scratch;
     float m_volume { 1.0f };
+    std::mutex m_onAddMutex;
+    std::function<void()> m_onAdd;
 };
 
 }

@@ -65,6 +65,8 @@ public:
     // Keeps streams decoded ahead and forgets what has ended; call once a
     // tick.
     void update();
+    // Whether any sound started here is still heard (as of the last update).
+    bool sounding() const { return !m_instances.empty() || !m_streams.empty(); }
 
     // Why the last sound could not be played (unknown format, no codec), for
     // a log line; empty if it could.

@@ -228,6 +228,42 @@ Value lastIndexOf(Vm& vm, Value thisv, Args args)
     return Value::integer(-1);
 }
 
+Value insertAt(Vm& vm, Value thisv, Args args)
+{
+    ArrayObject* a = self(vm, thisv);
+    double index = std::trunc(vm.toNumber(arg(args, 0)));
+    if (std::isnan(index))
+        index = 0;
+    if (index < 0)
+        index = std::max(0.0, double(a->items.size()) + index);
+    index = std::min(index, double(a->items.size()));
+    Value item = arg(args, 1);
+    if (a->isVector)
+        item = vm.coerceTo(item, a->elementType);
+    vm.charge(sizeof(Value));
+    a->items.insert(a->items.begin() + std::ptrdiff_t(index), item);
+    return Value();
+}
+
+Value removeAt(Vm& vm, Value thisv, Args args)
+{
+    ArrayObject* a = self(vm, thisv);
+    double index = std::trunc(vm.toNumber(arg(args, 0)));
+    if (std::isnan(index))
+        index = 0;
+    if (index < 0)
+        index += double(a->items.size());
+    if (index < 0 || index >= double(a->items.size())) {
+        if (a->isVector)
+            vm.throwError(ErrorType::RangeError, 1125, "The index " + Vm::formatNumber(index) + " is out of range "
+                    + std::to_string(a->items.size()) + ".");
+        return Value();
+    }
+    Value out = a->items[std::size_t(index)];
+    a->items.erase(a->items.begin() + std::ptrdiff_t(index));
+    return out;
+}
+
 // Sort options (Array.CASEINSENSITIVE ...).
 enum SortOptions : std::uint32_t { CaseInsensitive = 1, Descending = 2, UniqueSort = 4, ReturnIndexedArray = 8,
     Numeric = 16 };
@@ -337,6 +373,8 @@ void installArrayClass(Vm& vm)
     vm.addPrototypeMethod(cls, "indexOf", indexOf, 1);
     vm.addPrototypeMethod(cls, "lastIndexOf", lastIndexOf, 1);
     vm.addPrototypeMethod(cls, "sort", sort, 0);
+    vm.addPrototypeMethod(cls, "insertAt", insertAt, 2);
+    vm.addPrototypeMethod(cls, "removeAt", removeAt, 1);
     vm.addPrototypeMethod(cls, "every", iterate<Iteration::Every>, 1);
     vm.addPrototypeMethod(cls, "some", iterate<Iteration::Some>, 1);
     vm.addPrototypeMethod(cls, "forEach", iterate<Iteration::ForEach>, 1);

@@ -251,7 +251,8 @@ RegExpObject* toRegExp(Vm& vm, const Value& v)
 {
     if (RegExpObject* r = asRegExp(v))
         return r;
-    Value source = v.isUndefined() ? Value::string(vm.emptyString) : Value::string(vm.toString(v));
+    // An undefined pattern is the text "undefined", as the reference has it.
+    Value source = Value::string(vm.toString(v));
     Value made = vm.constructClass(vm.builtinClass("RegExp"), Args(&source, 1));
     return static_cast<RegExpObject*>(made.o);
 }

@@ -67,29 +67,25 @@ Value fixedSet(Vm& vm, Value self, Args args)
     return Value();
 }
 
-Value insertAt(Vm& vm, Value self, Args args)
+// Vector.<T>(list): a new vector of the list's elements, coerced to T.
+Value callVector(Vm& vm, ClassObject* cls, Args args)
 {
-    ArrayObject* v = selfVector(vm, self);
-    double index = std::trunc(vm.toNumber(arg(args, 0)));
-    if (index < 0)
-        index = std::max(0.0, double(v->items.size()) + index);
-    index = std::min(index, double(v->items.size()));
-    v->items.insert(v->items.begin() + std::ptrdiff_t(index), vm.coerceTo(arg(args, 1), v->elementType));
-    return Value();
-}
-
-Value removeAt(Vm& vm, Value self, Args args)
-{
-    ArrayObject* v = selfVector(vm, self);
-    double index = std::trunc(vm.toNumber(arg(args, 0)));
-    if (index < 0)
-        index += double(v->items.size());
-    if (index < 0 || index >= double(v->items.size()))
-        vm.throwError(ErrorType::RangeError, 1125, "The index " + Vm::formatNumber(index) + " is out of range "
-                + std::to_string(v->items.size()) + ".");
-    Value out = v->items[std::size_t(index)];
-    v->items.erase(v->items.begin() + std::ptrdiff_t(index));
-    return out;
+    if (args.size() != 1)
+        vm.throwError(ErrorType::ArgumentError, 1112, "Argument count mismatch on class coercion.  Expected 1, got "
+                + std::to_string(args.size()) + ".");
+    Value v = args[0];
+    if (v.isObject() && v.o->kind == ObjectKind::Array && static_cast<ArrayObject*>(v.o)->isVector
+        && v.o->klass == cls)
+        return v;
+    if (!v.isObject() || v.o->kind != ObjectKind::Array)
+        vm.throwError(ErrorType::TypeError, 1034, "Type Coercion failed: cannot convert " + vm.describeForError(v)
+                + "@00000000000 to " + cls->qualifiedName() + ".");
+    Value made = vm.constructClass(cls, {});
+    auto* out = static_cast<ArrayObject*>(made.o);
+    for (const Value& item : static_cast<ArrayObject*>(v.o)->items)
+        out->items.push_back(vm.coerceTo(item, out->elementType));
+    vm.charge(out->items.size() * sizeof(Value));
+    return made;
 }
 
 }
@@ -101,7 +97,7 @@ ClassObject* vectorClassFor(Vm& vm, ClassObject* element)
         return it->second;
     ClassObject* generic = vm.vectorClass;
     std::string name = "Vector.<" + (element ? element->qualifiedName() : std::string("*")) + ">";
-    ClassObject* cls = vm.defineNativeClass("__AS3__.vec", name, vm.objectClass, make, nullptr, true);
+    ClassObject* cls = vm.defineNativeClass("__AS3__.vec", name, vm.objectClass, make, callVector, true);
     cls->isFinal = true;
     cls->vectorElement = element;
     cls->init = generic->init;
@@ -120,8 +116,6 @@ void installVectorClass(Vm& vm)
     cls->instanceTraits->bindings = vm.arrayClass->instanceTraits->bindings;
     cls->prototype->proto = vm.arrayClass->prototype;
     vm.addGetter(cls, "fixed", fixedGet, fixedSet);
-    vm.addPrototypeMethod(cls, "insertAt", insertAt, 2);
-    vm.addPrototypeMethod(cls, "removeAt", removeAt, 1);
     vectorClassFor(vm, nullptr);
     vectorClassFor(vm, vm.intClass);
     vectorClassFor(vm, vm.uintClass);
