@@ -56,10 +56,12 @@ struct Value {
     static Value number(double x)
     {
         Value v;
-        auto t = static_cast<std::int32_t>(x);
-        if (x >= -2147483648.0 && x <= 2147483647.0 && double(t) == x && !(x == 0 && std::signbit(x))) {
+        // The range test comes first: converting a double outside int's
+        // range is undefined.
+        if (x >= -2147483648.0 && x <= 2147483647.0 && double(static_cast<std::int32_t>(x)) == x
+            && !(x == 0 && std::signbit(x))) {
             v.tag = Tag::Int;
-            v.i = t;
+            v.i = static_cast<std::int32_t>(x);
         } else {
             v.tag = Tag::Number;
             v.d = x;

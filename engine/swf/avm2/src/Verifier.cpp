@@ -353,7 +353,10 @@ private:
             work.pop_back();
             const Insn& insn = m_insns[index];
             State s = m_states[index];
-            int pops = 0, pushes = 0, scopeDelta = 0;
+            // Argument counts are u30 operands: the sums are 64-bit so that
+            // a huge count is an underflow, not an overflow.
+            std::int64_t pops = 0;
+            int pushes = 0, scopeDelta = 0;
             bool fallsThrough = true;
             const auto& o = insn.operands;
             switch (insn.op) {
@@ -388,17 +391,17 @@ private:
             case OP_dup: pops = 1; pushes = 2; break;
             case OP_swap: pops = 2; pushes = 2; break;
             case OP_si8: case OP_si16: case OP_si32: case OP_sf32: case OP_sf64: case OP_setslot: pops = 2; break;
-            case OP_call: pops = 2 + int(o[0]); pushes = 1; break;
-            case OP_construct: case OP_applytype: pops = 1 + int(o[0]); pushes = 1; break;
-            case OP_callmethod: case OP_callstatic: pops = 1 + int(o[1]); pushes = 1; break;
+            case OP_call: pops = 2 + o[0]; pushes = 1; break;
+            case OP_construct: case OP_applytype: pops = 1 + o[0]; pushes = 1; break;
+            case OP_callmethod: case OP_callstatic: pops = 1 + o[1]; pushes = 1; break;
             case OP_callsuper: case OP_callproperty: case OP_constructprop: case OP_callproplex:
-                pops = 1 + int(o[1]) + runtimePops(o[0]); pushes = 1; break;
-            case OP_callsupervoid: case OP_callpropvoid: pops = 1 + int(o[1]) + runtimePops(o[0]); break;
+                pops = 1 + o[1] + runtimePops(o[0]); pushes = 1; break;
+            case OP_callsupervoid: case OP_callpropvoid: pops = 1 + o[1] + runtimePops(o[0]); break;
             case OP_returnvoid: fallsThrough = false; break;
             case OP_returnvalue: pops = 1; fallsThrough = false; break;
-            case OP_constructsuper: pops = 1 + int(o[0]); break;
-            case OP_newobject: pops = 2 * int(o[0]); pushes = 1; break;
-            case OP_newarray: pops = int(o[0]); pushes = 1; break;
+            case OP_constructsuper: pops = 1 + o[0]; break;
+            case OP_newobject: pops = 2 * o[0]; pushes = 1; break;
+            case OP_newarray: pops = o[0]; pushes = 1; break;
             case OP_newclass: pops = 1; pushes = 1; break;
             case OP_getdescendants: case OP_getproperty: case OP_deleteproperty:
                 pops = 1 + runtimePops(o[0]); pushes = 1; break;
@@ -428,7 +431,7 @@ private:
             }
             if (s.stack < pops)
                 return verifyError(1024, "Stack underflow occurred.");
-            s.stack += pushes - pops;
+            s.stack += pushes - int(pops);
             if (s.stack > maxStack)
                 return verifyError(1023, "Stack overflow occurred.");
             s.scope += scopeDelta;
