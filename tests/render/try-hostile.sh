@@ -12,7 +12,7 @@
 set -uo pipefail
 build=$(cd "$1" && pwd)
 out=$(mkdir -p "$2" && cd "$2" && pwd)
-good=${3:-$(cd "$(dirname "$0")/../.." && pwd)/../shared/corpus/swfdec/image/beginBitmapFill-8.swf}
+good=${3:-$(cd "$(dirname "$0")/../.." && pwd)/../shared/corpus/swfdec/image/background-5.swf}
 movies=$out/movies
 mkdir -p "$movies" "$out/shots" "$out/logs"
 "$build/bin/write-hostile-movies" "$movies" > /dev/null
