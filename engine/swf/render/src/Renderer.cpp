@@ -200,10 +200,18 @@ private:
         }
     }
 
-    // The mask is drawn first, as a recording, so that only its extents
-    // need a layer for the content under it.
+    // The objects from `begin` to `end` seen through a mask of the timeline.
     void drawMasked(const DisplayObject& mask, const std::vector<const DisplayObject*>& items, std::size_t begin,
         std::size_t end, const cairo_matrix_t& m, const ColorTransform& cx)
+    {
+        drawThroughMask([&] { drawObject(mask, m, cx); }, [&] { drawRange(items, begin, end, m, cx); });
+    }
+
+    // The mask is drawn first, as a recording, so that only its extents
+    // need a layer for the content under it; where the mask covers nothing,
+    // nothing under it shows.
+    template<typename DrawMask, typename DrawContent>
+    void drawThroughMask(DrawMask drawMask, DrawContent drawContent)
     {
         cairo_t* cr = m_context.cr;
         CairoSurface coverage(cairo_recording_surface_create(CAIRO_CONTENT_ALPHA, nullptr));
@@ -211,15 +219,14 @@ private:
             CairoContext recorder(cairo_create(coverage.get()));
             m_context.cr = recorder.get();
             m_context.mode = DrawMode::Mask;
-            drawObject(mask, m, cx);
+            drawMask();
             m_context.mode = DrawMode::Normal;
             m_context.cr = cr;
         }
         double x = 0, y = 0, width = 0, height = 0;
         cairo_recording_surface_ink_extents(coverage.get(), &x, &y, &width, &height);
         if (width <= 0 || height <= 0)
-            return; // the mask covers nothing: nothing under it shows
-
+            return;
         CairoStateGuard guard(cr);
         cairo_identity_matrix(cr);
         cairo_rectangle(cr, std::floor(x), std::floor(y), std::ceil(x + width) - std::floor(x),
@@ -229,7 +236,7 @@ private:
         if (!bytes)
             return;
         Layer layer(*this, *bytes, CAIRO_CONTENT_COLOR_ALPHA);
-        drawRange(items, begin, end, m, cx);
+        drawContent();
         CairoPattern content = layer.close();
         cairo_set_source(cr, content.get());
         cairo_mask_surface(cr, coverage.get(), 0, 0);
@@ -321,33 +328,8 @@ private:
             drawObject(object, parent, parentCx, MaskUse::Ignore);
             return;
         }
-        cairo_t* cr = m_context.cr;
-        CairoSurface coverage(cairo_recording_surface_create(CAIRO_CONTENT_ALPHA, nullptr));
-        {
-            CairoContext recorder(cairo_create(coverage.get()));
-            m_context.cr = recorder.get();
-            m_context.mode = DrawMode::Mask;
-            drawObject(*maskObject, maskParent, ColorTransform {}, MaskUse::Ignore);
-            m_context.mode = DrawMode::Normal;
-            m_context.cr = cr;
-        }
-        double x = 0, y = 0, width = 0, height = 0;
-        cairo_recording_surface_ink_extents(coverage.get(), &x, &y, &width, &height);
-        if (width <= 0 || height <= 0)
-            return;
-        CairoStateGuard guard(cr);
-        cairo_identity_matrix(cr);
-        cairo_rectangle(cr, std::floor(x), std::floor(y), std::ceil(x + width) - std::floor(x),
-            std::ceil(y + height) - std::floor(y));
-        cairo_clip(cr);
-        auto bytes = layerBytes();
-        if (!bytes)
-            return;
-        Layer layer(*this, *bytes, CAIRO_CONTENT_COLOR_ALPHA);
-        drawObject(object, parent, parentCx, MaskUse::Ignore);
-        CairoPattern content = layer.close();
-        cairo_set_source(cr, content.get());
-        cairo_mask_surface(cr, coverage.get(), 0, 0);
+        drawThroughMask([&] { drawObject(*maskObject, maskParent, ColorTransform {}, MaskUse::Ignore); },
+            [&] { drawObject(object, parent, parentCx, MaskUse::Ignore); });
     }
 
     void drawObject(const DisplayObject& object, const cairo_matrix_t& parent, const ColorTransform& parentCx,
