@@ -168,11 +168,14 @@ std::optional<InputDispatcher::Target> InputDispatcher::findIn(
         }
         if (!o.sprite)
             continue;
-        if (m_scripts && m_scripts->clipIsButton(*o.sprite) && m_scripts->isEnabled(*o.sprite)) {
-            if (m_hit.hitsObject(o, local))
-                return Target { Located { &t, &o, toStage }, TargetKind::ClipButton, o.instanceId };
+        // Nothing inside a clip can take the mouse where the clip draws
+        // nothing (hit areas of buttons and text fields count as drawn):
+        // asking first keeps a stage of many clips cheap, as most of them
+        // are far from the mouse.
+        if (!m_hit.hitsObject(o, local))
             continue;
-        }
+        if (m_scripts && m_scripts->clipIsButton(*o.sprite) && m_scripts->isEnabled(*o.sprite))
+            return Target { Located { &t, &o, toStage }, TargetKind::ClipButton, o.instanceId };
         if (auto found = findIn(*o.sprite, inner, stage, nesting + 1))
             return found;
     }
