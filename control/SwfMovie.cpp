@@ -5,7 +5,9 @@
 
 #include <velmora/swf/render/BitmapLibrary.h>
 
+#include <QClipboard>
 #include <QDesktopServices>
+#include <QGuiApplication>
 #include <QFileInfo>
 #include <QPainter>
 #include <QUrl>
@@ -63,6 +65,37 @@ SwfMovie::SwfMovie(MovieHost& host)
     m_statsClock.start();
 }
 
+namespace {
+
+// Text fields copy to and paste from the desktop's clipboard (from the GUI
+// thread, where input reaches the player); without a GUI application, from
+// one of their own.
+class DesktopClipboard final : public swf::script::Clipboard {
+public:
+    std::string text() override
+    {
+        if (QClipboard* clipboard = desktop())
+            return clipboard->text().toStdString();
+        return m_own;
+    }
+    void setText(const std::string& text) override
+    {
+        if (QClipboard* clipboard = desktop())
+            clipboard->setText(QString::fromStdString(text));
+        else
+            m_own = text;
+    }
+
+private:
+    static QClipboard* desktop()
+    {
+        return qobject_cast<QGuiApplication*>(QCoreApplication::instance()) ? QGuiApplication::clipboard() : nullptr;
+    }
+    std::string m_own;
+};
+
+}
+
 Result<std::unique_ptr<SwfMovie>> SwfMovie::load(const QString& name, MovieHost& host)
 {
     std::unique_ptr<SwfMovie> movie(new SwfMovie(host));
@@ -73,6 +106,8 @@ Result<std::unique_ptr<SwfMovie>> SwfMovie::load(const QString& name, MovieHost&
     if (!player)
         return player.error();
     movie->m_player = player.release_value();
+    static DesktopClipboard clipboard;
+    movie->m_player->setClipboard(&clipboard);
     movie->m_fileName = QFileInfo(localPath(name)).fileName();
     movie->m_hasScripts = hasScripts(movie->m_player->movie().root);
     auto stage = movie->m_player->stageRect();

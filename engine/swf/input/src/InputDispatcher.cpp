@@ -525,18 +525,26 @@ void InputDispatcher::changeFocus(std::uint64_t id, TargetKind kind)
 {
     if (id == m_focus && kind == m_focusKind)
         return;
-    TimelineInstance* from = focusedClip();
+    // Held: the handlers may remove either side.
+    FocusHolder from = focusHolder();
     if (auto text = focusedTextField(); text && m_text)
         m_text->focusOut(*text->object);
-    std::shared_ptr<TimelineInstance> hold;
-    if (auto where = locateInstance(m_focus))
-        hold = where->object->sprite;
     m_focus = id;
     m_focusKind = kind;
     if (auto text = focusedTextField(); text && m_text)
         m_text->focusIn(*text->object);
     if (m_scripts)
-        m_scripts->focusChanged(from, focusedClip());
+        m_scripts->focusChanged(from, focusHolder());
+}
+
+FocusHolder InputDispatcher::focusHolder()
+{
+    auto where = locateInstance(m_focus);
+    if (!where)
+        return {};
+    if (m_focusKind == TargetKind::TextField)
+        return { nullptr, where->object->field };
+    return { where->object->sprite, nullptr };
 }
 
 bool InputDispatcher::setFocus(TimelineInstance* clip)
@@ -697,9 +705,13 @@ void InputDispatcher::buttonKeyPresses(const KeyEvent& key)
         }
     } walk { *this, condition, hits };
     walk.visit(m_root, 0);
+    // One key press runs one button's actions: the first enabled one that
+    // names the key, in the order of the display lists.
     for (auto& [parent, button] : hits)
-        if (m_scripts->isEnabled(*button))
+        if (m_scripts->isEnabled(*button)) {
             m_scripts->buttonKeyPress(*parent, *button, condition);
+            break;
+        }
 }
 
 // With Caps Lock on, a letter types its capital, or its small letter with
@@ -725,11 +737,13 @@ void InputDispatcher::keyDown(const KeyEvent& pressed)
     KeyResult used = KeyResult::Ignored;
     if (auto text = focusedTextField(); text && m_text)
         used = m_text->keyDown(*text->object, key);
-    // Tab moves the focus before the key's listeners hear of it.
-    if (used == KeyResult::Ignored && key.code == KeyCode::Tab)
-        moveFocus(key.modifiers & ShiftModifier ? -1 : 1);
+    // The focused object and the key's listeners hear of the key before
+    // Tab moves the focus; the object that has it then hears the release.
     if (m_scripts)
         m_scripts->keyBroadcast(KeyBroadcast::Down, key);
+    runScripts();
+    if (used == KeyResult::Ignored && key.code == KeyCode::Tab)
+        moveFocus(key.modifiers & ShiftModifier ? -1 : 1);
     if (used == KeyResult::Ignored) {
         buttonKeyPresses(key);
         if ((key.code == KeyCode::Enter || key.code == KeyCode::Space) && m_focusKind != TargetKind::TextField)
@@ -758,6 +772,13 @@ void InputDispatcher::textInput(std::u32string_view text)
 {
     if (auto field = focusedTextField(); field && m_text)
         m_text->textInput(*field->object, text);
+    runScripts();
+}
+
+void InputDispatcher::textCommand(const KeyEvent& key)
+{
+    if (auto field = focusedTextField(); field && m_text)
+        m_text->keyDown(*field->object, key);
     runScripts();
 }
 

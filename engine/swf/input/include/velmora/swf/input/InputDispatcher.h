@@ -58,6 +58,10 @@ public:
     void keyDown(const KeyEvent&);
     void keyUp(const KeyEvent&);
     void textInput(std::u32string_view);
+    // An editing command that the desktop gives the focused text field
+    // (paste, select all, a caret move), as the key that does it: the field
+    // handles it, but no listener, clip event or button hears of a key.
+    void textCommand(const KeyEvent&);
     void composition(const Composition&);
     // The stage gained or lost the keyboard focus of its window.
     void stageFocus(bool focused);
@@ -127,6 +131,7 @@ private:
     void pressFocused();
     void buttonKeyPresses(const KeyEvent&);
     void changeFocus(std::uint64_t instanceId, TargetKind kind);
+    FocusHolder focusHolder();
     void runScripts();
 
     const Movie& m_movie;
