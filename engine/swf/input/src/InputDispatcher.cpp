@@ -190,13 +190,34 @@ std::optional<InputDispatcher::Target> InputDispatcher::targetAt(HitPoint stage)
 
 TimelineInstance* InputDispatcher::dropTarget()
 {
+    DisplayObject* o = dropTargetObject();
+    return o ? o->sprite.get() : nullptr;
+}
+
+TimelineInstance* InputDispatcher::droppedOn(const TimelineInstance* dragged)
+{
+    if (!dragged)
+        return nullptr;
+    if (m_dragged && dragged == dragTarget())
+        return dropTarget();
+    auto last = locateInstance(m_lastDragged);
+    if (!last || last->object->sprite.get() != dragged)
+        return nullptr;
+    auto target = locateInstance(m_droppedOn);
+    return target ? target->object->sprite.get() : nullptr;
+}
+
+DisplayObject* InputDispatcher::dropTargetObject()
+{
     TimelineInstance* dragged = dragTarget();
     // The innermost clip holding the topmost thing drawn under the mouse.
     struct Walk {
         InputDispatcher& self;
         TimelineInstance* dragged;
         HitPoint stage;
-        TimelineInstance* visit(TimelineInstance& t, const Matrix& toStage, unsigned nesting)
+        // The object whose clip holds the topmost hit; null when it is the
+        // list's own timeline or nothing is hit.
+        DisplayObject* visit(TimelineInstance& t, const Matrix& toStage, unsigned nesting)
         {
             if (nesting > kMaxNesting)
                 return nullptr;
@@ -211,15 +232,14 @@ TimelineInstance* InputDispatcher::dropTarget()
                 if (o.sprite && !self.m_movie.get<Button>(o.characterId)) {
                     if (auto* inner = visit(*o.sprite, concatenate(toStage, o.matrix), nesting + 1))
                         return inner;
-                    return o.sprite.get();
+                    return &o;
                 }
-                return &t;
+                return nullptr;
             }
             return nullptr;
         }
     } walk { *this, dragged, m_mouse };
-    TimelineInstance* found = walk.visit(m_root, Matrix {}, 0);
-    return found == &m_root ? nullptr : found;
+    return walk.visit(m_root, Matrix {}, 0);
 }
 
 // ---------------------------------------------------------------------------
@@ -493,7 +513,15 @@ void InputDispatcher::startDrag(TimelineInstance& clip, DragCentre centre, std::
         followDrag();
 }
 
-void InputDispatcher::stopDrag() { m_dragged = 0; }
+void InputDispatcher::stopDrag()
+{
+    if (!m_dragged)
+        return;
+    DisplayObject* target = dropTargetObject();
+    m_lastDragged = m_dragged;
+    m_droppedOn = target ? target->instanceId : 0;
+    m_dragged = 0;
+}
 
 TimelineInstance* InputDispatcher::dragTarget()
 {

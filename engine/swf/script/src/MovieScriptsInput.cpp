@@ -16,7 +16,6 @@ namespace velmora::swf::script {
 
 namespace {
 
-TimelineInstance* timelineOf(Clip* clip) { return reinterpret_cast<TimelineInstance*>(clip); }
 Clip* clipOf(TimelineInstance* timeline) { return reinterpret_cast<Clip*>(timeline); }
 
 // Clip event flags as the CLIPACTIONS records store them.
@@ -340,9 +339,10 @@ void MovieScripts::stopDrag()
 
 Clip* MovieScripts::dropTarget(Clip* dragged)
 {
-    if (!m_input || !live(dragged) || m_input->dragTarget() != timelineOf(dragged))
+    TimelineInstance* t = live(dragged);
+    if (!m_input || !t)
         return nullptr;
-    TimelineInstance* under = m_input->dropTarget();
+    TimelineInstance* under = m_input->droppedOn(t);
     return under ? clipOf(under) : nullptr;
 }
 

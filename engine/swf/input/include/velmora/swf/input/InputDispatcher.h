@@ -84,8 +84,11 @@ public:
     void startDrag(TimelineInstance& clip, DragCentre, std::optional<Rect> bounds);
     void stopDrag();
     TimelineInstance* dragTarget();
-    // The clip under the mouse, the dragged one left out (_droptarget).
+    // The clip under the mouse, the dragged one left out.
     TimelineInstance* dropTarget();
+    // A clip's _droptarget: what is under it while it is dragged, and what
+    // it was dropped on after its drag ended (until the next drag).
+    TimelineInstance* droppedOn(const TimelineInstance* dragged);
 
     // Keyboard focus: a button, clip or (timeline null) text field.
     TimelineInstance* focusedClip();
@@ -125,6 +128,7 @@ private:
     void showButtonState(const Target&, Hover);
     void updateHover();
     void followDrag();
+    DisplayObject* dropTargetObject();
     bool isTrackAsMenu(const Target&) const;
     void moveFocus(int direction);
     std::vector<Target> focusOrder();
@@ -160,6 +164,9 @@ private:
     DragCentre m_dragCentre { DragCentre::KeepOffset };
     HitPoint m_dragOffset;
     std::optional<Rect> m_dragBounds;
+    // The last drag's clip and what it was dropped on (instance ids).
+    std::uint64_t m_lastDragged { 0 };
+    std::uint64_t m_droppedOn { 0 };
 
     std::uint64_t m_focus { 0 };
     TargetKind m_focusKind { TargetKind::Button };
