@@ -1,6 +1,7 @@
 #pragma once
-// Which drawn things lie under a point. Shapes answer by their fills (with
-// the shape's fill rule) and strokes, text and bitmaps by their rectangles,
+// Which drawn things lie under a point. Shapes (and what scripts drew into a
+// clip) answer by their fills (with the shape's fill rule) and strokes, text
+// and bitmaps by their rectangles,
 // buttons by their hit state, sprites by whatever they hold. Invisible
 // objects and masks themselves are never hit; an object under a mask is hit
 // only where its mask is.
@@ -10,11 +11,16 @@
 // built once per shape and kept for the life of the tester.
 
 #include <velmora/swf/DisplayList.h>
+#include <velmora/swf/Drawing.h>
 #include <velmora/swf/Movie.h>
 #include <velmora/swf/render/ShapeGeometry.h>
 
 #include <optional>
 #include <unordered_map>
+
+namespace velmora::swf {
+class TimelineInstance;
+}
 
 namespace velmora::swf::input {
 
@@ -48,6 +54,9 @@ public:
 private:
     bool hitsCharacter(CharacterId, const DisplayObject*, HitPoint local, HitArea, unsigned nesting);
     bool hitsShape(const Shape&, HitPoint local);
+    bool hitsTimeline(const TimelineInstance&, HitPoint local, HitArea, unsigned nesting);
+    bool hitsGeometry(const render::ShapeGeometry&, HitPoint local);
+    bool hitsDrawing(const Drawing&, HitPoint local);
     const render::ShapeGeometry& geometry(const Shape&);
     std::optional<Rect> characterBounds(CharacterId, const DisplayObject*, unsigned nesting);
     const DisplayList& firstFrameOf(const Sprite&);
@@ -55,6 +64,8 @@ private:
     const Movie& m_movie;
     std::unordered_map<const Shape*, render::ShapeGeometry> m_shapes;
     std::unordered_map<const Sprite*, DisplayList> m_staticSprites;
+    // What scripts drew, by drawing and the revision it was built from.
+    std::unordered_map<const Drawing*, std::pair<std::uint64_t, render::ShapeGeometry>> m_drawings;
 };
 
 // The point in an object's own coordinates.
