@@ -1,5 +1,7 @@
 #include <velmora/swf/input/InputDispatcher.h>
 
+#include <velmora/swf/text/EditField.h>
+
 #include <algorithm>
 #include <cctype>
 #include <cmath>
@@ -641,11 +643,15 @@ std::vector<InputDispatcher::Target> InputDispatcher::focusOrder()
                     kind = TargetKind::ClipButton;
                 if (kind && o.sprite && self.m_scripts && !self.m_scripts->isEnabled(*o.sprite))
                     kind.reset();
+                if (kind && self.m_scripts && !self.m_scripts->tabEnabled(o))
+                    kind.reset();
                 if (kind) {
                     auto bounds = self.m_hit.boundsOf(o);
                     std::optional<double> index;
                     if (o.sprite && self.m_scripts)
                         index = self.m_scripts->tabIndex(*o.sprite);
+                    else if (o.field && o.field->settings().tabIndex >= 0)
+                        index = o.field->settings().tabIndex;
                     out.push_back(Entry { Target { Located { &t, &o, toStage }, *kind, o.instanceId }, index,
                         bounds ? transformRect(toStage, *bounds) : Rect {} });
                     if (*kind != TargetKind::Button)

@@ -111,6 +111,17 @@ std::optional<double> MovieScripts::tabIndex(TimelineInstance& t)
     return p->value.asNumber();
 }
 
+bool MovieScripts::tabEnabled(const DisplayObject& object)
+{
+    Object* self = nullptr;
+    if (object.sprite)
+        self = m_interpreter->clipObject(clipOf(object.sprite.get()));
+    else if (object.field)
+        self = m_interpreter->fieldObject(object.field);
+    Property* p = self ? lookup(self, "tabEnabled") : nullptr;
+    return !p || p->getter || p->value.isUndefined() || m_interpreter->toBoolean(p->value);
+}
+
 // ---------------------------------------------------------------------------
 // Handlers
 

@@ -56,6 +56,9 @@ public:
     virtual bool usesHandCursor(TimelineInstance&) { return true; }
     // `tabIndex` of a button, clip or text field, if a script set one.
     virtual std::optional<double> tabIndex(TimelineInstance&) { return std::nullopt; }
+    // `tabEnabled` of a button, clip or text field: false leaves it out of
+    // the Tab order.
+    virtual bool tabEnabled(const DisplayObject&) { return true; }
 
     // A button's or clip-button's transition. For buttons, `keyCode` is the
     // ButtonCondition key code of a keyPress (PointerTransition unused then).

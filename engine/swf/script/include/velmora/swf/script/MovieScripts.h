@@ -76,6 +76,7 @@ public:
     bool isEnabled(TimelineInstance&) override;
     bool usesHandCursor(TimelineInstance&) override;
     std::optional<double> tabIndex(TimelineInstance&) override;
+    bool tabEnabled(const DisplayObject&) override;
     void pointerTransition(TimelineInstance& parent, TimelineInstance& object, input::PointerTransition) override;
     void buttonKeyPress(TimelineInstance& parent, TimelineInstance& button, unsigned conditionKey) override;
     void mouseBroadcast(input::MouseBroadcast, int wheelDelta) override;
