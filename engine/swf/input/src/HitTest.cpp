@@ -129,7 +129,11 @@ bool HitTester::hitsShape(const Shape& shape, HitPoint p)
     // The bounds include the strokes: nothing outside them can hit.
     if (!contains(shape.bounds, p))
         return false;
-    const auto& g = geometry(shape);
+    return hitsGeometry(geometry(shape), p);
+}
+
+bool HitTester::hitsGeometry(const render::ShapeGeometry& g, HitPoint p)
+{
     for (const auto& group : g.groups) {
         for (const auto& fill : group.fills) {
             int wind = winding(fill.contours, p);
@@ -204,6 +208,22 @@ bool HitTester::hitsObject(const DisplayObject& object, HitPoint p, HitArea area
     if (!object.visible)
         return false;
     return hitsCharacter(object.characterId, &object, toLocal(object.matrix, p), area, nesting);
+}
+
+bool HitTester::hitsDrawing(const Drawing& drawing, HitPoint p)
+{
+    auto bounds = drawing.bounds();
+    if (!bounds || !contains(*bounds, p))
+        return false;
+    auto it = m_drawings.find(&drawing);
+    if (it == m_drawings.end() || it->second.first != drawing.revision()) {
+        // Drawings come and go with their clips: a full cache starts over.
+        if (m_drawings.size() >= 4096)
+            m_drawings.clear();
+        m_drawings[&drawing] = { drawing.revision(), render::buildGeometry(drawing.shape()) };
+        it = m_drawings.find(&drawing);
+    }
+    return hitsGeometry(it->second.second, p);
 }
 
 bool HitTester::hitsButtonArea(const Button& button, HitPoint p, unsigned nesting)

@@ -10,6 +10,7 @@
 // built once per shape and kept for the life of the tester.
 
 #include <velmora/swf/DisplayList.h>
+#include <velmora/swf/Drawing.h>
 #include <velmora/swf/Movie.h>
 #include <velmora/swf/render/ShapeGeometry.h>
 
@@ -39,6 +40,8 @@ public:
     bool hitsObject(const DisplayObject&, HitPoint, HitArea = HitArea::Shape, unsigned nesting = 0);
     // A button's hit state at the point (in the button's own coordinates).
     bool hitsButtonArea(const Button&, HitPoint, unsigned nesting = 0);
+    // A script's drawing at the point (in the drawing's own coordinates).
+    bool hitsDrawing(const Drawing&, HitPoint);
 
     // The rectangle (twips, in the parent's coordinates) that an object
     // covers, or nothing when it draws nothing.
@@ -48,6 +51,7 @@ public:
 private:
     bool hitsCharacter(CharacterId, const DisplayObject*, HitPoint local, HitArea, unsigned nesting);
     bool hitsShape(const Shape&, HitPoint local);
+    bool hitsGeometry(const render::ShapeGeometry&, HitPoint local);
     const render::ShapeGeometry& geometry(const Shape&);
     std::optional<Rect> characterBounds(CharacterId, const DisplayObject*, unsigned nesting);
     const DisplayList& firstFrameOf(const Sprite&);
@@ -55,6 +59,9 @@ private:
     const Movie& m_movie;
     std::unordered_map<const Shape*, render::ShapeGeometry> m_shapes;
     std::unordered_map<const Sprite*, DisplayList> m_staticSprites;
+    // Drawings change: their outlines are kept with the revision they were
+    // built from.
+    std::unordered_map<const Drawing*, std::pair<std::uint64_t, render::ShapeGeometry>> m_drawings;
 };
 
 // The point in an object's own coordinates.
