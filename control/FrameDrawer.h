@@ -1,9 +1,9 @@
 #pragma once
-// A worker thread that draws one picture at a time, so that drawing a
-// movie's frame does not hold the UI thread. The owner hands it a job, goes
-// on with other work, and waits for it only before it changes what the job
-// reads. `finished` runs on the worker after each job; it must only post
-// to the UI thread.
+// A worker thread that runs one job at a time (drawing a movie's frame,
+// decoding a bitmap), so that the work does not hold the UI thread. The
+// owner hands it a job, goes on with other work, and waits for it only
+// before it changes what the job reads. `finished` runs on the worker after
+// each job; it must only post to the UI thread.
 
 #include <condition_variable>
 #include <functional>

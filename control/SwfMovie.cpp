@@ -3,6 +3,8 @@
 #include "MovieFile.h"
 #include "SoundOutput.h"
 
+#include <velmora/swf/render/BitmapLibrary.h>
+
 #include <QDesktopServices>
 #include <QFileInfo>
 #include <QPainter>
@@ -51,9 +53,11 @@ SwfMovie::SwfMovie(MovieHost& host)
     : m_host(host)
     , m_sound(host.soundOutput().mixer())
     , m_soundHost(m_sound, host)
-    , m_renderer(swf::render::RenderOptions { .paintBackground = false })
+    , m_renderer(swf::render::RenderOptions {
+          .paintBackground = false, .bitmapDecoding = swf::render::BitmapDecoding::LargeByOwner })
     , m_clock(nullptr, [this](int frames) { advance(frames); })
     , m_drawer([this] { drawnOnWorker(); })
+    , m_decoder([this] { decodedOnWorker(); })
 {
     m_drawStats = qEnvironmentVariableIsSet("VELMORA_DRAW_STATS");
     m_statsClock.start();
@@ -86,14 +90,17 @@ Result<std::unique_ptr<SwfMovie>> SwfMovie::load(const QString& name, MovieHost&
     movie->m_clock.start();
     SwfMovie* self = movie.get();
     QTimer::singleShot(0, &movie->m_clock, [self] {
-        if (auto* player = self->changePlayer())
-            player->showFirstFrame();
+        self->change([](swf::Player& player) { player.showFirstFrame(); });
         self->changedByRequest();
     });
     return movie;
 }
 
-SwfMovie::~SwfMovie() { m_drawer.wait(); }
+SwfMovie::~SwfMovie()
+{
+    m_drawer.wait();
+    m_decoder.wait();
+}
 
 std::u16string SwfMovie::call(const ExternalCall& request)
 {
@@ -110,10 +117,10 @@ std::u16string SwfMovie::call(const ExternalCall& request)
         else
             args.emplace_back();
     }
-    auto* player = changePlayer();
-    if (!player)
-        return std::u16string(kUndefinedReply);
-    auto answer = player->callExternal(QString::fromStdU16String(request.name).toStdString(), std::move(args));
+    std::optional<swf::script::Value> answer;
+    change([&](swf::Player& player) {
+        answer = player.callExternal(QString::fromStdU16String(request.name).toStdString(), std::move(args));
+    });
     changedByRequest();
     if (!answer)
         return std::u16string(kUndefinedReply);
@@ -164,38 +171,45 @@ bool SwfMovie::playing() const { return m_player && m_player->isPlaying(); }
 
 void SwfMovie::play()
 {
-    if (auto* player = changePlayer())
-        player->play();
+    change([](swf::Player& player) { player.play(); });
 }
 
 void SwfMovie::stop()
 {
-    auto* player = changePlayer();
-    if (!player)
+    if (!m_player)
         return;
-    player->stop();
+    change([](swf::Player& player) { player.stop(); });
     gotoFrame(0);
 }
 
 void SwfMovie::stopPlay()
 {
-    if (auto* player = changePlayer())
-        player->stop();
+    change([](swf::Player& player) { player.stop(); });
 }
 
 void SwfMovie::gotoFrame(int frame)
+{
+    if (!m_player)
+        return;
+    change([frame](swf::Player& player) { player.gotoFrame(static_cast<std::size_t>(std::max(0, frame))); });
+    ++m_serial;
+    m_mustBeCurrent = true;
+    m_host.repaintStage();
+}
+
+// Scripts that run out of their heap end their run inside the player; an
+// allocation the system refuses elsewhere (display objects, sounds, text)
+// ends the movie here, as in a tick.
+void SwfMovie::change(const std::function<void(swf::Player&)>& apply)
 {
     auto* player = changePlayer();
     if (!player)
         return;
     try {
-        player->gotoFrame(static_cast<std::size_t>(std::max(0, frame)));
+        apply(*player);
     } catch (const std::bad_alloc&) {
         fail(QStringLiteral("The movie ran out of memory and was stopped."));
     }
-    ++m_serial;
-    m_mustBeCurrent = true;
-    m_host.repaintStage();
 }
 
 swf::Player* SwfMovie::changePlayer()
@@ -259,6 +273,12 @@ bool SwfMovie::standsStill() const
 void SwfMovie::fail(const QString& why)
 {
     m_drawer.wait();
+    m_decoder.wait();
+    {
+        std::lock_guard lock(m_decodedMutex);
+        m_decoded.reset();
+        m_decodeFailed = false;
+    }
     m_clock.stop();
     m_failure = why;
     m_player.reset();
@@ -287,10 +307,10 @@ void SwfMovie::advance(int frames)
         for (int i = 0; i < frames; ++i)
             player->advance();
         followStreamSound();
+        m_sound.update();
     } catch (const std::bad_alloc&) {
         fail(QStringLiteral("The movie ran out of memory and was stopped."));
     }
-    m_sound.update();
     const bool stillAfter = standsStill();
     if (!m_player || !stillBefore || !stillAfter) {
         ++m_serial;
@@ -361,9 +381,15 @@ void SwfMovie::drawnOnWorker()
             if (m_drawer.busy())
                 return;
             takeDrawn();
+            // A bitmap decoded meanwhile goes in before the frames go on.
+            const bool adopted = adoptDecoded();
             if (m_deferredFrames > 0) {
                 int frames = std::exchange(m_deferredFrames, 0);
                 advance(frames);
+            }
+            if (adopted) {
+                ++m_serial;
+                startDrawing();
             }
             m_host.repaintStage();
         },
@@ -385,7 +411,85 @@ void SwfMovie::takeDrawn()
     if (failed) {
         fail(QStringLiteral("The movie ran out of memory while drawing and was stopped."));
         m_host.repaintStage();
+        return;
     }
+    decodeWanted(m_shown.wantedBitmaps);
+}
+
+// Decodes the first bitmap a picture went without, one at a time: its
+// pixels (at most one bitmap more than the renderer's budget) wait for the
+// renderer, and the picture drawn with them asks for the next.
+void SwfMovie::decodeWanted(const std::vector<swf::CharacterId>& wanted)
+{
+    if (!m_player || wanted.empty() || m_decoder.busy())
+        return;
+    {
+        std::lock_guard lock(m_decodedMutex);
+        if (m_decoded || m_decodeFailed)
+            return;
+    }
+    // The movie's characters do not change once it is loaded: the decoder
+    // reads them while ticks change the player.
+    const swf::Movie* movie = &m_player->movie();
+    auto next = std::find_if(wanted.begin(), wanted.end(), [&](swf::CharacterId id) { return !m_renderer.holdsBitmap(id); });
+    if (next == wanted.end())
+        return;
+    const swf::CharacterId id = *next;
+    const swf::Character* character = movie->character(id);
+    if (!character)
+        return;
+    m_decoder.start([this, movie, character, id] {
+        std::optional<Result<swf::bitmap::Bitmap>> pixels;
+        bool outOfMemory = false;
+        try {
+            pixels.emplace(swf::render::decodeBitmapCharacter(*movie, *character));
+        } catch (const std::bad_alloc&) {
+            outOfMemory = true;
+        }
+        std::lock_guard lock(m_decodedMutex);
+        if (outOfMemory)
+            m_decodeFailed = true;
+        else
+            m_decoded.emplace(DecodedBitmap { id, std::move(*pixels) });
+    });
+}
+
+void SwfMovie::decodedOnWorker()
+{
+    QMetaObject::invokeMethod(
+        &m_uiThread,
+        [this] {
+            // While a frame is drawn the renderer is busy: the end of the
+            // drawing takes the bitmap.
+            if (m_drawer.busy() || !adoptDecoded())
+                return;
+            ++m_serial;
+            startDrawing();
+            m_host.repaintStage();
+        },
+        Qt::QueuedConnection);
+}
+
+// Hands a decoded bitmap to the renderer; only while no frame is drawn.
+// Whether one came (a decoding that ran out of memory ends the movie).
+bool SwfMovie::adoptDecoded()
+{
+    std::optional<DecodedBitmap> decoded;
+    bool failed = false;
+    {
+        std::lock_guard lock(m_decodedMutex);
+        decoded = std::exchange(m_decoded, std::nullopt);
+        failed = std::exchange(m_decodeFailed, false);
+    }
+    if (failed) {
+        fail(QStringLiteral("The movie ran out of memory decoding a bitmap and was stopped."));
+        m_host.repaintStage();
+        return false;
+    }
+    if (!decoded || !m_player)
+        return false;
+    m_renderer.adoptBitmap(m_player->movie(), decoded->id, std::move(decoded->pixels));
+    return true;
 }
 
 void SwfMovie::drawInto(Picture& picture, const Placement& placement, std::uint64_t serial)
@@ -401,6 +505,7 @@ void SwfMovie::drawInto(Picture& picture, const Placement& placement, std::uint6
         picture.image.width(), picture.image.height(), static_cast<int>(picture.image.bytesPerLine())));
     swf::render::CairoContext cr(cairo_create(surface.get()));
     m_renderer.render(*m_player, cr.get(), placement.toDevice);
+    picture.wantedBitmaps = m_renderer.pendingBitmaps();
     cr.reset();
     cairo_surface_flush(surface.get());
 }
@@ -439,8 +544,10 @@ void SwfMovie::paintFrame(QPainter& painter, const QRectF& stage, qreal devicePi
         takeDrawn();
         if (!m_player)
             return;
-        if (!shows(true))
+        if (!shows(true)) {
             drawInto(m_shown, placement, m_serial);
+            decodeWanted(m_shown.wantedBitmaps);
+        }
     }
     m_mustBeCurrent = false;
     if (m_shown.image.isNull())
@@ -470,56 +577,53 @@ void SwfMovie::countShown()
 
 void SwfMovie::mouseMove(QPointF at)
 {
-    if (auto* player = changePlayer())
-        player->mouseMove(at.x(), at.y());
+    change([at](swf::Player& player) { player.mouseMove(at.x(), at.y()); });
     changedByRequest();
 }
 
 void SwfMovie::mouseButton(swf::input::MouseButton button, bool down)
 {
-    auto* player = changePlayer();
-    if (player && down)
-        player->mouseDown(button);
-    else if (player)
-        player->mouseUp(button);
+    change([button, down](swf::Player& player) {
+        if (down)
+            player.mouseDown(button);
+        else
+            player.mouseUp(button);
+    });
     changedByRequest();
 }
 
 void SwfMovie::mouseWheel(int lines)
 {
-    if (auto* player = changePlayer())
-        player->mouseWheel(lines);
+    change([lines](swf::Player& player) { player.mouseWheel(lines); });
     changedByRequest();
 }
 
 void SwfMovie::key(const swf::input::KeyEvent& key, bool down)
 {
-    auto* player = changePlayer();
-    if (player && down)
-        player->keyDown(key);
-    else if (player)
-        player->keyUp(key);
+    change([&key, down](swf::Player& player) {
+        if (down)
+            player.keyDown(key);
+        else
+            player.keyUp(key);
+    });
     changedByRequest();
 }
 
 void SwfMovie::text(const std::u32string& text)
 {
-    if (auto* player = changePlayer())
-        player->textInput(text);
+    change([&text](swf::Player& player) { player.textInput(text); });
     changedByRequest();
 }
 
 void SwfMovie::composition(const swf::input::Composition& composition)
 {
-    if (auto* player = changePlayer())
-        player->composition(composition);
+    change([&composition](swf::Player& player) { player.composition(composition); });
     changedByRequest();
 }
 
 void SwfMovie::stageFocus(bool focused)
 {
-    if (auto* player = changePlayer())
-        player->stageFocus(focused);
+    change([focused](swf::Player& player) { player.stageFocus(focused); });
 }
 
 std::optional<swf::input::Cursor> SwfMovie::cursor()

@@ -8,7 +8,8 @@
 // root timeline and returns it to the first frame; StopPlay halts it where it
 // stands; Play resumes from the frame that shows.
 //
-// Running out of memory while a frame plays or draws ends the movie: the
+// Running out of memory while a frame plays or draws, while a request from
+// the host or the user runs, or while a bitmap decodes ends the movie: the
 // player and its caches are dropped, the stage shows why, and the control
 // takes the next movie as usual.
 //
@@ -23,6 +24,11 @@
 // thread stays free), and the host's requests wait for the worker first.
 // A paint after such a request, or at a new size, draws the current frame
 // at once.
+//
+// Large bitmaps are decoded on a thread of their own, never where a frame is
+// drawn: a frame that needs one draws without it and asks for it, and once
+// its pixels are there the frame is drawn again. So neither the UI thread
+// nor a tick waits while a movie's pictures decode.
 // A tick that can change nothing on the stage (standsStill) repaints
 // nothing, so a halted or one-frame movie costs next to nothing.
 
@@ -34,6 +40,7 @@
 #include <velmora/sound/SwfSoundHost.h>
 #include <velmora/sound/SwfSoundPlayer.h>
 #include <velmora/swf/Player.h>
+#include <velmora/swf/bitmap/Bitmap.h>
 #include <velmora/swf/render/Renderer.h>
 
 #include <QColor>
@@ -44,9 +51,11 @@
 #include <QString>
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <vector>
 
 namespace velmora::control {
 
@@ -103,6 +112,12 @@ private:
         QImage image;
         Placement placement;
         std::uint64_t serial { 0 };
+        // Bitmaps the picture went without, for the decoder.
+        std::vector<swf::CharacterId> wantedBitmaps;
+    };
+    struct DecodedBitmap {
+        swf::CharacterId id;
+        Result<swf::bitmap::Bitmap> pixels;
     };
     // The player's host: sounds to the mixer, fscommand to the control's
     // OnFSCommand, web addresses (that a user's action opened) to the
@@ -127,11 +142,15 @@ private:
     // The player, once the worker has stopped reading it; every change to
     // the player goes through here. Null after a failure.
     swf::Player* changePlayer();
+    void change(const std::function<void(swf::Player&)>& apply);
     void changedByRequest();
     void startDrawing();
     void drawnOnWorker();
     void takeDrawn();
     void drawInto(Picture& picture, const Placement& placement, std::uint64_t serial);
+    void decodeWanted(const std::vector<swf::CharacterId>& wanted);
+    void decodedOnWorker();
+    bool adoptDecoded();
     void countShown();
     void fail(const QString& why);
     void paintFrame(QPainter& painter, const QRectF& stage, qreal devicePixelRatio);
@@ -172,8 +191,14 @@ private:
     int m_totalFrames { 0 };
     QString m_failure;
     QString m_fileName;
-    // Last, so that it stops before what its jobs use goes away.
+    // The bitmap the decoder finished, until the renderer takes it; set
+    // instead when decoding ran out of memory.
+    std::mutex m_decodedMutex;
+    std::optional<DecodedBitmap> m_decoded;
+    bool m_decodeFailed { false };
+    // Last, so that they stop before what their jobs use goes away.
     FrameDrawer m_drawer;
+    FrameDrawer m_decoder;
 };
 
 }

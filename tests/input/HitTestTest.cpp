@@ -97,5 +97,45 @@ TEST(HitTest, ScriptsAskByShapeOrByBounds)
     EXPECT_EQ(host.lines, (std::vector<std::string> { "false", "true", "true", "false" }));
 }
 
+TEST(HitTest, WhatScriptsDrawIsHitAndMakesAClipClickable)
+{
+    SwfBuilder m(6);
+    auto call = [](ActionAssembler& a, const std::string& target, const std::string& method, std::vector<double> args) {
+        for (auto it = args.rbegin(); it != args.rend(); ++it)
+            a.push(*it);
+        a.push(static_cast<double>(args.size())).push(target).op(0x1C).push(method).op(0x52).op(0x17);
+    };
+    m.tag(12, code([&](ActionAssembler& a) {
+        // _root.createEmptyMovieClip("drawn", 1), then a square from 100 to
+        // 200 drawn into it, and an onPress handler.
+        a.push(1.0).push("drawn").push(2.0).push("_root").op(0x1C).push("createEmptyMovieClip").op(0x52).op(0x17);
+        call(a, "drawn", "beginFill", { 0xff0000 });
+        call(a, "drawn", "moveTo", { 100, 100 });
+        call(a, "drawn", "lineTo", { 200, 100 });
+        call(a, "drawn", "lineTo", { 200, 200 });
+        call(a, "drawn", "lineTo", { 100, 200 });
+        call(a, "drawn", "endFill", {});
+        ActionAssembler body;
+        body.trace("pressed").end();
+        a.push("drawn").op(0x1C).push("onPress").function("", {}, body.take()).op(0x4F);
+        a.pushBool(true).push(150.0).push(150.0).push(3.0).push("drawn").op(0x1C).push("hitTest").op(0x52).trace();
+        a.pushBool(true).push(250.0).push(150.0).push(3.0).push("drawn").op(0x1C).push("hitTest").op(0x52).trace();
+        a.op(0x07);
+    }));
+    m.showFrame().end();
+    TraceHost host;
+    auto player = load(m, &host);
+    ASSERT_TRUE(player);
+    player->advance();
+    EXPECT_EQ(host.lines, (std::vector<std::string> { "true", "false" }));
+    host.lines.clear();
+    for (auto [x, y] : { std::pair { 150.0, 150.0 }, std::pair { 250.0, 150.0 } }) {
+        player->mouseMove(x, y);
+        player->mouseDown(swf::input::MouseButton::Left);
+        player->mouseUp(swf::input::MouseButton::Left);
+    }
+    EXPECT_EQ(host.lines, std::vector<std::string> { "pressed" });
+}
+
 }
 }

@@ -137,3 +137,55 @@ TEST(HostileMovies, DeclaredImageSizesAreReadWithoutDecoding)
     ASSERT_NE(character, nullptr);
     EXPECT_EQ(swf::render::declaredBitmapBytes(parsed.value(), *character), std::size_t(8192) * 4096 * 4);
 }
+
+// A window leaves large bitmaps to another thread: the frame draws without
+// them and lists them, small ones decode where they are drawn, and a bitmap
+// handed back draws in the next frame.
+TEST(HostileMovies, LargeBitmapsCanBeLeftToTheOwnerToDecode)
+{
+    using swf::render::BitmapDecoding;
+    using swf::render::BitmapLibrary;
+    auto small = swf::parseMovie(test::largeJpegs(2, 256, 256));
+    auto large = swf::parseMovie(test::largeJpegs(2, 2048, 2048));
+    ASSERT_TRUE(small.ok() && large.ok());
+
+    BitmapLibrary inFrame(large.value());
+    inFrame.beginFrame();
+    EXPECT_NE(inFrame.surface(100), nullptr);
+    EXPECT_TRUE(inFrame.pending().empty());
+
+    BitmapLibrary smallByOwner(small.value(), BitmapLibrary::kDefaultMaxBytes, BitmapDecoding::LargeByOwner);
+    smallByOwner.beginFrame();
+    EXPECT_NE(smallByOwner.surface(100), nullptr);
+    EXPECT_NE(smallByOwner.surface(102), nullptr);
+    EXPECT_TRUE(smallByOwner.pending().empty());
+    // Past its share of decoding a frame leaves even a small one.
+    auto many = swf::parseMovie(test::largeJpegs(5, 1024, 1024));
+    ASSERT_TRUE(many.ok());
+    BitmapLibrary share(many.value(), BitmapLibrary::kDefaultMaxBytes, BitmapDecoding::LargeByOwner);
+    share.beginFrame();
+    for (swf::CharacterId id : { 100, 102, 104, 106 })
+        EXPECT_NE(share.surface(id), nullptr) << id;
+    EXPECT_EQ(share.surface(108), nullptr);
+    EXPECT_EQ(share.pending(), (std::vector<swf::CharacterId> { 108 }));
+
+    BitmapLibrary byOwner(large.value(), BitmapLibrary::kDefaultMaxBytes, BitmapDecoding::LargeByOwner);
+    byOwner.beginFrame();
+    EXPECT_EQ(byOwner.surface(100), nullptr);
+    EXPECT_EQ(byOwner.surface(102), nullptr);
+    EXPECT_EQ(byOwner.surface(100), nullptr);
+    EXPECT_EQ(byOwner.pending(), (std::vector<swf::CharacterId> { 100, 102 }));
+    EXPECT_EQ(byOwner.bytesHeld(), 0u);
+    byOwner.adopt(100, swf::render::decodeBitmapCharacter(large.value(), *large.value().character(100)));
+    byOwner.adopt(102, Error::make("broken"));
+    byOwner.beginFrame();
+    EXPECT_TRUE(byOwner.pending().empty());
+    cairo_surface_t* adopted = byOwner.surface(100);
+    ASSERT_NE(adopted, nullptr);
+    EXPECT_EQ(cairo_image_surface_get_width(adopted), 2048);
+    EXPECT_EQ(byOwner.bytesHeld(), std::size_t(2048) * 2048 * 4);
+    // One that failed stays missing, with the reason, and is not asked for again.
+    EXPECT_EQ(byOwner.surface(102), nullptr);
+    EXPECT_EQ(byOwner.error(102), "broken");
+    EXPECT_TRUE(byOwner.pending().empty());
+}

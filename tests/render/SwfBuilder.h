@@ -108,6 +108,24 @@ public:
         tag(21, w.take());
     }
 
+    // DefineSound of 8-bit mono PCM at 5512 Hz, and a StartSound of it.
+    void pcmSound(uint16_t id, const std::vector<uint8_t>& samples)
+    {
+        BitWriter w;
+        w.u16(id);
+        w.u8(0x30); // uncompressed little-endian, 5.5 kHz, 8-bit, mono
+        w.u32(uint32_t(samples.size()));
+        w.bytes(samples);
+        tag(14, w.take());
+    }
+    void startSound(uint16_t id)
+    {
+        BitWriter w;
+        w.u16(id);
+        w.u8(0); // no sound info
+        tag(15, w.take());
+    }
+
     // DefineSprite holding the tags of `inner` (placements and frames).
     void defineSprite(uint16_t id, const SwfBuilder& inner)
     {

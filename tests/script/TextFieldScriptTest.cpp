@@ -209,5 +209,52 @@ TEST(TextFieldScripts, TypingIntoAnInputFieldReachesItsVariableAndOnChanged)
     EXPECT_EQ(host.lines, (std::vector<std::string> { "changed h\xe4\xb8\xad", "changed h", "changed hi" }));
 }
 
+// Selection.method(args...), its result traced.
+void traceSelection(ActionAssembler& a, const std::string& method, const std::vector<std::string>& args = {},
+    const std::vector<double>& numbers = {})
+{
+    for (auto it = numbers.rbegin(); it != numbers.rend(); ++it)
+        a.push(*it);
+    for (auto it = args.rbegin(); it != args.rend(); ++it)
+        a.push(*it);
+    a.push(static_cast<double>(args.size() + numbers.size())).push("Selection").op(0x1C).push(method).op(0x52).trace();
+}
+
+TEST(TextFieldScripts, SelectionWorksOnTheFocusedField)
+{
+    SwfBuilder movie(6);
+    movie.tag(37, editText(1, "", "hello", 0x80, 0x08));
+    movie.place(1, 1, false, -1, "field");
+    ActionAssembler a;
+    traceSelection(a, "getBeginIndex"); // nothing focused
+    traceSelection(a, "setFocus", { "field" });
+    traceSelection(a, "getFocus");
+    traceSelection(a, "setSelection", {}, { 1, 4 });
+    traceSelection(a, "getBeginIndex");
+    traceSelection(a, "getEndIndex");
+    traceSelection(a, "getCaretIndex");
+    traceSelection(a, "setSelection", {}, { 9, -2 }); // clamped, and the caret first
+    traceSelection(a, "getBeginIndex");
+    traceSelection(a, "getEndIndex");
+    traceSelection(a, "getCaretIndex");
+    traceSelection(a, "setFocus", { "nowhere" });
+    a.pushNull();
+    a.push(1.0).push("Selection").op(0x1C).push("setFocus").op(0x52).trace();
+    traceSelection(a, "getFocus");
+    traceSelection(a, "getCaretIndex");
+    a.op(0x07).end();
+    movie.tag(12, a.take()).showFrame().end();
+
+    TraceHost host;
+    auto player = play(movie, host);
+    ASSERT_TRUE(player);
+    player->advance();
+    EXPECT_EQ(host.lines,
+        (std::vector<std::string> { "-1", "true", "_level0.field", "undefined", "1", "4", "4", "undefined", "0", "5", "0",
+            "false", "true", "null", "-1" }));
+    const auto& field = *player->displayList().at(1).field;
+    EXPECT_FALSE(field.focused());
+}
+
 }
 }

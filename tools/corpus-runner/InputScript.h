@@ -56,18 +56,20 @@ private:
     std::size_t m_next { 0 };
 };
 
-// Plays `frames` frames of a player loaded with FirstFrame::OnFirstShow,
-// delivering each frame's input first; `afterFrame(n)` runs after frame n
-// (1-based) is shown.
+// Plays `frames` frames of a player loaded with FirstFrame::OnFirstShow.
+// The input up to each Wait follows the frame before it: the first events
+// reach a movie whose first frame has run (its listeners are in place), and
+// each Wait lets the next frame run. `afterFrame(n)` runs after frame n
+// (1-based) is shown and its input delivered.
 template<typename AfterFrame>
 void playWithInput(swf::Player& player, InputReplay& input, int frames, AfterFrame&& afterFrame)
 {
     for (int frame = 1; frame <= frames; ++frame) {
-        input.deliverFrame(player);
         if (frame == 1)
             player.showFirstFrame();
         else
             player.advance();
+        input.deliverFrame(player);
         afterFrame(frame);
     }
 }

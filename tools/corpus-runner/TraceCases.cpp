@@ -82,7 +82,7 @@ public:
     int timeoutSeconds() const override { return m_timeoutSeconds; }
     std::optional<std::string> skipReason() const override { return m_skip; }
 
-    Outcome run(const RunSettings&) const override
+    Outcome run(const RunSettings& settings) const override
     {
         auto expected = readText(m_reference);
         if (!expected)
@@ -96,6 +96,12 @@ public:
             return Outcome::fail(error);
         if (got == *expected)
             return Outcome::pass();
+        // What came out, beside the other differences, to compare whole.
+        if (!settings.diffDir.empty()) {
+            std::error_code ignored;
+            fs::create_directories(settings.diffDir, ignored);
+            std::ofstream(settings.diffDir + "/" + flattenId(m_id) + ".got", std::ios::binary) << got;
+        }
         return Outcome::fail(firstDifference(got, *expected));
     }
 

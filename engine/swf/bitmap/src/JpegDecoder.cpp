@@ -3,6 +3,7 @@
 #include <csetjmp>
 #include <cstdio>
 #include <cstring>
+#include <new>
 
 #include <jpeglib.h>
 
@@ -171,21 +172,33 @@ Result<Bitmap> decodeJpeg(Bytes image, Bytes tables)
     std::vector<uint8_t> stream = normalizeJpegStream(tables, image);
     struct Context {
         Bitmap bitmap;
+        bool outOfMemory { false };
     } context;
+    // An allocation failure must not unwind through the decoder's frames,
+    // which would leave libjpeg's own memory behind: it is noted, the
+    // decoder cleans up, and the failure is raised again here.
     DecodeTarget target {
         [](void* raw, int width, int height) -> uint32_t* {
             auto* ctx = static_cast<Context*>(raw);
-            auto allocated = allocateBitmap(width, height);
-            if (!allocated.ok())
+            try {
+                auto allocated = allocateBitmap(width, height);
+                if (!allocated.ok())
+                    return nullptr;
+                ctx->bitmap = allocated.release_value();
+            } catch (const std::bad_alloc&) {
+                ctx->outOfMemory = true;
                 return nullptr;
-            ctx->bitmap = allocated.release_value();
+            }
             return ctx->bitmap.pixels.data();
         },
         &context,
     };
     char message[JMSG_LENGTH_MAX + 16];
-    if (!runLibjpeg(stream.data(), stream.size(), target, message, sizeof message))
+    if (!runLibjpeg(stream.data(), stream.size(), target, message, sizeof message)) {
+        if (context.outOfMemory)
+            throw std::bad_alloc();
         return Error::make(message);
+    }
     return std::move(context.bitmap);
 }
 

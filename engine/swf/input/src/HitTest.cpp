@@ -1,5 +1,7 @@
 #include <velmora/swf/input/HitTest.h>
 
+#include <velmora/swf/text/EditField.h>
+
 #include <velmora/swf/MorphShape.h>
 #include <velmora/swf/TimelineInstance.h>
 
@@ -16,6 +18,7 @@ constexpr unsigned kMaxNesting = 64;
 constexpr int kCurvePieces = 8;
 // Hair lines (width 0) still catch the mouse within one pixel.
 constexpr double kMinHalfStroke = 10;
+constexpr std::size_t kMaxCachedDrawings = 1024;
 
 bool contains(const Rect& r, HitPoint p) { return p.x >= r.xMin && p.x <= r.xMax && p.y >= r.yMin && p.y <= r.yMax; }
 
@@ -132,6 +135,23 @@ bool HitTester::hitsShape(const Shape& shape, HitPoint p)
     return hitsGeometry(geometry(shape), p);
 }
 
+bool HitTester::hitsDrawing(const Drawing& drawing, HitPoint p)
+{
+    auto bounds = drawing.bounds();
+    if (!bounds || !contains(*bounds, p))
+        return false;
+    auto it = m_drawings.find(&drawing);
+    if (it == m_drawings.end() || it->second.first != drawing.revision()) {
+        // Drawings come and go with their clips: keep the cache bounded.
+        if (it == m_drawings.end() && m_drawings.size() >= kMaxCachedDrawings)
+            m_drawings.clear();
+        auto& slot = m_drawings[&drawing];
+        slot = { drawing.revision(), render::buildGeometry(drawing.shape()) };
+        return hitsGeometry(slot.second, p);
+    }
+    return hitsGeometry(it->second.second, p);
+}
+
 bool HitTester::hitsGeometry(const render::ShapeGeometry& g, HitPoint p)
 {
     for (const auto& group : g.groups) {
@@ -165,7 +185,7 @@ const DisplayList& HitTester::firstFrameOf(const Sprite& sprite)
 bool HitTester::hitsCharacter(CharacterId id, const DisplayObject* object, HitPoint p, HitArea area, unsigned nesting)
 {
     const Character* c = m_movie.character(id);
-    if (!c || nesting > kMaxNesting)
+    if (nesting > kMaxNesting || (!c && !(object && (object->sprite || object->field))))
         return false;
     if (area == HitArea::Bounds) {
         auto bounds = object ? boundsOf(*object, nesting) : characterBounds(id, nullptr, nesting);
@@ -179,6 +199,12 @@ bool HitTester::hitsCharacter(CharacterId id, const DisplayObject* object, HitPo
         }
         return contains(*bounds, outer);
     }
+    if (object && object->field)
+        return contains(object->field->bounds(), p);
+    if (object && object->sprite && !m_movie.get<Button>(id))
+        return hitsTimeline(*object->sprite, p, area, nesting + 1);
+    if (!c)
+        return false;
     if (auto* shape = std::get_if<Shape>(c))
         return hitsShape(*shape, p);
     if (auto* morph = std::get_if<MorphShape>(c)) {
@@ -196,34 +222,41 @@ bool HitTester::hitsCharacter(CharacterId id, const DisplayObject* object, HitPo
     if (auto* button = std::get_if<Button>(c))
         return hitsButtonArea(*button, p, nesting + 1);
     if (auto* sprite = std::get_if<Sprite>(c)) {
-        if (object && object->sprite)
-            return hitsList(object->sprite->displayList(), p, area, nesting + 1);
         return hitsList(firstFrameOf(*sprite), p, area, nesting + 1);
     }
     return false;
+}
+
+bool HitTester::hitsTimeline(const TimelineInstance& t, HitPoint p, HitArea area, unsigned nesting)
+{
+    if (const Drawing* drawing = t.drawing()) {
+        if (area == HitArea::Bounds) {
+            if (auto bounds = drawing->bounds(); bounds && contains(*bounds, p))
+                return true;
+        } else if (hitsDrawing(*drawing, p)) {
+            return true;
+        }
+    }
+    return hitsList(t.displayList(), p, area, nesting);
 }
 
 bool HitTester::hitsObject(const DisplayObject& object, HitPoint p, HitArea area, unsigned nesting)
 {
     if (!object.visible)
         return false;
-    return hitsCharacter(object.characterId, &object, toLocal(object.matrix, p), area, nesting);
-}
-
-bool HitTester::hitsDrawing(const Drawing& drawing, HitPoint p)
-{
-    auto bounds = drawing.bounds();
-    if (!bounds || !contains(*bounds, p))
-        return false;
-    auto it = m_drawings.find(&drawing);
-    if (it == m_drawings.end() || it->second.first != drawing.revision()) {
-        // Drawings come and go with their clips: a full cache starts over.
-        if (m_drawings.size() >= 4096)
-            m_drawings.clear();
-        m_drawings[&drawing] = { drawing.revision(), render::buildGeometry(drawing.shape()) };
-        it = m_drawings.find(&drawing);
+    HitPoint local = toLocal(object.matrix, p);
+    // A scroll rectangle shows only its part, moved to the origin.
+    if (const auto& r = object.scrollRect) {
+        if (!contains(Rect { 0, r->width(), 0, r->height() }, local))
+            return false;
+        local = { local.x + r->xMin, local.y + r->yMin };
     }
-    return hitsGeometry(it->second.second, p);
+    // Text fields answer by their rectangle, which scripts may change.
+    if (object.field)
+        return contains(object.field->bounds(), local);
+    if (object.sprite && !m_movie.get<Button>(object.characterId) && area == HitArea::Shape)
+        return hitsTimeline(*object.sprite, local, area, nesting + 1);
+    return hitsCharacter(object.characterId, &object, local, area, nesting);
 }
 
 bool HitTester::hitsButtonArea(const Button& button, HitPoint p, unsigned nesting)
@@ -263,7 +296,18 @@ bool HitTester::hitsList(const DisplayList& list, HitPoint p, HitArea area, unsi
 std::optional<Rect> HitTester::characterBounds(CharacterId id, const DisplayObject* object, unsigned nesting)
 {
     const Character* c = m_movie.character(id);
-    if (!c || nesting > kMaxNesting)
+    if (nesting > kMaxNesting)
+        return std::nullopt;
+    if (object && object->field)
+        return object->field->bounds();
+    if (object && object->sprite && !m_movie.get<Button>(id)) {
+        auto all = boundsOfList(object->sprite->displayList(), nesting + 1);
+        if (const Drawing* drawing = object->sprite->drawing())
+            if (auto drawn = drawing->bounds())
+                all = unite(all, *drawn);
+        return all;
+    }
+    if (!c)
         return std::nullopt;
     if (auto* shape = std::get_if<Shape>(c))
         return shape->bounds;
@@ -277,8 +321,6 @@ std::optional<Rect> HitTester::characterBounds(CharacterId id, const DisplayObje
         return bitmapRect(bitmap->width, bitmap->height);
     if (auto* video = std::get_if<VideoStream>(c))
         return bitmapRect(video->width, video->height);
-    if (object && object->sprite)
-        return boundsOfList(object->sprite->displayList(), nesting + 1);
     if (auto* sprite = std::get_if<Sprite>(c))
         return boundsOfList(firstFrameOf(*sprite), nesting + 1);
     if (auto* button = std::get_if<Button>(c)) {

@@ -1,6 +1,7 @@
 #include <velmora/swf/input/InputDispatcher.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 
 namespace velmora::swf::input {
@@ -168,11 +169,14 @@ std::optional<InputDispatcher::Target> InputDispatcher::findIn(
         }
         if (!o.sprite)
             continue;
-        if (m_scripts && m_scripts->clipIsButton(*o.sprite) && m_scripts->isEnabled(*o.sprite)) {
-            if (m_hit.hitsObject(o, local))
-                return Target { Located { &t, &o, toStage }, TargetKind::ClipButton, o.instanceId };
+        // Nothing inside a clip can take the mouse where the clip draws
+        // nothing (hit areas of buttons and text fields count as drawn):
+        // asking first keeps a stage of many clips cheap, as most of them
+        // are far from the mouse.
+        if (!m_hit.hitsObject(o, local))
             continue;
-        }
+        if (m_scripts && m_scripts->clipIsButton(*o.sprite) && m_scripts->isEnabled(*o.sprite))
+            return Target { Located { &t, &o, toStage }, TargetKind::ClipButton, o.instanceId };
         if (auto found = findIn(*o.sprite, inner, stage, nesting + 1))
             return found;
     }
@@ -374,6 +378,7 @@ void InputDispatcher::mouseMove(double x, double y)
 void InputDispatcher::mouseDown(MouseButton button)
 {
     // Only the main button presses buttons; the others are the player's.
+    m_toggled.flip(button == MouseButton::Left ? 1 : button == MouseButton::Right ? 2 : 4);
     if (button != MouseButton::Left)
         return;
     m_buttonDown = true;
@@ -499,14 +504,7 @@ TimelineInstance* InputDispatcher::dragTarget()
 // ---------------------------------------------------------------------------
 // Keyboard and focus
 
-bool InputDispatcher::isToggled(unsigned code) const
-{
-    if (code == KeyCode::CapsLock)
-        return m_capsLock;
-    if (code == KeyCode::NumLock)
-        return m_numLock;
-    return false;
-}
+bool InputDispatcher::isToggled(unsigned code) const { return code < KeyCode::Count && m_toggled.test(code); }
 
 TimelineInstance* InputDispatcher::focusedClip()
 {
@@ -704,14 +702,25 @@ void InputDispatcher::buttonKeyPresses(const KeyEvent& key)
             m_scripts->buttonKeyPress(*parent, *button, condition);
 }
 
-void InputDispatcher::keyDown(const KeyEvent& key)
+// With Caps Lock on, a letter types its capital, or its small letter with
+// Shift held. A character already in the right case (the desktop may have
+// applied Caps Lock itself) stays as it is.
+static char32_t withCapsLock(char32_t c, bool capsLock, std::uint8_t modifiers)
 {
-    if (key.code < KeyCode::Count)
+    if (!capsLock || c > 0x7F || !std::isalpha(static_cast<int>(c)))
+        return c;
+    bool shift = modifiers & ShiftModifier;
+    return static_cast<char32_t>(shift ? std::tolower(static_cast<int>(c)) : std::toupper(static_cast<int>(c)));
+}
+
+void InputDispatcher::keyDown(const KeyEvent& pressed)
+{
+    KeyEvent key = pressed;
+    key.character = withCapsLock(key.character, isToggled(KeyCode::CapsLock), key.modifiers);
+    if (key.code < KeyCode::Count) {
         m_keys.set(key.code);
-    if (key.code == KeyCode::CapsLock)
-        m_capsLock = !m_capsLock;
-    if (key.code == KeyCode::NumLock)
-        m_numLock = !m_numLock;
+        m_toggled.flip(key.code);
+    }
     m_lastKey = key;
     KeyResult used = KeyResult::Ignored;
     if (auto text = focusedTextField(); text && m_text)
@@ -729,8 +738,10 @@ void InputDispatcher::keyDown(const KeyEvent& key)
     runScripts();
 }
 
-void InputDispatcher::keyUp(const KeyEvent& key)
+void InputDispatcher::keyUp(const KeyEvent& released)
 {
+    KeyEvent key = released;
+    key.character = withCapsLock(key.character, isToggled(KeyCode::CapsLock), key.modifiers);
     if (key.code < KeyCode::Count)
         m_keys.reset(key.code);
     m_lastKey.code = key.code;

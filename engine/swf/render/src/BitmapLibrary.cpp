@@ -80,6 +80,8 @@ void BitmapLibrary::beginFrame()
     ++m_frame;
     m_leftOut = 0;
     m_smoothedPixels = 0;
+    m_decodedInFrame = 0;
+    m_pending.clear();
 }
 
 bool BitmapLibrary::chargeSmoothing(cairo_surface_t* surface)
@@ -116,24 +118,14 @@ bool BitmapLibrary::makeRoom(std::size_t bytes)
     return m_bytesHeld + bytes <= m_maxBytes;
 }
 
-BitmapLibrary::Entry BitmapLibrary::decode(CharacterId id, std::size_t expectedBytes)
+BitmapLibrary::Entry BitmapLibrary::entryFor(Result<bitmap::Bitmap> decoded)
 {
     Entry created;
-    const Character* character = m_movie->character(id);
-    if (!character) {
-        created.error = "no character " + std::to_string(id);
-        return created;
-    }
-    if (expectedBytes > m_maxBytes) {
-        created.error = "bitmap of " + std::to_string(expectedBytes) + " bytes is over the bitmap budget";
+    if (!decoded.ok()) {
+        created.error = decoded.error().message;
         return created;
     }
     try {
-        auto decoded = decodeBitmapCharacter(*m_movie, *character);
-        if (!decoded.ok()) {
-            created.error = decoded.error().message;
-            return created;
-        }
         bitmap::Bitmap pixels = decoded.release_value();
         created.bytes = pixels.pixels.size() * sizeof(uint32_t);
         created.surface = surfaceOwning(std::move(pixels));
@@ -144,6 +136,52 @@ BitmapLibrary::Entry BitmapLibrary::decode(CharacterId id, std::size_t expectedB
         created.error = "out of memory decoding the bitmap";
     }
     return created;
+}
+
+BitmapLibrary::Entry BitmapLibrary::decode(CharacterId id, std::size_t expectedBytes)
+{
+    const Character* character = m_movie->character(id);
+    if (!character)
+        return Entry { .error = "no character " + std::to_string(id) };
+    if (expectedBytes > m_maxBytes)
+        return Entry { .error = "bitmap of " + std::to_string(expectedBytes) + " bytes is over the bitmap budget" };
+    try {
+        return entryFor(decodeBitmapCharacter(*m_movie, *character));
+    } catch (const std::bad_alloc&) {
+        return Entry { .error = "out of memory decoding the bitmap" };
+    }
+}
+
+// Charges a decoded bitmap to the budget and keeps it; null when it does
+// not fit now.
+BitmapLibrary::Entry* BitmapLibrary::keep(CharacterId id, Entry created)
+{
+    // The declared size may have been wrong or unknown.
+    if (created.surface && !makeRoom(created.bytes)) {
+        if (created.bytes > m_maxBytes)
+            created = Entry { .error = "bitmap of " + std::to_string(created.bytes) + " bytes is over the bitmap budget" };
+        else
+            return nullptr;
+    }
+    m_bytesHeld += created.bytes;
+    created.lastFrame = m_frame;
+    return &m_entries.insert_or_assign(id, std::move(created)).first->second;
+}
+
+// Whether the frame leaves bitmap `id` to the owner: a large one, or any
+// once the frame has decoded its share.
+bool BitmapLibrary::leaveToOwner(CharacterId id, std::size_t expectedBytes)
+{
+    if (m_decoding != BitmapDecoding::LargeByOwner)
+        return false;
+    if (expectedBytes <= kMaxInFrameBitmapBytes && m_decodedInFrame + expectedBytes <= kMaxInFrameDecodeBytes) {
+        m_decodedInFrame += expectedBytes;
+        return false;
+    }
+    if (std::find(m_pending.begin(), m_pending.end(), id) == m_pending.end())
+        m_pending.push_back(id);
+    ++m_leftOut;
+    return true;
 }
 
 BitmapLibrary::Entry* BitmapLibrary::entry(CharacterId id)
@@ -159,19 +197,19 @@ BitmapLibrary::Entry* BitmapLibrary::entry(CharacterId id)
         ++m_leftOut;
         return nullptr;
     }
-    Entry created = decode(id, expected);
-    // The declared size may have been wrong or unknown.
-    if (created.surface && !makeRoom(created.bytes)) {
-        if (created.bytes > m_maxBytes)
-            created = Entry { .error = "bitmap of " + std::to_string(created.bytes) + " bytes is over the bitmap budget" };
-        else {
-            ++m_leftOut;
-            return nullptr;
-        }
-    }
-    m_bytesHeld += created.bytes;
-    created.lastFrame = m_frame;
-    return &m_entries.emplace(id, std::move(created)).first->second;
+    if (character && expected <= m_maxBytes && leaveToOwner(id, expected))
+        return nullptr;
+    Entry* kept = keep(id, decode(id, expected));
+    if (!kept)
+        ++m_leftOut;
+    return kept;
+}
+
+void BitmapLibrary::adopt(CharacterId id, Result<bitmap::Bitmap> decoded)
+{
+    if (m_entries.contains(id))
+        return;
+    keep(id, entryFor(std::move(decoded)));
 }
 
 cairo_surface_t* BitmapLibrary::surface(CharacterId id)

@@ -76,13 +76,13 @@ struct Renderer::State {
         return *fonts;
     }
 
-    void attach(const Movie& m, std::size_t maxBitmapBytes)
+    void attach(const Movie& m, std::size_t maxBitmapBytes, BitmapDecoding decoding)
     {
         if (movie == &m)
             return;
         *this = State {};
         movie = &m;
-        bitmaps = std::make_unique<BitmapLibrary>(m, maxBitmapBytes);
+        bitmaps = std::make_unique<BitmapLibrary>(m, maxBitmapBytes, decoding);
     }
 
     const ShapeGeometry& shape(const Shape& s)
@@ -668,9 +668,22 @@ Renderer::~Renderer() = default;
 
 void Renderer::reset() { *m_state = State {}; }
 
+std::vector<CharacterId> Renderer::pendingBitmaps() const
+{
+    return m_state->bitmaps ? m_state->bitmaps->pending() : std::vector<CharacterId> {};
+}
+
+bool Renderer::holdsBitmap(CharacterId id) const { return m_state->bitmaps && m_state->bitmaps->holds(id); }
+
+void Renderer::adoptBitmap(const Movie& movie, CharacterId id, Result<bitmap::Bitmap> decoded)
+{
+    if (m_state->movie == &movie && m_state->bitmaps)
+        m_state->bitmaps->adopt(id, std::move(decoded));
+}
+
 FrameReport Renderer::render(const Player& player, cairo_t* cr, const Matrix& stageToDevice)
 {
-    m_state->attach(player.movie(), m_options.limits.maxBitmapBytes);
+    m_state->attach(player.movie(), m_options.limits.maxBitmapBytes, m_options.bitmapDecoding);
     m_state->bitmaps->beginFrame();
     CairoStateGuard guard(cr);
     cairo_identity_matrix(cr);

@@ -143,6 +143,7 @@ void MovieScripts::rebuildTree()
     if (!m_treeDirty)
         return;
     m_parents.clear();
+    m_depthHints.clear();
     m_fieldParents.clear();
     if (m_root) {
         std::vector<TimelineInstance*> work { m_root };
@@ -152,8 +153,10 @@ void MovieScripts::rebuildTree()
             for (auto& [depth, object] : t->mutableDisplayList()) {
                 if (object.field)
                     m_fieldParents.emplace(object.field.get(), t);
-                if (object.sprite && m_parents.emplace(object.sprite.get(), t).second)
+                if (object.sprite && m_parents.emplace(object.sprite.get(), t).second) {
+                    m_depthHints.emplace(object.sprite.get(), depth);
                     work.push_back(object.sprite.get());
+                }
             }
         }
     }
@@ -211,11 +214,25 @@ const PlaceObject* MovieScripts::placeOf(TimelineInstance* t)
     const auto& frames = parent->second->timeline().frames;
     if (o->placedAtFrame >= frames.size())
         return nullptr;
-    const PlaceObject* place = nullptr;
-    for (const auto& tag : frames[o->placedAtFrame].tags)
-        if (auto* p = std::get_if<PlaceObject>(&tag); p && p->depth == o->depth && p->characterId == o->characterId)
-            place = p;
-    return place;
+    const auto& tags = frames[o->placedAtFrame].tags;
+    auto matches = [&](std::size_t i) {
+        auto* p = std::get_if<PlaceObject>(&tags[i]);
+        return p && p->depth == o->depth && p->characterId == o->characterId ? p : nullptr;
+    };
+    // The index is a guess (a frame's tags may have been freed and another
+    // frame's put in their place): what it names is checked, and a miss
+    // reads the frame and indexes it again.
+    auto& index = m_placeIndex[tags.data()];
+    if (auto found = index.find({ o->depth, o->characterId }); found != index.end())
+        if (found->second < tags.size())
+            if (auto* place = matches(found->second))
+                return place;
+    index.clear();
+    for (std::size_t i = 0; i < tags.size(); ++i)
+        if (auto* p = std::get_if<PlaceObject>(&tags[i]); p && p->characterId)
+            index[{ p->depth, *p->characterId }] = i;
+    auto found = index.find({ o->depth, o->characterId });
+    return found != index.end() ? matches(found->second) : nullptr;
 }
 
 const std::vector<MovieScripts::ClipAction>& MovieScripts::clipActionsOf(TimelineInstance* t)
@@ -387,7 +404,11 @@ DisplayObject* MovieScripts::objectOf(TimelineInstance* t)
     auto it = m_parents.find(t);
     if (it == m_parents.end())
         return nullptr;
-    for (auto& [depth, object] : it->second->mutableDisplayList())
+    auto& list = it->second->mutableDisplayList();
+    if (auto hint = m_depthHints.find(t); hint != m_depthHints.end())
+        if (auto at = list.find(hint->second); at != list.end() && at->second.sprite.get() == t)
+            return &at->second;
+    for (auto& [depth, object] : list)
         if (object.sprite.get() == t)
             return &object;
     return nullptr;

@@ -384,6 +384,20 @@ bool MovieScripts::setFocus(Clip* clip)
     return t && t != m_root && m_input->setFocus(t);
 }
 
+FieldRef MovieScripts::focusedField()
+{
+    auto where = m_input ? m_input->focusedTextField() : std::nullopt;
+    return where ? where->object->field : nullptr;
+}
+
+bool MovieScripts::setFieldFocus(const FieldRef& field)
+{
+    if (!m_input || !field)
+        return false;
+    auto [t, object] = placeOf(field.get());
+    return object && m_input->setTextFieldFocus(object->instanceId);
+}
+
 bool MovieScripts::focusRectEnabled() { return !m_input || m_input->focusRectEnabled(); }
 
 void MovieScripts::setFocusRectEnabled(bool enabled)

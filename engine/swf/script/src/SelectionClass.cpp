@@ -1,10 +1,13 @@
 // The Selection object: which object has the keyboard focus, moving it, and
-// listeners told when it moves. Text selection inside a field belongs to the
-// text fields; without one focused the indices are -1.
+// listeners told when it moves. The indices are those of the focused text
+// field's selection and caret; without a field focused they are -1.
 
 #include "Internal.h"
 
 #include <velmora/swf/script/InputHost.h>
+#include <velmora/swf/text/EditField.h>
+
+#include <cmath>
 
 namespace velmora::swf::script {
 
@@ -12,17 +15,45 @@ namespace {
 
 using Args = ValueList;
 
+FieldRef focusedField(Interpreter& in)
+{
+    InputHost* input = in.host().input();
+    return input ? input->focusedField() : nullptr;
+}
+
 // The focused object's target path, or null.
 Value selectionGetFocus(Interpreter& in, Object*, Args&)
 {
     InputHost* input = in.host().input();
-    Clip* clip = input ? input->focusedClip() : nullptr;
+    if (!input)
+        return Value::null();
+    if (FieldRef field = input->focusedField()) {
+        Clip* parent = in.host().fieldParent(field.get());
+        if (!parent)
+            return Value::null();
+        return in.targetPath(parent) + "." + in.host().fieldName(field.get());
+    }
+    Clip* clip = input->focusedClip();
     if (!clip)
         return Value::null();
     return in.targetPath(clip);
 }
 
-// setFocus(target): a clip, a path to one, or null to clear the focus.
+// A path that names a text field: the clip before the last dot or slash,
+// then the field's instance name.
+FieldRef fieldAtPath(Interpreter& in, const std::string& path)
+{
+    auto cut = path.find_last_of("./");
+    Clip* base = in.host().rootClip();
+    Clip* parent = cut == std::string::npos ? base : in.resolveTarget(path.substr(0, cut), base);
+    if (!parent)
+        return nullptr;
+    std::string name = cut == std::string::npos ? path : path.substr(cut + 1);
+    return in.host().fieldByName(parent, name, in.version() >= 7);
+}
+
+// setFocus(target): a clip, a text field, a path to either, or null to
+// clear the focus.
 Value selectionSetFocus(Interpreter& in, Object*, Args& args)
 {
     InputHost* input = in.host().input();
@@ -30,15 +61,50 @@ Value selectionSetFocus(Interpreter& in, Object*, Args& args)
         return false;
     if (args[0].isNullish())
         return input->setFocus(nullptr);
-    Clip* clip = nullptr;
-    if (Object* o = args[0].asObject(); o && o->kind() == ObjectKind::Clip)
-        clip = o->clip;
-    else
-        clip = in.resolveTarget(in.toString(args[0]), in.host().rootClip());
-    return clip && input->setFocus(clip);
+    Object* o = args[0].asObject();
+    if (o && o->kind() == ObjectKind::Clip)
+        return o->clip && input->setFocus(o->clip);
+    if (o && o->kind() == ObjectKind::TextField)
+        return input->setFieldFocus(o->field);
+    std::string path = in.toString(args[0]);
+    if (Clip* clip = in.resolveTarget(path, in.host().rootClip()))
+        return input->setFocus(clip);
+    FieldRef field = fieldAtPath(in, path);
+    return field && input->setFieldFocus(field);
 }
 
-Value selectionNoIndex(Interpreter&, Object*, Args&) { return -1; }
+Value selectionBeginIndex(Interpreter& in, Object*, Args&)
+{
+    FieldRef field = focusedField(in);
+    return field ? static_cast<double>(field->selectionBegin()) : -1.0;
+}
+
+Value selectionEndIndex(Interpreter& in, Object*, Args&)
+{
+    FieldRef field = focusedField(in);
+    return field ? static_cast<double>(field->selectionEnd()) : -1.0;
+}
+
+Value selectionCaretIndex(Interpreter& in, Object*, Args&)
+{
+    FieldRef field = focusedField(in);
+    return field ? static_cast<double>(field->caret()) : -1.0;
+}
+
+// setSelection(begin, end) on the focused field; indices beyond the text
+// stop at its end, negative ones at its start.
+Value selectionSetSelection(Interpreter& in, Object*, Args& args)
+{
+    FieldRef field = focusedField(in);
+    if (!field || args.size() < 2)
+        return Value();
+    auto index = [&](const Value& v) {
+        double d = in.toNumber(v);
+        return std::isfinite(d) && d > 0 ? static_cast<std::size_t>(std::min(d, 1e9)) : std::size_t { 0 };
+    };
+    field->setSelection(index(args[0]), index(args[1]));
+    return Value();
+}
 
 }
 
@@ -48,9 +114,10 @@ void installSelection(Interpreter& in)
     in.global()->define("Selection", selection, DontEnum);
     selection->define("getFocus", in.newFunction(selectionGetFocus), DontEnum);
     selection->define("setFocus", in.newFunction(selectionSetFocus), DontEnum);
-    selection->define("getBeginIndex", in.newFunction(selectionNoIndex), DontEnum);
-    selection->define("getEndIndex", in.newFunction(selectionNoIndex), DontEnum);
-    selection->define("getCaretIndex", in.newFunction(selectionNoIndex), DontEnum);
+    selection->define("getBeginIndex", in.newFunction(selectionBeginIndex), DontEnum);
+    selection->define("getEndIndex", in.newFunction(selectionEndIndex), DontEnum);
+    selection->define("getCaretIndex", in.newFunction(selectionCaretIndex), DontEnum);
+    selection->define("setSelection", in.newFunction(selectionSetSelection), DontEnum);
     makeBroadcaster(in, selection);
 }
 

@@ -1,6 +1,7 @@
 #pragma once
-// Which drawn things lie under a point. Shapes answer by their fills (with
-// the shape's fill rule) and strokes, text and bitmaps by their rectangles,
+// Which drawn things lie under a point. Shapes (and what scripts drew into a
+// clip) answer by their fills (with the shape's fill rule) and strokes, text
+// and bitmaps by their rectangles,
 // buttons by their hit state, sprites by whatever they hold. Invisible
 // objects and masks themselves are never hit; an object under a mask is hit
 // only where its mask is.
@@ -16,6 +17,10 @@
 
 #include <optional>
 #include <unordered_map>
+
+namespace velmora::swf {
+class TimelineInstance;
+}
 
 namespace velmora::swf::input {
 
@@ -41,7 +46,7 @@ public:
     // A button's hit state at the point (in the button's own coordinates).
     bool hitsButtonArea(const Button&, HitPoint, unsigned nesting = 0);
     // A script's drawing at the point (in the drawing's own coordinates).
-    bool hitsDrawing(const Drawing&, HitPoint);
+    bool hitsDrawing(const Drawing&, HitPoint local);
 
     // The rectangle (twips, in the parent's coordinates) that an object
     // covers, or nothing when it draws nothing.
@@ -51,6 +56,7 @@ public:
 private:
     bool hitsCharacter(CharacterId, const DisplayObject*, HitPoint local, HitArea, unsigned nesting);
     bool hitsShape(const Shape&, HitPoint local);
+    bool hitsTimeline(const TimelineInstance&, HitPoint local, HitArea, unsigned nesting);
     bool hitsGeometry(const render::ShapeGeometry&, HitPoint local);
     const render::ShapeGeometry& geometry(const Shape&);
     std::optional<Rect> characterBounds(CharacterId, const DisplayObject*, unsigned nesting);
@@ -59,8 +65,7 @@ private:
     const Movie& m_movie;
     std::unordered_map<const Shape*, render::ShapeGeometry> m_shapes;
     std::unordered_map<const Sprite*, DisplayList> m_staticSprites;
-    // Drawings change: their outlines are kept with the revision they were
-    // built from.
+    // What scripts drew, by drawing and the revision it was built from.
     std::unordered_map<const Drawing*, std::pair<std::uint64_t, render::ShapeGeometry>> m_drawings;
 };
 

@@ -146,8 +146,9 @@ private:
 
     std::bitset<KeyCode::Count> m_keys;
     KeyEvent m_lastKey;
-    bool m_capsLock { false };
-    bool m_numLock { false };
+    // Each press of a key (or mouse button, as codes 1, 2 and 4) flips its
+    // toggle: Caps Lock's is the one that changes what letters type.
+    std::bitset<KeyCode::Count> m_toggled;
     bool m_mouseHidden { false };
 
     std::uint64_t m_dragged { 0 };

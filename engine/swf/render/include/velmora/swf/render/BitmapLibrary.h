@@ -8,6 +8,13 @@
 // used, least recently used first (they decode again when next drawn); when
 // even that is not enough it is left out of the frame. A bitmap larger than
 // the whole budget never draws.
+//
+// Decoding a large bitmap takes a while (a few hundred milliseconds for a
+// picture of tens of megapixels). A library may therefore be asked to defer
+// them: a frame then decodes only small bitmaps where it draws them, leaves
+// the others out and lists them in pending(); its owner decodes those
+// elsewhere with decodeBitmapCharacter and hands the pixels back through
+// adopt(), and the next frame draws them.
 
 #include <velmora/swf/Movie.h>
 #include <velmora/swf/bitmap/Bitmap.h>
@@ -18,16 +25,33 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 namespace velmora::swf::render {
+
+// Where bitmaps that are not decoded yet get decoded.
+enum class BitmapDecoding {
+    // In the frame that first draws them, whatever they cost.
+    InFrame,
+    // Small ones in the frame, up to kMaxInFrameDecodeBytes a frame; larger
+    // ones (or more) by the library's owner, listed in pending().
+    LargeByOwner,
+};
 
 class BitmapLibrary {
 public:
     static constexpr std::size_t kDefaultMaxBytes = std::size_t(512) << 20;
+    // With LargeByOwner: the largest bitmap a frame decodes itself (a
+    // megapixel, some milliseconds), and the decoded bytes a frame may take
+    // on itself in all.
+    static constexpr std::size_t kMaxInFrameBitmapBytes = std::size_t(4) << 20;
+    static constexpr std::size_t kMaxInFrameDecodeBytes = std::size_t(16) << 20;
 
-    explicit BitmapLibrary(const Movie& movie, std::size_t maxBytes = kDefaultMaxBytes)
+    explicit BitmapLibrary(const Movie& movie, std::size_t maxBytes = kDefaultMaxBytes,
+        BitmapDecoding decoding = BitmapDecoding::InFrame)
         : m_movie(&movie)
         , m_maxBytes(maxBytes)
+        , m_decoding(decoding)
     {
     }
 
@@ -54,6 +78,16 @@ public:
     // Bitmaps left out of the current frame for the budget.
     std::size_t leftOutThisFrame() const { return m_leftOut; }
 
+    // With LargeByOwner: the bitmaps that the current frame left out for
+    // its owner to decode, in the order it asked for them.
+    const std::vector<CharacterId>& pending() const { return m_pending; }
+    // Takes the owner's decoding of bitmap `id` (or why it failed). Pixels
+    // that no longer fit the budget are dropped; the bitmap is then asked
+    // for again when a frame has room for it.
+    void adopt(CharacterId id, Result<bitmap::Bitmap> decoded);
+    // Whether bitmap `id` is decoded (or known to be broken).
+    bool holds(CharacterId id) const { return m_entries.contains(id); }
+
 private:
     struct Entry {
         CairoSurface surface; // owns its pixels
@@ -63,11 +97,17 @@ private:
     };
     Entry* entry(CharacterId id);
     Entry decode(CharacterId id, std::size_t expectedBytes);
+    static Entry entryFor(Result<bitmap::Bitmap> decoded);
+    Entry* keep(CharacterId id, Entry created);
+    bool leaveToOwner(CharacterId id, std::size_t expectedBytes);
     bool makeRoom(std::size_t bytes);
 
     const Movie* m_movie;
     std::size_t m_maxBytes;
+    BitmapDecoding m_decoding;
     std::size_t m_bytesHeld { 0 };
+    std::size_t m_decodedInFrame { 0 };
+    std::vector<CharacterId> m_pending;
     std::uint64_t m_frame { 1 };
     std::size_t m_leftOut { 0 };
     std::size_t m_smoothedPixels { 0 };

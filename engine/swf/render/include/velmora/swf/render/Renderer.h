@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <memory>
+#include <vector>
 
 namespace velmora::swf::render {
 
@@ -34,6 +35,9 @@ struct RenderOptions {
     Quality quality { Quality::High };
     // Paint the movie's background colour over the whole target first.
     bool paintBackground { true };
+    // Where bitmaps get decoded: a window that must stay responsive leaves
+    // the large ones to another thread (see BitmapLibrary).
+    BitmapDecoding bitmapDecoding { BitmapDecoding::InFrame };
     RenderLimits limits {};
 };
 
@@ -61,6 +65,13 @@ public:
 
     // Forgets all caches (another movie is coming).
     void reset();
+
+    // With BitmapDecoding::LargeByOwner: the bitmaps the last frame left
+    // out for the caller to decode, and the way back for their pixels (or
+    // why they failed), taken for the movie the renderer draws.
+    std::vector<CharacterId> pendingBitmaps() const;
+    void adoptBitmap(const Movie& movie, CharacterId id, Result<bitmap::Bitmap> decoded);
+    bool holdsBitmap(CharacterId id) const;
 
     // The caches; defined in the implementation.
     struct State;

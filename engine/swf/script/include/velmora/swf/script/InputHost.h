@@ -42,8 +42,13 @@ public:
     // Whether the bounds of two clips meet.
     virtual bool hitTestClip(Clip*, Clip*) = 0;
 
+    // The focused button or clip; null when a text field or nothing has it.
     virtual Clip* focusedClip() = 0;
     virtual bool setFocus(Clip*) = 0;
+    // The focused text field, if one has the focus; moving the focus to one
+    // is false when it cannot take it (not on stage, not editable).
+    virtual FieldRef focusedField() = 0;
+    virtual bool setFieldFocus(const FieldRef&) = 0;
     virtual bool focusRectEnabled() = 0;
     virtual void setFocusRectEnabled(bool) = 0;
 };

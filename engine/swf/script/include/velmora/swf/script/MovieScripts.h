@@ -16,6 +16,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <unordered_map>
 #include <unordered_set>
@@ -174,6 +175,8 @@ private:
     bool hitTestClip(Clip*, Clip*) override;
     Clip* focusedClip() override;
     bool setFocus(Clip*) override;
+    FieldRef focusedField() override;
+    bool setFieldFocus(const FieldRef&) override;
     bool focusRectEnabled() override;
     void setFocusRectEnabled(bool) override;
 
@@ -215,6 +218,13 @@ private:
     std::vector<TimelineInstance*> m_enterFrame;
     // Parent of every live sprite timeline, rebuilt after the tree changes.
     std::unordered_map<TimelineInstance*, TimelineInstance*> m_parents;
+    // The depth each sprite timeline had when the tree was last rebuilt: a
+    // first guess for finding its object in the parent's list.
+    std::unordered_map<TimelineInstance*, ListDepth> m_depthHints;
+    // Per frame of a timeline, the last PlaceObject of each (depth,
+    // character), so that finding a clip's placement does not read the
+    // whole frame again. Keyed by the frame's tag list.
+    std::unordered_map<const void*, std::map<std::pair<ListDepth, CharacterId>, std::size_t>> m_placeIndex;
     // Holder of every text field on stage, rebuilt with the tree.
     std::unordered_map<text::EditField*, TimelineInstance*> m_fieldParents;
     // Where each bound field and its variable last agreed.
