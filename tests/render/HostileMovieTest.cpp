@@ -188,4 +188,13 @@ TEST(HostileMovies, LargeBitmapsCanBeLeftToTheOwnerToDecode)
     EXPECT_EQ(byOwner.surface(102), nullptr);
     EXPECT_EQ(byOwner.error(102), "broken");
     EXPECT_TRUE(byOwner.pending().empty());
+
+    // Only what the budget has room for is asked for.
+    auto three = swf::parseMovie(test::largeJpegs(3, 2048, 2048));
+    ASSERT_TRUE(three.ok());
+    BitmapLibrary tight(three.value(), 40u << 20, BitmapDecoding::LargeByOwner);
+    tight.beginFrame();
+    for (swf::CharacterId id : { 100, 102, 104 })
+        EXPECT_EQ(tight.surface(id), nullptr) << id;
+    EXPECT_EQ(tight.pending(), (std::vector<swf::CharacterId> { 100, 102 }));
 }

@@ -6,9 +6,11 @@
 # The movies are written to OUT_DIR/movies (the renderer's by
 # write-hostile-movies, the script engine's by its tests), with a FIFO named
 # .flv beside them. In the player (under Xvfb and openbox, private XDG
-# folders) each movie is opened on the command line; after a few seconds the
-# player is asked to open GOOD_MOVIE with Ctrl+O, and a screenshot of the
-# result goes to OUT_DIR/shots.
+# folders) each movie is opened on the command line; as soon as the window
+# shows, Ctrl+O is sent and the time until the file dialog opens is printed
+# (how long the UI thread was held); after a few seconds of play the player
+# is asked to open GOOD_MOVIE, and a screenshot of the result goes to
+# OUT_DIR/shots.
 set -uo pipefail
 build=$(cd "$1" && pwd)
 out=$(mkdir -p "$2" && cd "$2" && pwd)
@@ -56,9 +58,18 @@ xvfb-run -a -s "-screen 0 1024x768x24" bash -c '
     (ulimit -v $limit; exec /usr/bin/time -v -o "$log.time" "$build/bin/velmora" "$movie") > "$log.out" 2>&1 &
     runner=$!
     win=$(timeout 20 xdotool search --sync --onlyvisible --class velmora | head -1)
+    # While the movie loads and draws its first frame the window answers at
+    # once: Ctrl+O opens the file dialog (a second window of the player).
+    shown=$(date +%s.%N)
+    xdotool key --window "$win" ctrl+o
+    for _ in $(seq 2000); do
+      [ "$(xdotool search --onlyvisible --class velmora 2>/dev/null | wc -l)" -ge 2 ] && break
+      sleep 0.01
+    done
+    dialog=$(date +%s.%N)
+    sleep 0.5; xdotool key Escape
     sleep 4
-    # The window answers: Ctrl+O opens the file dialog, the good movie loads.
-    asked=$(date +%s.%N)
+    # It still answers after a few seconds of play: the good movie loads.
     xdotool key --window "$win" ctrl+o; sleep 1.5
     xdotool type --delay 10 "$good"; xdotool key Return
     sleep 2
@@ -70,8 +81,9 @@ xvfb-run -a -s "-screen 0 1024x768x24" bash -c '
     [ -n "$player" ] && kill "$player"
     wait $runner 2>/dev/null
     rss=$(sed -n "s/.*Maximum resident set size (kbytes): //p" "$log.time")
-    printf "%-36s alive %-3s  good movie opened %.1f s after the hostile one  peak %6d MB\n" \
-      "$name" "$alive" "$(awk -v a="$answered" -v s="$started" "BEGIN { print a - s }")" $((rss / 1024))
+    printf "%-36s alive %-3s  Ctrl+O answered %.2f s after the window showed  good movie opened %.1f s after the hostile one  peak %6d MB\n" \
+      "$name" "$alive" "$(awk -v a="$dialog" -v s="$shown" "BEGIN { print a - s }")" \
+      "$(awk -v a="$answered" -v s="$started" "BEGIN { print a - s }")" $((rss / 1024))
   done
   kill $wm
 ' _ "$build" "$out" "$good" "$limit" "$movies"/*.swf "$movies/fifo.flv"

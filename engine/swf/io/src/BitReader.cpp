@@ -101,6 +101,9 @@ Result<std::string> BitReader::string()
 {
     align();
     auto left = m_bytes.subspan(std::min(m_pos, m_bytes.size()));
+    // An empty span may have no storage at all, which memchr must not see.
+    if (left.empty())
+        return Error::make("unterminated string");
     auto* nul = static_cast<const std::uint8_t*>(std::memchr(left.data(), 0, left.size()));
     if (!nul)
         return Error::make("unterminated string");

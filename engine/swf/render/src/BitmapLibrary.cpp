@@ -82,6 +82,7 @@ void BitmapLibrary::beginFrame()
     m_smoothedPixels = 0;
     m_decodedInFrame = 0;
     m_pending.clear();
+    m_pendingBytes = 0;
 }
 
 bool BitmapLibrary::chargeSmoothing(cairo_surface_t* surface)
@@ -178,8 +179,10 @@ bool BitmapLibrary::leaveToOwner(CharacterId id, std::size_t expectedBytes)
         m_decodedInFrame += expectedBytes;
         return false;
     }
-    if (std::find(m_pending.begin(), m_pending.end(), id) == m_pending.end())
+    if (std::find(m_pending.begin(), m_pending.end(), id) == m_pending.end()) {
         m_pending.push_back(id);
+        m_pendingBytes += expectedBytes;
+    }
     ++m_leftOut;
     return true;
 }
@@ -193,7 +196,9 @@ BitmapLibrary::Entry* BitmapLibrary::entry(CharacterId id)
     }
     const Character* character = m_movie->character(id);
     std::size_t expected = character ? declaredBitmapBytes(*m_movie, *character) : 0;
-    if (expected <= m_maxBytes && !makeRoom(expected)) {
+    // What the frame left to the owner keeps its room: the owner's
+    // decodings all fit when they come back.
+    if (expected <= m_maxBytes && !makeRoom(expected + m_pendingBytes)) {
         ++m_leftOut;
         return nullptr;
     }

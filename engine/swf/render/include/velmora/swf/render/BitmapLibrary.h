@@ -79,7 +79,8 @@ public:
     std::size_t leftOutThisFrame() const { return m_leftOut; }
 
     // With LargeByOwner: the bitmaps that the current frame left out for
-    // its owner to decode, in the order it asked for them.
+    // its owner to decode, in the order it asked for them; only as many as
+    // the budget has room for.
     const std::vector<CharacterId>& pending() const { return m_pending; }
     // Takes the owner's decoding of bitmap `id` (or why it failed). Pixels
     // that no longer fit the budget are dropped; the bitmap is then asked
@@ -108,6 +109,7 @@ private:
     std::size_t m_bytesHeld { 0 };
     std::size_t m_decodedInFrame { 0 };
     std::vector<CharacterId> m_pending;
+    std::size_t m_pendingBytes { 0 };
     std::uint64_t m_frame { 1 };
     std::size_t m_leftOut { 0 };
     std::size_t m_smoothedPixels { 0 };
