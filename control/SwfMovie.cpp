@@ -5,7 +5,9 @@
 
 #include <velmora/swf/render/BitmapLibrary.h>
 
+#include <QClipboard>
 #include <QDesktopServices>
+#include <QGuiApplication>
 #include <QFileInfo>
 #include <QPainter>
 #include <QUrl>
@@ -32,6 +34,16 @@ constexpr std::uint32_t kMaxFramesBehindSound = 8;
 // Sprites nested deeper than this are taken to move.
 constexpr int kMaxStillNesting = 8;
 
+// What a paint may draw on the UI thread: a frame of more objects than this
+// goes to the worker, and the window shows the last picture until it comes.
+// Ordinary frames stay well inside it, so they show at once.
+constexpr std::size_t kUiObjectBudget = 2000;
+
+swf::render::RenderOptions windowRenderOptions()
+{
+    return { .paintBackground = false, .bitmapDecoding = swf::render::BitmapDecoding::LargeByOwner };
+}
+
 // Any ActionScript on a timeline (frame and init actions, clip event
 // handlers): scripts may change the stage at any tick.
 bool hasScripts(const swf::Timeline& timeline)
@@ -53,14 +65,44 @@ SwfMovie::SwfMovie(MovieHost& host)
     : m_host(host)
     , m_sound(host.soundOutput().mixer())
     , m_soundHost(m_sound, host)
-    , m_renderer(swf::render::RenderOptions {
-          .paintBackground = false, .bitmapDecoding = swf::render::BitmapDecoding::LargeByOwner })
+    , m_renderer(windowRenderOptions())
     , m_clock(nullptr, [this](int frames) { advance(frames); })
     , m_drawer([this] { drawnOnWorker(); })
     , m_decoder([this] { decodedOnWorker(); })
 {
     m_drawStats = qEnvironmentVariableIsSet("VELMORA_DRAW_STATS");
     m_statsClock.start();
+}
+
+namespace {
+
+// Text fields copy to and paste from the desktop's clipboard (from the GUI
+// thread, where input reaches the player); without a GUI application, from
+// one of their own.
+class DesktopClipboard final : public swf::script::Clipboard {
+public:
+    std::string text() override
+    {
+        if (QClipboard* clipboard = desktop())
+            return clipboard->text().toStdString();
+        return m_own;
+    }
+    void setText(const std::string& text) override
+    {
+        if (QClipboard* clipboard = desktop())
+            clipboard->setText(QString::fromStdString(text));
+        else
+            m_own = text;
+    }
+
+private:
+    static QClipboard* desktop()
+    {
+        return qobject_cast<QGuiApplication*>(QCoreApplication::instance()) ? QGuiApplication::clipboard() : nullptr;
+    }
+    std::string m_own;
+};
+
 }
 
 Result<std::unique_ptr<SwfMovie>> SwfMovie::load(const QString& name, MovieHost& host)
@@ -73,6 +115,8 @@ Result<std::unique_ptr<SwfMovie>> SwfMovie::load(const QString& name, MovieHost&
     if (!player)
         return player.error();
     movie->m_player = player.release_value();
+    static DesktopClipboard clipboard;
+    movie->m_player->setClipboard(&clipboard);
     movie->m_fileName = QFileInfo(localPath(name)).fileName();
     movie->m_hasScripts = hasScripts(movie->m_player->movie().root);
     auto stage = movie->m_player->stageRect();
@@ -492,22 +536,46 @@ bool SwfMovie::adoptDecoded()
     return true;
 }
 
-void SwfMovie::drawInto(Picture& picture, const Placement& placement, std::uint64_t serial)
+swf::render::FrameReport SwfMovie::drawInto(Picture& picture, const Placement& placement, std::uint64_t serial)
 {
     if (picture.image.size() != placement.pixels.size())
         picture.image = QImage(placement.pixels.size(), QImage::Format_ARGB32_Premultiplied);
     picture.placement = placement;
     picture.serial = serial;
     if (picture.image.isNull())
-        return;
+        return {};
     picture.image.fill(Qt::transparent);
     swf::render::CairoSurface surface(cairo_image_surface_create_for_data(picture.image.bits(), CAIRO_FORMAT_ARGB32,
         picture.image.width(), picture.image.height(), static_cast<int>(picture.image.bytesPerLine())));
     swf::render::CairoContext cr(cairo_create(surface.get()));
-    m_renderer.render(*m_player, cr.get(), placement.toDevice);
+    auto report = m_renderer.render(*m_player, cr.get(), placement.toDevice);
     picture.wantedBitmaps = m_renderer.pendingBitmaps();
     cr.reset();
     cairo_surface_flush(surface.get());
+    return report;
+}
+
+// Draws the current frame on the UI thread when it is small enough to show
+// at once; a bigger one is left to the worker. Only while the worker is idle.
+void SwfMovie::drawCurrentOrHandOver(const Placement& placement)
+{
+    auto options = windowRenderOptions();
+    options.limits.maxObjectsPerFrame = std::min(options.limits.maxObjectsPerFrame, kUiObjectBudget);
+    m_renderer.setOptions(options);
+    swf::render::FrameReport report;
+    try {
+        report = drawInto(m_back, placement, m_serial);
+    } catch (...) {
+        m_renderer.setOptions(windowRenderOptions());
+        throw;
+    }
+    m_renderer.setOptions(windowRenderOptions());
+    if (report.objectsDrawn < kUiObjectBudget) {
+        std::swap(m_shown, m_back);
+        decodeWanted(m_shown.wantedBitmaps);
+        return;
+    }
+    startDrawing();
 }
 
 void SwfMovie::paintFrame(QPainter& painter, const QRectF& stage, qreal devicePixelRatio)
@@ -538,22 +606,25 @@ void SwfMovie::paintFrame(QPainter& painter, const QRectF& stage, qreal devicePi
         return !m_shown.image.isNull() && m_shown.placement == placement && (!current || m_shown.serial == m_serial);
     };
     // A picture one frame old may show while the worker draws the next;
-    // after a request, or at a new size, the current frame is drawn now.
-    if (!shows(m_mustBeCurrent)) {
-        m_drawer.wait();
-        takeDrawn();
+    // after a request, or at a new size, the current frame is drawn now
+    // when it is small, else by the worker (its end repaints), and the last
+    // picture shows meanwhile, so a heavy frame never holds the UI thread.
+    if (!shows(m_mustBeCurrent) && !m_drawer.busy()) {
+        drawCurrentOrHandOver(placement);
         if (!m_player)
             return;
-        if (!shows(true)) {
-            drawInto(m_shown, placement, m_serial);
-            decodeWanted(m_shown.wantedBitmaps);
-        }
     }
-    m_mustBeCurrent = false;
+    if (shows(true))
+        m_mustBeCurrent = false;
     if (m_shown.image.isNull())
         return;
     m_shown.image.setDevicePixelRatio(devicePixelRatio);
-    painter.drawImage(QPointF(pixels.left() / devicePixelRatio, pixels.top() / devicePixelRatio), m_shown.image);
+    if (m_shown.placement == placement)
+        painter.drawImage(QPointF(pixels.left() / devicePixelRatio, pixels.top() / devicePixelRatio), m_shown.image);
+    else
+        painter.drawImage(QRectF(pixels.left() / devicePixelRatio, pixels.top() / devicePixelRatio,
+                              pixels.width() / devicePixelRatio, pixels.height() / devicePixelRatio),
+            m_shown.image);
     if (m_drawStats)
         countShown();
 }

@@ -23,7 +23,8 @@
 // changes it: a tick that comes meanwhile waits for the picture (the UI
 // thread stays free), and the host's requests wait for the worker first.
 // A paint after such a request, or at a new size, draws the current frame
-// at once.
+// at once when it is small; a bigger one goes to the worker, and the last
+// picture shows until it comes.
 //
 // Large bitmaps are decoded on a thread of their own, never where a frame is
 // drawn: a frame that needs one draws without it and asks for it, and once
@@ -147,7 +148,8 @@ private:
     void startDrawing();
     void drawnOnWorker();
     void takeDrawn();
-    void drawInto(Picture& picture, const Placement& placement, std::uint64_t serial);
+    swf::render::FrameReport drawInto(Picture& picture, const Placement& placement, std::uint64_t serial);
+    void drawCurrentOrHandOver(const Placement& placement);
     void decodeWanted(const std::vector<swf::CharacterId>& wanted);
     void decodedOnWorker();
     bool adoptDecoded();

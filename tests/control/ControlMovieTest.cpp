@@ -2,6 +2,7 @@
 // methods and properties, the ready-state events and the window.
 
 #include "ControlHarness.h"
+#include "HostileMovies.h"
 
 #include <gtest/gtest.h>
 
@@ -280,6 +281,29 @@ TEST(ControlMovie, FrameActionsRunDuringPlayback)
     // One frame a second.
     EXPECT_TRUE(waitUntil([&] { return !boolProperty(control.get(), FlashProperty::Playing); }, 5000));
     EXPECT_EQ(intProperty(control.get(), FlashProperty::FrameNum), 2);
+}
+
+// A frame of thousands of objects is drawn by the worker, not by the paint
+// that first shows the movie: the window shows the stage's colour until the
+// picture comes, and the last picture (never a blank stage) while the frame
+// is drawn again after a request.
+TEST(ControlWindow, AHeavyFrameComesFromTheWorker)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    // 4096 blue squares of ten pixels, a pixel apart, from the top left.
+    const std::string path = writeFile(dir.filePath("heavy.swf"), spriteTree(12));
+    ControlInstance control;
+    ASSERT_NE(control.get(), nullptr);
+    QWidget* window = control->Window();
+    window->resize(200, 200);
+    ASSERT_EQ(putMovie(control.get(), path), com::kOk);
+    const QRgb blue = qRgb(0, 0, 255);
+    auto corner = [&] { return window->grab().toImage().pixelColor(3, 3).rgb(); };
+    EXPECT_NE(corner(), blue);
+    EXPECT_TRUE(waitUntil([&] { return corner() == blue; }, 10000));
+    EXPECT_EQ(control->GotoFrame(0), com::kOk);
+    EXPECT_EQ(corner(), blue);
 }
 
 TEST(ControlWindow, DrawsTheMovieLetterboxedAtTheWindowsSize)

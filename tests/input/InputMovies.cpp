@@ -196,6 +196,47 @@ std::vector<std::uint8_t> demoMovie()
     return m.fws();
 }
 
+std::vector<std::uint8_t> dragMovie()
+{
+    using namespace drag;
+    SwfBuilder m(6);
+    m.tag(9, { 0xf0, 0xf0, 0xf0 });
+    // The allowed area, outlined; the drop zone; the knob, centred on its
+    // origin so that a locked-centre drag puts its middle under the mouse.
+    m.tag(2, frameShape(1, boundsLeft, boundsTop, boundsRight, boundsBottom, 2, { 120, 120, 120 }));
+    m.tag(2, rectShape(2, 0, 0, dropSize, dropSize, { 0, 170, 60 }));
+    m.tag(2, rectShape(3, -knobSize / 2, -knobSize / 2, knobSize / 2, knobSize / 2, { 200, 0, 160 }));
+    for (std::uint16_t id : { 2, 3 }) {
+        SwfBuilder inner(6);
+        inner.tag(26, placeAt(1, id, 0, 0, "")).showFrame().end();
+        m.defineSprite(static_cast<std::uint16_t>(10 + id), inner);
+    }
+    // A read-only field showing the variable `dropinfo`.
+    BitWriter field;
+    field.u16(20).rect(0, 6000, 0, 500).u8(0x80 | 0x08).u8(0x08 | 0x10).string("dropinfo").string("");
+    m.tag(37, field.take());
+    m.tag(26, placeAt(1, 1, 0, 0, ""));
+    m.tag(26, placeAt(2, 12, dropLeft, dropTop, "drop"));
+    m.tag(26, placeAt(3, 20, 20, 360, "info"));
+    // Press: startDrag("", true, bounds); release: stopDrag, then show
+    // where it was dropped.
+    m.tag(26, placeAt(4, 13, knobX, knobY, "knob",
+        {
+            { 0x400, code([](ActionAssembler& a) {
+                 a.push(double(boundsLeft)).push(double(boundsTop)).push(double(boundsRight)).push(double(boundsBottom));
+                 a.pushBool(true).pushBool(true).push("").op(0x27).trace("knob press");
+             }) },
+            { 0x800 | 0x1000, code([](ActionAssembler& a) {
+                 a.op(0x28);
+                 a.push("/:dropinfo").push("dropped on: ").push("").push(14.0).op(0x22).op(0x47).op(0x1D);
+                 a.push("dropped on: ").push("").push(14.0).op(0x22).op(0x47).trace();
+             }) },
+        }));
+    m.tag(12, code([](ActionAssembler& a) { a.op(0x07).push("dropinfo").push("drag the square").op(0x1D); }));
+    m.showFrame().end();
+    return m.fws();
+}
+
 std::vector<std::uint8_t> movingMovie()
 {
     SwfBuilder m(6);

@@ -63,6 +63,17 @@ constexpr int dragLeft = 320, dragTop = 60, dragSize = 80; // the draggable clip
 // the stage with a red band. Traces tell the tests what ran.
 std::vector<std::uint8_t> demoMovie();
 
+namespace drag {
+constexpr int boundsLeft = 40, boundsTop = 40, boundsRight = 510, boundsBottom = 330; // where the knob's centre may go
+constexpr int dropLeft = 330, dropTop = 150, dropSize = 150;
+constexpr int knobX = 100, knobY = 100, knobSize = 60;
+}
+
+// A knob that drags with its centre locked to the mouse, kept inside an
+// outlined area, and a green drop zone; on release the field at the bottom
+// and a trace say the knob's _droptarget.
+std::vector<std::uint8_t> dragMovie();
+
 // A square crossing the stage, one step a frame for 48 frames: shows whether
 // the movie plays.
 std::vector<std::uint8_t> movingMovie();

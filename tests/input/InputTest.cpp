@@ -269,5 +269,29 @@ TEST(Drag, LockedCentreBoundsAndTheMousePosition)
     EXPECT_EQ(box->matrix.translateX, 200 * 20);
 }
 
+TEST(Drag, ALockedCentreDragStaysInItsBoundsAndKnowsWhereItWasDropped)
+{
+    using namespace drag;
+    TraceHost host;
+    auto player = load(dragMovie(), host);
+    auto* knob = child(player->root(), "knob");
+    ASSERT_TRUE(knob);
+    player->mouseMove(knobX + 20, knobY + 20);
+    player->mouseDown(MouseButton::Left);
+    EXPECT_EQ(knob->matrix.translateX, (knobX + 20) * 20) << "the centre jumps to the mouse";
+    player->mouseMove(5, 5);
+    EXPECT_EQ(knob->matrix.translateX, boundsLeft * 20);
+    EXPECT_EQ(knob->matrix.translateY, boundsTop * 20);
+    player->mouseMove(dropLeft + 10.5, dropTop + 10.25);
+    EXPECT_EQ(knob->matrix.translateX, (dropLeft * 20) + 210);
+    EXPECT_EQ(knob->matrix.translateY, (dropTop * 20) + 205) << "positions keep their twips";
+    player->mouseUp(MouseButton::Left);
+    player->mouseMove(dropLeft + 20, dropTop + 20);
+    player->mouseDown(MouseButton::Left);
+    player->mouseMove(200, 300);
+    player->mouseUp(MouseButton::Left);
+    EXPECT_EQ(host.take(), (std::vector<std::string> { "knob press", "dropped on: /drop", "knob press", "dropped on: " }));
+}
+
 }
 }

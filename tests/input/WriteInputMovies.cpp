@@ -16,6 +16,7 @@ int main(int argc, char** argv)
     const std::pair<const char*, std::vector<std::uint8_t>> movies[] = {
         { "input-demo.swf", velmora::test::demoMovie() },
         { "moving.swf", velmora::test::movingMovie() },
+        { "drag.swf", velmora::test::dragMovie() },
     };
     for (const auto& [name, bytes] : movies) {
         std::string path = std::string(argv[1]) + "/" + name;

@@ -1,5 +1,7 @@
 #include "InputScript.h"
 
+#include <velmora/swf/text/Utf8.h>
+
 #include <cctype>
 #include <filesystem>
 #include <fstream>
@@ -269,6 +271,26 @@ swf::input::KeyEvent keyOf(const Json* key)
     return event;
 }
 
+// The key that gives an editing command (TextControl's code).
+swf::input::KeyEvent commandKey(const std::string& command)
+{
+    using swf::input::ControlModifier;
+    using swf::input::ShiftModifier;
+    static const std::map<std::string, swf::input::KeyEvent> keys {
+        { "Paste", { 'V', 0, ControlModifier } }, { "Copy", { 'C', 0, ControlModifier } },
+        { "Cut", { 'X', 0, ControlModifier } }, { "SelectAll", { 'A', 0, ControlModifier } },
+        { "MoveLeft", { K::Left, 0, 0 } }, { "MoveRight", { K::Right, 0, 0 } },
+        { "MoveLeftWord", { K::Left, 0, ControlModifier } }, { "MoveRightWord", { K::Right, 0, ControlModifier } },
+        { "MoveLeftLine", { K::Home, 0, 0 } }, { "MoveRightLine", { K::End, 0, 0 } },
+        { "MoveLeftDocument", { K::Home, 0, ControlModifier } }, { "MoveRightDocument", { K::End, 0, ControlModifier } },
+        { "SelectLeft", { K::Left, 0, ShiftModifier } }, { "SelectRight", { K::Right, 0, ShiftModifier } },
+        { "SelectLeftLine", { K::Home, 0, ShiftModifier } }, { "SelectRightLine", { K::End, 0, ShiftModifier } },
+        { "Backspace", { K::Backspace, 8, 0 } }, { "Delete", { K::Delete, 127, 0 } }, { "Enter", { K::Enter, 13, 0 } },
+    };
+    auto it = keys.find(command);
+    return it == keys.end() ? swf::input::KeyEvent {} : it->second;
+}
+
 swf::input::MouseButton buttonOf(const Json* b)
 {
     if (b && b->string == "Right")
@@ -291,6 +313,7 @@ Result<std::vector<InputEvent>> parseInputScript(const std::string& text)
         { "MouseUp", Kind::MouseUp }, { "MouseWheel", Kind::MouseWheel }, { "KeyDown", Kind::KeyDown },
         { "KeyUp", Kind::KeyUp }, { "TextInput", Kind::TextInput }, { "ImePreedit", Kind::Composition },
         { "FocusGained", Kind::FocusGained }, { "FocusLost", Kind::FocusLost },
+        { "TextControl", Kind::TextControl }, { "SetClipboardText", Kind::SetClipboardText },
     };
     std::vector<InputEvent> events;
     for (const Json& item : doc.array) {
@@ -306,6 +329,12 @@ Result<std::vector<InputEvent>> parseInputScript(const std::string& text)
         if (const Json* lines = item.get("lines"))
             e.lines = static_cast<int>(lines->number);
         e.key = keyOf(item.get("key"));
+        if (e.kind == Kind::TextControl) {
+            const Json* code = item.get("code");
+            e.key = commandKey(code ? code->string : std::string());
+            if (!e.key.code)
+                e.kind = Kind::Other;
+        }
         if (const Json* code = item.get("codepoint"); code && code->type == Json::Type::String)
             e.text = decodeUtf8(code->string);
         if (const Json* text = item.get("text"); text && text->type == Json::Type::String)
@@ -331,6 +360,7 @@ Result<std::vector<InputEvent>> loadInputScript(const std::string& movieFolder)
 void InputReplay::deliverFrame(swf::Player& player)
 {
     using Kind = InputEvent::Kind;
+    player.setClipboard(&m_clipboard);
     while (m_next < m_events.size()) {
         const InputEvent& e = m_events[m_next++];
         switch (e.kind) {
@@ -366,6 +396,8 @@ void InputReplay::deliverFrame(swf::Player& player)
         case Kind::Composition: player.composition(swf::input::Composition { e.text, e.cursor }); break;
         case Kind::FocusGained: player.stageFocus(true); break;
         case Kind::FocusLost: player.stageFocus(false); break;
+        case Kind::TextControl: player.textCommand(e.key); break;
+        case Kind::SetClipboardText: m_clipboard.setText(swf::text::encodeUtf8(e.text)); break;
         case Kind::Other: break;
         }
     }

@@ -25,7 +25,9 @@ struct InputEvent {
         Composition,
         FocusGained,
         FocusLost,
-        Other, // events the player does not take (clipboard, text commands)
+        TextControl, // an editing command for the focused field, as its key
+        SetClipboardText,
+        Other, // events the player does not take
     };
     Kind kind { Kind::Other };
     double x { 0 };
@@ -42,6 +44,17 @@ Result<std::vector<InputEvent>> parseInputScript(const std::string& json);
 // Reads FOLDER/input.json next to a movie; an empty list when there is none.
 Result<std::vector<InputEvent>> loadInputScript(const std::string& movieFolder);
 
+// The desktop's clipboard as the recorded input sets it.
+class ReplayClipboard final : public swf::script::Clipboard {
+public:
+    std::string text() override { return m_text; }
+    void setText(const std::string& text) override { m_text = text; }
+
+private:
+    std::string m_text;
+};
+
+// Declare it after the player it feeds: it holds the player's clipboard.
 class InputReplay {
 public:
     explicit InputReplay(std::vector<InputEvent> events)
@@ -54,6 +67,7 @@ public:
 private:
     std::vector<InputEvent> m_events;
     std::size_t m_next { 0 };
+    ReplayClipboard m_clipboard;
 };
 
 // Plays `frames` frames of a player loaded with FirstFrame::OnFirstShow.

@@ -190,13 +190,34 @@ std::optional<InputDispatcher::Target> InputDispatcher::targetAt(HitPoint stage)
 
 TimelineInstance* InputDispatcher::dropTarget()
 {
+    DisplayObject* o = dropTargetObject();
+    return o ? o->sprite.get() : nullptr;
+}
+
+TimelineInstance* InputDispatcher::droppedOn(const TimelineInstance* dragged)
+{
+    if (!dragged)
+        return nullptr;
+    if (m_dragged && dragged == dragTarget())
+        return dropTarget();
+    auto last = locateInstance(m_lastDragged);
+    if (!last || last->object->sprite.get() != dragged)
+        return nullptr;
+    auto target = locateInstance(m_droppedOn);
+    return target ? target->object->sprite.get() : nullptr;
+}
+
+DisplayObject* InputDispatcher::dropTargetObject()
+{
     TimelineInstance* dragged = dragTarget();
     // The innermost clip holding the topmost thing drawn under the mouse.
     struct Walk {
         InputDispatcher& self;
         TimelineInstance* dragged;
         HitPoint stage;
-        TimelineInstance* visit(TimelineInstance& t, const Matrix& toStage, unsigned nesting)
+        // The object whose clip holds the topmost hit; null when it is the
+        // list's own timeline or nothing is hit.
+        DisplayObject* visit(TimelineInstance& t, const Matrix& toStage, unsigned nesting)
         {
             if (nesting > kMaxNesting)
                 return nullptr;
@@ -211,15 +232,14 @@ TimelineInstance* InputDispatcher::dropTarget()
                 if (o.sprite && !self.m_movie.get<Button>(o.characterId)) {
                     if (auto* inner = visit(*o.sprite, concatenate(toStage, o.matrix), nesting + 1))
                         return inner;
-                    return o.sprite.get();
+                    return &o;
                 }
-                return &t;
+                return nullptr;
             }
             return nullptr;
         }
     } walk { *this, dragged, m_mouse };
-    TimelineInstance* found = walk.visit(m_root, Matrix {}, 0);
-    return found == &m_root ? nullptr : found;
+    return walk.visit(m_root, Matrix {}, 0);
 }
 
 // ---------------------------------------------------------------------------
@@ -493,7 +513,15 @@ void InputDispatcher::startDrag(TimelineInstance& clip, DragCentre centre, std::
         followDrag();
 }
 
-void InputDispatcher::stopDrag() { m_dragged = 0; }
+void InputDispatcher::stopDrag()
+{
+    if (!m_dragged)
+        return;
+    DisplayObject* target = dropTargetObject();
+    m_lastDragged = m_dragged;
+    m_droppedOn = target ? target->instanceId : 0;
+    m_dragged = 0;
+}
 
 TimelineInstance* InputDispatcher::dragTarget()
 {
@@ -525,18 +553,26 @@ void InputDispatcher::changeFocus(std::uint64_t id, TargetKind kind)
 {
     if (id == m_focus && kind == m_focusKind)
         return;
-    TimelineInstance* from = focusedClip();
+    // Held: the handlers may remove either side.
+    FocusHolder from = focusHolder();
     if (auto text = focusedTextField(); text && m_text)
         m_text->focusOut(*text->object);
-    std::shared_ptr<TimelineInstance> hold;
-    if (auto where = locateInstance(m_focus))
-        hold = where->object->sprite;
     m_focus = id;
     m_focusKind = kind;
     if (auto text = focusedTextField(); text && m_text)
         m_text->focusIn(*text->object);
     if (m_scripts)
-        m_scripts->focusChanged(from, focusedClip());
+        m_scripts->focusChanged(from, focusHolder());
+}
+
+FocusHolder InputDispatcher::focusHolder()
+{
+    auto where = locateInstance(m_focus);
+    if (!where)
+        return {};
+    if (m_focusKind == TargetKind::TextField)
+        return { nullptr, where->object->field };
+    return { where->object->sprite, nullptr };
 }
 
 bool InputDispatcher::setFocus(TimelineInstance* clip)
@@ -697,9 +733,13 @@ void InputDispatcher::buttonKeyPresses(const KeyEvent& key)
         }
     } walk { *this, condition, hits };
     walk.visit(m_root, 0);
+    // One key press runs one button's actions: the first enabled one that
+    // names the key, in the order of the display lists.
     for (auto& [parent, button] : hits)
-        if (m_scripts->isEnabled(*button))
+        if (m_scripts->isEnabled(*button)) {
             m_scripts->buttonKeyPress(*parent, *button, condition);
+            break;
+        }
 }
 
 // With Caps Lock on, a letter types its capital, or its small letter with
@@ -725,11 +765,13 @@ void InputDispatcher::keyDown(const KeyEvent& pressed)
     KeyResult used = KeyResult::Ignored;
     if (auto text = focusedTextField(); text && m_text)
         used = m_text->keyDown(*text->object, key);
-    // Tab moves the focus before the key's listeners hear of it.
-    if (used == KeyResult::Ignored && key.code == KeyCode::Tab)
-        moveFocus(key.modifiers & ShiftModifier ? -1 : 1);
+    // The focused object and the key's listeners hear of the key before
+    // Tab moves the focus; the object that has it then hears the release.
     if (m_scripts)
         m_scripts->keyBroadcast(KeyBroadcast::Down, key);
+    runScripts();
+    if (used == KeyResult::Ignored && key.code == KeyCode::Tab)
+        moveFocus(key.modifiers & ShiftModifier ? -1 : 1);
     if (used == KeyResult::Ignored) {
         buttonKeyPresses(key);
         if ((key.code == KeyCode::Enter || key.code == KeyCode::Space) && m_focusKind != TargetKind::TextField)
@@ -758,6 +800,13 @@ void InputDispatcher::textInput(std::u32string_view text)
 {
     if (auto field = focusedTextField(); field && m_text)
         m_text->textInput(*field->object, text);
+    runScripts();
+}
+
+void InputDispatcher::textCommand(const KeyEvent& key)
+{
+    if (auto field = focusedTextField(); field && m_text)
+        m_text->keyDown(*field->object, key);
     runScripts();
 }
 

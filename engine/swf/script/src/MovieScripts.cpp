@@ -937,20 +937,11 @@ void MovieScripts::fieldEdited(text::EditField& field)
 
 void MovieScripts::fieldFocusChanged(text::EditField* lost, text::EditField* gained)
 {
-    auto objectOfField = [&](text::EditField* f) -> Object* {
-        auto [t, object] = placeOf(f);
-        return object ? m_interpreter->fieldObject(object->field) : nullptr;
-    };
-    Object* lostObject = lost ? objectOfField(lost) : nullptr;
-    Object* gainedObject = gained ? objectOfField(gained) : nullptr;
+    // The handlers run with the clips' (focusChanged).
     if (lost)
         lost->setFocused(false);
     if (gained)
         gained->setFocused(true);
-    if (lostObject)
-        m_interpreter->callMethodNow(lostObject, "onKillFocus", { gainedObject ? Value(gainedObject) : Value::null() });
-    if (gainedObject)
-        m_interpreter->callMethodNow(gainedObject, "onSetFocus", { lostObject ? Value(lostObject) : Value::null() });
 }
 
 }

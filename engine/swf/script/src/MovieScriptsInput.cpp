@@ -16,7 +16,6 @@ namespace velmora::swf::script {
 
 namespace {
 
-TimelineInstance* timelineOf(Clip* clip) { return reinterpret_cast<TimelineInstance*>(clip); }
 Clip* clipOf(TimelineInstance* timeline) { return reinterpret_cast<Clip*>(timeline); }
 
 // Clip event flags as the CLIPACTIONS records store them.
@@ -208,6 +207,9 @@ void MovieScripts::keyBroadcast(input::KeyBroadcast kind, const input::KeyEvent&
 {
     bool down = kind == input::KeyBroadcast::Down;
     unsigned condition = down ? input::conditionKeyFor(key) : 0;
+    // The focused button or clip hears of the key first.
+    if (TimelineInstance* focused = m_input ? m_input->focusedClip() : nullptr)
+        queueClipEvent(focused, 0, down ? "onKeyDown" : "onKeyUp");
     for (TimelineInstance* t : clipsInOrder()) {
         if (t == m_root)
             continue;
@@ -220,15 +222,27 @@ void MovieScripts::keyBroadcast(input::KeyBroadcast kind, const input::KeyEvent&
     queueListeners("Key", down ? "onKeyDown" : "onKeyUp");
 }
 
-void MovieScripts::focusChanged(TimelineInstance* from, TimelineInstance* to)
+// The handlers run at once, the old holder's first: a script that sets the
+// focus sees them all before setFocus returns, and the listeners of the key
+// that moved it hear of the key after them.
+void MovieScripts::focusChanged(const input::FocusHolder& from, const input::FocusHolder& to)
 {
-    Value oldFocus = from ? Value(m_interpreter->clipObject(clipOf(from))) : Value::null();
-    Value newFocus = to ? Value(m_interpreter->clipObject(clipOf(to))) : Value::null();
-    if (from)
-        queueClipEvent(from, 0, "onKillFocus", { newFocus });
-    if (to)
-        queueClipEvent(to, 0, "onSetFocus", { oldFocus });
-    queueListeners("Selection", "onSetFocus", { oldFocus, newFocus });
+    auto valueOf = [&](const input::FocusHolder& holder) -> Value {
+        if (holder.clip)
+            if (Clip* clip = clipOf(holder.clip.get()))
+                return Value(m_interpreter->clipObject(clip));
+        if (holder.field)
+            return Value(m_interpreter->fieldObject(holder.field));
+        return Value::null();
+    };
+    Value oldFocus = valueOf(from);
+    Value newFocus = valueOf(to);
+    if (Object* old = oldFocus.asObject())
+        m_interpreter->callMethodNow(old, "onKillFocus", { newFocus });
+    if (Object* fresh = newFocus.asObject())
+        m_interpreter->callMethodNow(fresh, "onSetFocus", { oldFocus });
+    for (Object* listener : listenersOf(global("Selection")))
+        m_interpreter->callMethodNow(listener, "onSetFocus", { oldFocus, newFocus });
 }
 
 void MovieScripts::runInput()
@@ -325,9 +339,10 @@ void MovieScripts::stopDrag()
 
 Clip* MovieScripts::dropTarget(Clip* dragged)
 {
-    if (!m_input || !live(dragged) || m_input->dragTarget() != timelineOf(dragged))
+    TimelineInstance* t = live(dragged);
+    if (!m_input || !t)
         return nullptr;
-    TimelineInstance* under = m_input->dropTarget();
+    TimelineInstance* under = m_input->droppedOn(t);
     return under ? clipOf(under) : nullptr;
 }
 

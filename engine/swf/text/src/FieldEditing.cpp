@@ -256,7 +256,8 @@ bool EditField::cut(std::string& clipboard)
 
 bool EditField::paste(std::string_view clipboard)
 {
-    if (!isEditable())
+    // An empty clipboard leaves the selection in place.
+    if (!isEditable() || clipboard.empty())
         return false;
     return insert(decodeUtf8(clipboard), Source::User);
 }

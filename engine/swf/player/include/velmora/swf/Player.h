@@ -128,6 +128,10 @@ public:
     void keyDown(const input::KeyEvent& key) { m_input->keyDown(key); }
     void keyUp(const input::KeyEvent& key) { m_input->keyUp(key); }
     void textInput(std::u32string_view text) { m_input->textInput(text); }
+    void textCommand(const input::KeyEvent& key) { m_input->textCommand(key); }
+    // The clipboard that text fields copy to and paste from: the desktop's;
+    // null for one of the player's own. Must outlive the player.
+    void setClipboard(script::Clipboard* clipboard) { m_fieldInput->setClipboard(clipboard); }
     void composition(const input::Composition& c) { m_input->composition(c); }
     void stageFocus(bool focused) { m_input->stageFocus(focused); }
     // What the pointer looks like over the stage, and whether a script hid it.

@@ -58,6 +58,10 @@ public:
     void keyDown(const KeyEvent&);
     void keyUp(const KeyEvent&);
     void textInput(std::u32string_view);
+    // An editing command that the desktop gives the focused text field
+    // (paste, select all, a caret move), as the key that does it: the field
+    // handles it, but no listener, clip event or button hears of a key.
+    void textCommand(const KeyEvent&);
     void composition(const Composition&);
     // The stage gained or lost the keyboard focus of its window.
     void stageFocus(bool focused);
@@ -80,8 +84,11 @@ public:
     void startDrag(TimelineInstance& clip, DragCentre, std::optional<Rect> bounds);
     void stopDrag();
     TimelineInstance* dragTarget();
-    // The clip under the mouse, the dragged one left out (_droptarget).
+    // The clip under the mouse, the dragged one left out.
     TimelineInstance* dropTarget();
+    // A clip's _droptarget: what is under it while it is dragged, and what
+    // it was dropped on after its drag ended (until the next drag).
+    TimelineInstance* droppedOn(const TimelineInstance* dragged);
 
     // Keyboard focus: a button, clip or (timeline null) text field.
     TimelineInstance* focusedClip();
@@ -121,12 +128,14 @@ private:
     void showButtonState(const Target&, Hover);
     void updateHover();
     void followDrag();
+    DisplayObject* dropTargetObject();
     bool isTrackAsMenu(const Target&) const;
     void moveFocus(int direction);
     std::vector<Target> focusOrder();
     void pressFocused();
     void buttonKeyPresses(const KeyEvent&);
     void changeFocus(std::uint64_t instanceId, TargetKind kind);
+    FocusHolder focusHolder();
     void runScripts();
 
     const Movie& m_movie;
@@ -155,6 +164,9 @@ private:
     DragCentre m_dragCentre { DragCentre::KeepOffset };
     HitPoint m_dragOffset;
     std::optional<Rect> m_dragBounds;
+    // The last drag's clip and what it was dropped on (instance ids).
+    std::uint64_t m_lastDragged { 0 };
+    std::uint64_t m_droppedOn { 0 };
 
     std::uint64_t m_focus { 0 };
     TargetKind m_focusKind { TargetKind::Button };

@@ -14,6 +14,7 @@
 #include <velmora/swf/input/InputEvents.h>
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 
 namespace velmora::swf::input {
@@ -30,6 +31,13 @@ enum class PointerTransition : std::uint16_t {
     ReleaseOutside = 0x0040, // OutDownToIdle
     MenuDragOver = 0x0080, // IdleToOverDown
     MenuDragOut = 0x0100, // OverDownToIdle
+};
+
+// What holds the keyboard focus: a button or clip (its timeline), a text
+// field, or neither (the stage).
+struct FocusHolder {
+    std::shared_ptr<TimelineInstance> clip;
+    std::shared_ptr<text::EditField> field;
 };
 
 enum class MouseBroadcast : std::uint8_t { Down, Up, Move, Wheel };
@@ -58,9 +66,9 @@ public:
     virtual void mouseBroadcast(MouseBroadcast, int wheelDelta) = 0;
     // keyDown/keyUp clip events and Key listeners.
     virtual void keyBroadcast(KeyBroadcast, const KeyEvent&) = 0;
-    // The focus moved (Selection listeners, onSetFocus, onKillFocus).
-    // Either side may be null (the stage).
-    virtual void focusChanged(TimelineInstance* /*from*/, TimelineInstance* /*to*/) { }
+    // The focus moved (onKillFocus, onSetFocus, Selection listeners, run
+    // before this returns). Either side may be empty (the stage).
+    virtual void focusChanged(const FocusHolder& /*from*/, const FocusHolder& /*to*/) { }
     // After each input event: run what the handlers queued.
     virtual void runPending() = 0;
 };

@@ -62,7 +62,7 @@ public:
 
     // Text fields and the user (the host's input reaches fields through
     // these). After the user changed a field's text: its variable follows
-    // and onChanged runs. Focus changes run onSetFocus/onKillFocus.
+    // and onChanged runs. A field losing or gaining the focus shows it.
     void fieldEdited(text::EditField&);
     void fieldFocusChanged(text::EditField* lost, text::EditField* gained);
     // Every text field on stage, parents first, with the clip holding it.
@@ -82,7 +82,7 @@ public:
     void buttonKeyPress(TimelineInstance& parent, TimelineInstance& button, unsigned conditionKey) override;
     void mouseBroadcast(input::MouseBroadcast, int wheelDelta) override;
     void keyBroadcast(input::KeyBroadcast, const input::KeyEvent&) override;
-    void focusChanged(TimelineInstance* from, TimelineInstance* to) override;
+    void focusChanged(const input::FocusHolder& from, const input::FocusHolder& to) override;
 
 private:
     // A frame's action block, or (block null) a clip event.
