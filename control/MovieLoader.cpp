@@ -28,10 +28,6 @@ OpenedMovie openMovie(const QString& name, MovieHost& host)
         auto colour = movie.value()->backgroundColor();
         return { std::make_unique<VideoPlayerMovie>(stage, colour, host), std::nullopt };
     }
-    // Movies made for ActionScript 3 need its virtual machine, which this
-    // player does not have yet: their frames alone would show a broken movie.
-    if (movie.value()->movie().fileAttributes.actionScript3)
-        return { nullptr, noticeFor(StageMessage::NotSupported, path) };
     return { movie.release_value(), std::nullopt };
 }
 

@@ -25,7 +25,6 @@ const std::string kNotFound = "找不到檔案";
 const std::string kUnreadable = "無法讀取檔案";
 const std::string kNotAMovie = "這不是 Flash 動畫或視訊檔案";
 const std::string kDamaged = "檔案已損毀，無法播放";
-const std::string kNotSupported = "尚不支援這種 Flash 動畫或視訊";
 
 // The headline the stage shows, empty when it shows no message.
 std::string shownMessage(com::IShockwaveFlash* control)
@@ -95,7 +94,8 @@ TEST(ControlMessage, MoviesThatCannotPlaySayWhy)
             std::vector<std::uint8_t> { 'C', 'W', 'S', 10, 0xff, 0xff, 0, 0, 1, 2, 3, 4 }, kDamaged },
         { "cut before its first frame", dir.filePath("first-frame-cut.swf"), firstBytes(makeMovie(2, 12, 0, 200, 100), 27),
             kDamaged },
-        { "ActionScript 3", dir.filePath("as3.swf"), actionScript3Movie(), kNotSupported },
+        // ActionScript 3 movies play (this one has no script at all).
+        { "ActionScript 3", dir.filePath("as3.swf"), actionScript3Movie(), "" },
         { "a good movie", dir.filePath("good.swf"), makeMovie(2, 12, 0x000000, 200, 100), "" },
     };
     ControlInstance control;

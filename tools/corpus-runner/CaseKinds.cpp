@@ -14,6 +14,7 @@ const std::vector<CaseKind>& caseKinds()
         { "swfdec-trace", collectSwfdecTraceCases },
         { "ruffle-trace", collectRuffleTraceCases },
         { "ruffle-avm2-trace", collectRuffleAvm2TraceCases },
+        { "ruffle-avm2-image", collectRuffleAvm2ImageCases },
     };
     return kinds;
 }

@@ -222,10 +222,12 @@ CaseList collectSwfdecImageCases(const std::string& corpusDir)
     return cases;
 }
 
-CaseList collectRuffleImageCases(const std::string& corpusDir)
+namespace {
+
+CaseList collectTomlImageCases(const std::string& corpusDir, const std::string& folder)
 {
     CaseList cases;
-    fs::path root = fs::path(corpusDir) / "ruffle";
+    fs::path root = fs::path(corpusDir) / folder;
     std::error_code error;
     std::vector<fs::path> dirs;
     for (auto it = fs::recursive_directory_iterator(root, error); it != fs::recursive_directory_iterator(); it.increment(error)) {
@@ -245,6 +247,18 @@ CaseList collectRuffleImageCases(const std::string& corpusDir)
         cases.push_back(std::make_unique<RuffleImageCase>(id, dir.string()));
     }
     return cases;
+}
+
+}
+
+CaseList collectRuffleImageCases(const std::string& corpusDir)
+{
+    return collectTomlImageCases(corpusDir, "ruffle");
+}
+
+CaseList collectRuffleAvm2ImageCases(const std::string& corpusDir)
+{
+    return collectTomlImageCases(corpusDir, "ruffle-avm2");
 }
 
 }

@@ -11,6 +11,8 @@ namespace velmora::conformance {
 CaseList collectSwfdecImageCases(const std::string& corpusDir);
 // ruffle/**/test.toml with [image_comparisons.*].
 CaseList collectRuffleImageCases(const std::string& corpusDir);
+// The ActionScript 3 movies of ruffle-avm2/ that have reference pictures.
+CaseList collectRuffleAvm2ImageCases(const std::string& corpusDir);
 
 struct ImageCheck {
     std::string name;          // reference is NAME.expected.png (ruffle) or a full file name

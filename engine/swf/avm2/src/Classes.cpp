@@ -4,6 +4,7 @@
 // and the errors the virtual machine throws.
 
 #include "Vm.h"
+#include "display/Display.h"
 
 #include <velmora/swf/avm2/AbcParser.h>
 
@@ -27,6 +28,8 @@ Vm::Vm(Avm2Host& host, const Avm2Limits& limits)
 
 Vm::~Vm()
 {
+    if (display)
+        display->closing = true;
     for (Cell* c : m_cells)
         delete c;
 }
@@ -121,6 +124,18 @@ ClassObject* Vm::defineNativeClass(const std::string& package, const std::string
 void Vm::addMethod(Object* target, const std::string& name, NativeFn fn, std::uint32_t length)
 {
     target->dynamicProperties().set(intern(name), Value::object(nativeFunction(name, fn, length)), false);
+}
+
+void Vm::addInstanceMethod(ClassObject* cls, const std::string& name, NativeFn fn, std::uint32_t length)
+{
+    Traits* t = cls->instanceTraits;
+    String* n = intern(name);
+    Binding b;
+    b.kind = BindingKind::Method;
+    b.slot = std::uint32_t(t->methods.size());
+    t->methods.push_back(newNativeMethod(name, fn, length));
+    t->bindings[Traits::key(m_publicNs, n)] = b;
+    t->names.emplace_back(m_publicNs, n);
 }
 
 void Vm::addPrototypeMethod(ClassObject* cls, const std::string& name, NativeFn fn, std::uint32_t length)
@@ -600,7 +615,17 @@ void Vm::constructDocumentClass()
         auto def = findDefinition(n);
         if (!def || !def->isObject() || def->o->kind != ObjectKind::Class)
             return;
+        // On a stage, the document is the main timeline, below the stage.
+        DisplayState& ds = *display;
+        if (ds.attached() && !ds.stageNode) {
+            ds.wrapping = true;
+            ds.stageNode = static_cast<DisplayNode*>(makeInstance(ds.stageClass));
+            ds.wrapping = false;
+            ds.stageNode->nodeKind = NodeKind::Stage;
+        }
+        ds.nextIsRoot = ds.attached();
         Value doc = constructClass(static_cast<ClassObject*>(def->o), {});
+        ds.nextIsRoot = false;
         m_extraRoots.push_back(doc.o);
     });
 }

@@ -4,6 +4,7 @@
 // the classes, the loaded files and the interned names.
 
 #include "Vm.h"
+#include "display/Display.h"
 
 namespace velmora::swf::avm2 {
 
@@ -201,6 +202,8 @@ void Vm::collect()
         mark(stack[i]);
     for (Cell* extra : m_extraRoots)
         root(extra);
+    if (display)
+        display->mark();
     m_marking = false;
     std::size_t kept = 0;
     std::size_t bytes = 0;

@@ -45,6 +45,8 @@ struct Name {
     }
 };
 
+struct DisplayState;
+
 struct ScriptState {
     std::uint32_t index { 0 };
     Object* global { nullptr };
@@ -165,6 +167,9 @@ public:
     void defineGlobal(const std::string& package, const std::string& name, const Value&);
     void addMethod(Object* target, const std::string& name, NativeFn, std::uint32_t length);
     void addPrototypeMethod(ClassObject*, const std::string& name, NativeFn, std::uint32_t length);
+    // A method trait of the class's instances (what its subclasses see
+    // and may override).
+    void addInstanceMethod(ClassObject*, const std::string& name, NativeFn, std::uint32_t length);
     void addGetter(ClassObject*, const std::string& name, NativeFn getter, NativeFn setter = nullptr);
     void addStaticGetter(ClassObject*, const std::string& name, NativeFn getter);
     void addConstant(Object* target, const std::string& name, const Value&);
@@ -265,6 +270,8 @@ private:
 public:
     // Cells the player keeps between runs (the document object, ...).
     std::vector<Cell*> m_extraRoots;
+    // The display classes' shared state (display/Display.h).
+    std::unique_ptr<DisplayState> display;
     Traits* newTraits();
     std::vector<std::unique_ptr<AbcUnit>>& units() { return m_units; }
 };

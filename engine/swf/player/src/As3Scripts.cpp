@@ -1,6 +1,7 @@
 #include "As3Scripts.h"
 
 #include <velmora/swf/BitReader.h>
+#include <velmora/swf/script/SharedObjectFiles.h>
 
 #include <span>
 
@@ -24,18 +25,24 @@ bool hasAbc(const Movie& movie)
 
 }
 
-std::unique_ptr<As3Scripts> As3Scripts::forMovie(const Movie& movie, PlaybackContext& context)
+std::unique_ptr<As3Scripts> As3Scripts::forMovie(const Movie& movie, PlaybackContext& context, TimelineInstance& root,
+    input::InputDispatcher& input, script::MovieScripts& scripts)
 {
     if (!hasAbc(movie))
         return nullptr;
-    return std::unique_ptr<As3Scripts>(new As3Scripts(movie, context));
+    return std::unique_ptr<As3Scripts>(new As3Scripts(movie, context, root, input, scripts));
 }
 
-As3Scripts::As3Scripts(const Movie& movie, PlaybackContext& context)
+As3Scripts::As3Scripts(const Movie& movie, PlaybackContext& context, TimelineInstance& root, input::InputDispatcher& input,
+    script::MovieScripts& scripts)
     : m_movie(movie)
     , m_context(context)
+    , m_root(root)
+    , m_input(input)
+    , m_scripts(scripts)
     , m_runtime(avm2::Runtime::create(*this))
 {
+    m_runtime->attachStage(avm2::Avm2Stage { &context, &root, &movie, &input });
 }
 
 void As3Scripts::start()
@@ -75,6 +82,82 @@ void As3Scripts::start()
         }
     }
     m_runtime->constructDocumentClass();
+    m_runtime->frameScripts();
+}
+
+void As3Scripts::beforeAdvance()
+{
+    if (m_started)
+        m_runtime->enterFrame();
+}
+
+void As3Scripts::afterAdvance()
+{
+    if (m_started)
+        m_runtime->frameScripts();
+}
+
+void As3Scripts::closing()
+{
+    if (m_started)
+        m_runtime->flushSharedObjects();
+}
+
+double As3Scripts::clockMs()
+{
+    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - m_startTime).count();
+}
+
+bool As3Scripts::sharedObjectNameValid(const std::string& name)
+{
+    return script::validSharedObjectName(name);
+}
+
+std::optional<std::vector<std::uint8_t>> As3Scripts::readSharedObject(const std::string& name)
+{
+    std::string folder = m_scripts.sharedObjectDirectory();
+    if (folder.empty() || !script::validSharedObjectName(name))
+        return std::nullopt;
+    return script::readSharedObjectFile(folder + "/" + name + ".sol", 1600 * 1024);
+}
+
+bool As3Scripts::writeSharedObject(const std::string& name, const std::vector<std::uint8_t>& bytes)
+{
+    std::string folder = m_scripts.sharedObjectDirectory();
+    // Without a folder the data lives as long as the movie.
+    if (folder.empty())
+        return true;
+    if (!script::validSharedObjectName(name))
+        return false;
+    return script::writeFileAtomically(folder + "/" + name + ".sol", bytes);
+}
+
+void As3Scripts::mouseBroadcast(input::MouseBroadcast kind, int wheelDelta)
+{
+    if (!m_started)
+        return;
+    switch (kind) {
+    case input::MouseBroadcast::Down:
+        m_runtime->pointer(avm2::PointerAction::Down);
+        break;
+    case input::MouseBroadcast::Up:
+        m_runtime->pointer(avm2::PointerAction::Up);
+        break;
+    case input::MouseBroadcast::Move:
+        m_runtime->pointer(avm2::PointerAction::Move);
+        break;
+    case input::MouseBroadcast::Wheel:
+        m_runtime->pointer(avm2::PointerAction::Wheel, wheelDelta);
+        break;
+    }
+}
+
+void As3Scripts::keyBroadcast(input::KeyBroadcast kind, const input::KeyEvent& key)
+{
+    if (!m_started)
+        return;
+    m_runtime->key(kind == input::KeyBroadcast::Down ? avm2::KeyAction::Down : avm2::KeyAction::Up, key.code, key.character,
+        key.modifiers);
 }
 
 void As3Scripts::trace(const std::string& line)

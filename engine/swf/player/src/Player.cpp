@@ -35,7 +35,9 @@ Player::Player(std::unique_ptr<Movie> movie, PlayerHost* host, const script::Scr
     m_fieldInput = std::make_unique<script::FieldInput>(*m_scripts);
     m_input->setTextInput(m_fieldInput.get());
     m_scripts->setInput(m_input.get());
-    m_as3 = As3Scripts::forMovie(*m_movie, m_context);
+    m_as3 = As3Scripts::forMovie(*m_movie, m_context, *m_root, *m_input, *m_scripts);
+    if (m_as3)
+        m_input->setScripts(m_as3.get());
     m_root->start();
     m_firstFramePending = true;
     if (firstFrame == FirstFrame::OnLoad)
@@ -48,8 +50,25 @@ void Player::startAs3()
         m_as3->start();
 }
 
+void Player::advance()
+{
+    showFirstFrame();
+    m_scripts->beginTick();
+    if (m_as3)
+        m_as3->beforeAdvance();
+    m_root->advance(m_looping);
+    m_scripts->runPending();
+    if (m_as3)
+        m_as3->afterAdvance();
+    m_input->frameDone();
+}
+
 Player::~Player()
 {
+    if (m_as3) {
+        m_as3->closing();
+        m_input->setScripts(m_scripts.get());
+    }
     m_as3.reset();
     m_scripts->movieClosing();
     if (m_context.host)

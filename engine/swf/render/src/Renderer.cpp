@@ -168,6 +168,13 @@ public:
 
     FrameReport report() const { return { .objectsDrawn = m_objects, .cutShort = m_cutShort }; }
 
+    // What scripts drew into the main timeline, under its display list.
+    void drawRootDrawing(const TimelineInstance& root, const cairo_matrix_t& m)
+    {
+        if (const Drawing* drawing = root.drawing(); drawing && !drawing->empty())
+            drawGeometry(m_state.drawing(*drawing), m, ColorTransform {}, m_context);
+    }
+
     void setRoot(const DisplayList& root, const cairo_matrix_t& base)
     {
         m_root = &root;
@@ -691,6 +698,7 @@ FrameReport Renderer::render(const Player& player, cairo_t* cr, const Matrix& st
     double stageScale = std::sqrt(std::fabs(base.xx * base.yy - base.xy * base.yx));
     FrameWalker walker(*m_state, m_options, cr, stageScale);
     walker.setRoot(player.displayList(), base);
+    walker.drawRootDrawing(player.root(), base);
     walker.drawList(player.displayList(), base, ColorTransform {});
     FrameReport report = walker.report();
     m_state->layerCache.endFrame();

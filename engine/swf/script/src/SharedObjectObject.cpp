@@ -6,6 +6,8 @@
 #include "Services.h"
 #include "SolFile.h"
 
+#include <velmora/swf/script/SharedObjectFiles.h>
+
 #include <cerrno>
 #include <cstdio>
 #include <filesystem>
@@ -30,67 +32,6 @@ constexpr std::size_t kMaxFileBytes = 100 * 1024;
 enum : std::size_t { SlotName, SlotPath, SlotCount };
 
 bool isSharedObject(Object* o) { return o && o->kind() == ObjectKind::SharedObject && o->internals.size() == SlotCount; }
-
-// Names of letters, digits and _ - . / with no empty, "." or ".." part: the
-// reference refuses ~%&\;:"',<>?# and spaces, and a name never leaves its folder.
-bool validName(const std::string& name)
-{
-    if (name.empty() || name.size() > 255 || name.front() == '/' || name.back() == '/')
-        return false;
-    std::size_t start = 0;
-    for (std::size_t i = 0; i <= name.size(); ++i) {
-        if (i == name.size() || name[i] == '/') {
-            std::string part = name.substr(start, i - start);
-            if (part.empty() || part == "." || part == "..")
-                return false;
-            start = i + 1;
-            continue;
-        }
-        unsigned char c = static_cast<unsigned char>(name[i]);
-        if (c < 0x20 || std::string_view("~%&\\;:\"',<>?# ").find(static_cast<char>(c)) != std::string_view::npos)
-            return false;
-    }
-    return true;
-}
-
-std::optional<std::vector<std::uint8_t>> readFile(const std::string& path)
-{
-    std::error_code ec;
-    auto size = fs::file_size(path, ec);
-    if (ec || size > 16 * kMaxFileBytes)
-        return std::nullopt;
-    std::ifstream in(path, std::ios::binary);
-    if (!in)
-        return std::nullopt;
-    return std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), {});
-}
-
-// Writes `bytes` to a temporary file beside `path`, flushes it to disk and
-// renames it over `path`: a reader sees the old file or the new one whole.
-bool writeAtomically(const std::string& path, const std::vector<std::uint8_t>& bytes)
-{
-    std::error_code ec;
-    fs::create_directories(fs::path(path).parent_path(), ec);
-    std::string temporary = path + ".tmp-XXXXXX";
-    int fd = mkstemp(temporary.data());
-    if (fd < 0)
-        return false;
-    std::size_t done = 0;
-    while (done < bytes.size()) {
-        ssize_t n = ::write(fd, bytes.data() + done, bytes.size() - done);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            break;
-        done += static_cast<std::size_t>(n);
-    }
-    bool ok = done == bytes.size() && ::fsync(fd) == 0;
-    ok = ::close(fd) == 0 && ok;
-    if (ok && std::rename(temporary.c_str(), path.c_str()) == 0)
-        return true;
-    ::unlink(temporary.c_str());
-    return false;
-}
 
 Object* dataOf(Interpreter& in, Object* so) { return in.getMember(Value(so), "data").asObject(); }
 
@@ -120,13 +61,13 @@ FlushResult flush(Interpreter& in, Object* so)
     auto bytes = writeSol(in, so->internals[SlotName].asString(), data);
     if (!bytes || bytes->size() > kMaxFileBytes)
         return FlushResult::Failed;
-    return writeAtomically(path, *bytes) ? FlushResult::Written : FlushResult::Failed;
+    return writeFileAtomically(path, *bytes) ? FlushResult::Written : FlushResult::Failed;
 }
 
 Value getLocal(Interpreter& in, Object*, Args& args)
 {
     std::string name = in.toString(argAt(args, 0));
-    if (args.empty() || !validName(name))
+    if (args.empty() || !validSharedObjectName(name))
         return Value::null();
     Services& s = in.services();
     if (auto it = s.sharedObjects.find(name); it != s.sharedObjects.end())
@@ -142,7 +83,7 @@ Value getLocal(Interpreter& in, Object*, Args& args)
     Object* data = in.newObject();
     so->define("data", data, DontDelete);
     if (!path.empty())
-        if (auto bytes = readFile(path))
+        if (auto bytes = readSharedObjectFile(path, 16 * kMaxFileBytes))
             readSol(in, *bytes, data);
     s.sharedObjects.emplace(name, so);
     return so;

@@ -117,14 +117,7 @@ public:
 
     // One frame tick: nested sprites advance; the root enters its next frame
     // when playing (at the last frame it loops or stops).
-    void advance()
-    {
-        showFirstFrame();
-        m_scripts->beginTick();
-        m_root->advance(m_looping);
-        m_scripts->runPending();
-        m_input->frameDone();
-    }
+    void advance();
 
     // The user's input. Mouse positions are in stage pixels from the
     // stage's top-left corner.

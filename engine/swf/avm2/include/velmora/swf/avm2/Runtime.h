@@ -9,12 +9,37 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <optional>
+#include <vector>
 #include <span>
 #include <string>
+
+namespace velmora::swf {
+struct PlaybackContext;
+struct Movie;
+class TimelineInstance;
+namespace input {
+class InputDispatcher;
+}
+}
 
 namespace velmora::swf::avm2 {
 
 class Vm;
+
+// The stage that the display classes play on: the shared display list
+// (its context and main timeline), the movie and the input dispatcher whose
+// hit tester and key state they use. Without one (language tests) display
+// objects still work, off any stage.
+struct Avm2Stage {
+    PlaybackContext* context { nullptr };
+    TimelineInstance* root { nullptr };
+    const Movie* movie { nullptr };
+    input::InputDispatcher* input { nullptr };
+};
+
+enum class PointerAction : std::uint8_t { Move, Down, Up, Wheel };
+enum class KeyAction : std::uint8_t { Down, Up };
 
 // What the virtual machine needs from the player.
 class Avm2Host {
@@ -25,6 +50,12 @@ public:
     virtual void uncaughtError(const std::string& /*text*/) { }
     // Milliseconds since the movie started (getTimer).
     virtual double clockMs() { return 0; }
+    // A shared object's stored bytes (nullopt: none, or none can be kept),
+    // and storing new ones (false when that failed). Names are checked by
+    // the host, which also decides where the files live.
+    virtual std::optional<std::vector<std::uint8_t>> readSharedObject(const std::string& /*name*/) { return std::nullopt; }
+    virtual bool writeSharedObject(const std::string& /*name*/, const std::vector<std::uint8_t>& /*bytes*/) { return false; }
+    virtual bool sharedObjectNameValid(const std::string& name) { return !name.empty(); }
 };
 
 struct Avm2Limits {
@@ -50,8 +81,23 @@ public:
     // SymbolClass: the class named `className` belongs to character `id`
     // (0: the main timeline's document class).
     void linkSymbol(std::uint16_t id, const std::string& className);
-    // Constructs the document class, if the movie has one.
+    // Constructs the document class, if the movie has one. With a stage
+    // attached first, the document is the main timeline.
     void constructDocumentClass();
+    void attachStage(const Avm2Stage&);
+
+    // The frame's life: enterFrame to every display object that listens
+    // (and timers that are due), then the timelines advance (the player's
+    // part), then frameScripts(): frame scripts of the clips that entered a
+    // new frame, and exitFrame.
+    void enterFrame();
+    void frameScripts();
+    // The user's input, once the dispatcher has taken it (the mouse where
+    // it says, keys as it numbers them).
+    void pointer(PointerAction, int wheelDelta = 0);
+    void key(KeyAction, unsigned keyCode, char32_t character, std::uint8_t modifiers);
+    // Writes the shared objects that hold data (as the movie closes).
+    void flushSharedObjects();
     // Frees what scripts no longer reach.
     void collectGarbage();
     std::size_t heapBytes() const;

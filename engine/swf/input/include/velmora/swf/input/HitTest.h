@@ -45,6 +45,8 @@ public:
     bool hitsObject(const DisplayObject&, HitPoint, HitArea = HitArea::Shape, unsigned nesting = 0);
     // A button's hit state at the point (in the button's own coordinates).
     bool hitsButtonArea(const Button&, HitPoint, unsigned nesting = 0);
+    // A script's drawing at the point (in the drawing's own coordinates).
+    bool hitsDrawing(const Drawing&, HitPoint local);
 
     // The rectangle (twips, in the parent's coordinates) that an object
     // covers, or nothing when it draws nothing.
@@ -56,7 +58,6 @@ private:
     bool hitsShape(const Shape&, HitPoint local);
     bool hitsTimeline(const TimelineInstance&, HitPoint local, HitArea, unsigned nesting);
     bool hitsGeometry(const render::ShapeGeometry&, HitPoint local);
-    bool hitsDrawing(const Drawing&, HitPoint local);
     const render::ShapeGeometry& geometry(const Shape&);
     std::optional<Rect> characterBounds(CharacterId, const DisplayObject*, unsigned nesting);
     const DisplayList& firstFrameOf(const Sprite&);

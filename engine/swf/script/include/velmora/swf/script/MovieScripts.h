@@ -49,6 +49,8 @@ public:
     // Where shared objects of every movie are kept (one folder per movie
     // below it); empty: they live as long as the movie.
     void setSharedObjectRoot(const std::string& root) { m_sharedObjectRoot = root; }
+    // The folder of this movie's shared object files (empty: none are kept).
+    std::string sharedObjectDirectory() { return sharedObjectFolder(); }
     // The movie is closing: shared objects are written.
     void movieClosing() { m_interpreter->movieClosing(); }
     double clockMs() override { return m_clockMs; }

@@ -1,0 +1,218 @@
+#pragma once
+// The player's classes as the virtual machine holds them: event
+// dispatchers with their listeners, events, and display objects that stand
+// for entries of the shared display list.
+//
+// A display object's state (matrix, colour, visibility, name) lives in its
+// entry of the display list that the renderer and the hit tester read: in
+// its parent's list while it has a parent, in the object itself while it
+// has none. Containers and shapes own a timeline of their own, whose
+// drawing is their Graphics and whose list holds their children.
+
+#include "../builtins/Helpers.h"
+
+#include <velmora/swf/DisplayList.h>
+#include <velmora/swf/TimelineInstance.h>
+
+#include <memory>
+#include <optional>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+namespace velmora::swf::avm2 {
+
+struct Listener {
+    String* type { nullptr };
+    Value function;
+    bool useCapture { false };
+    std::int32_t priority { 0 };
+};
+
+// EventDispatcher and everything built on it.
+struct DispatcherObject : Object {
+    std::vector<Listener> listeners;
+    void trace(Vm&) override;
+    std::size_t size() const override { return sizeof(DispatcherObject) + listeners.size() * sizeof(Listener); }
+};
+
+enum class EventPhase : std::uint8_t { None = 0, Capturing = 1, AtTarget = 2, Bubbling = 3 };
+
+// Event and its subclasses: one layout, each class reads what it needs.
+struct EventObject final : Object {
+    String* type { nullptr };
+    bool bubbles { false };
+    bool cancelable { false };
+    Value target;
+    Value currentTarget;
+    EventPhase phase { EventPhase::None };
+    bool stopped { false };
+    bool stoppedNow { false };
+    bool defaultPrevented { false };
+    // MouseEvent
+    double localX { 0 }, localY { 0 }, stageX { 0 }, stageY { 0 };
+    bool buttonDown { false };
+    std::int32_t delta { 0 };
+    Value relatedObject;
+    // KeyboardEvent
+    std::uint32_t charCode { 0 }, keyCode { 0 }, keyLocation { 0 };
+    // Modifiers of mouse and keyboard events.
+    bool ctrlKey { false }, altKey { false }, shiftKey { false };
+    // TextEvent, ErrorEvent
+    Value text;
+    void trace(Vm&) override;
+    std::size_t size() const override { return sizeof(EventObject); }
+};
+
+struct DisplayState;
+
+// What one record of a script's drawing is taken to hold in memory.
+constexpr std::size_t kBytesPerRecord = 64;
+
+enum class NodeKind : std::uint8_t { Stage, Container, Shape, Other };
+
+struct DisplayNode final : DispatcherObject {
+    DisplayState* state { nullptr };
+    NodeKind nodeKind { NodeKind::Other };
+    bool isRoot { false };
+    // Its own drawing and children (containers and shapes); the root's is
+    // the movie's main timeline.
+    std::shared_ptr<TimelineInstance> timeline;
+    DisplayNode* parent { nullptr };
+    // The entry while it is on no list.
+    std::optional<DisplayObject> detached;
+    std::uint64_t instanceId { 0 };
+    ListDepth depth { 0 };
+    // Scale and rotation as scripts set them (the matrix alone cannot tell
+    // a negative scale from a half turn).
+    double scaleX { 1 }, scaleY { 1 }, rotation { 0 };
+    bool transformKnown { false };
+    bool mouseEnabled { true };
+    bool mouseChildren { true };
+    bool buttonMode { false };
+    Object* graphics { nullptr };
+    // MovieClip: frame (0-based) to script, and the last frame run.
+    std::vector<std::pair<std::uint32_t, Value>> frameScripts;
+    std::size_t lastScriptFrame { static_cast<std::size_t>(-1) };
+    // The display object's entry: where its state lives. Null when the
+    // timeline that held it has removed it.
+    DisplayObject* entry();
+    // The list of its children (null for shapes and other leaves).
+    TimelineInstance* children() { return timeline.get(); }
+    ~DisplayNode() override;
+    void trace(Vm&) override;
+    // With its timeline and what was drawn into it.
+    std::size_t size() const override;
+};
+
+struct TimerObject final : DispatcherObject {
+    double delay { 1000 };
+    std::int32_t repeatCount { 0 };
+    std::int32_t currentCount { 0 };
+    bool running { false };
+    double nextDue { 0 };
+    std::size_t size() const override { return sizeof(TimerObject); }
+};
+
+// What the display classes share within one virtual machine.
+struct DisplayState {
+    Vm& vm;
+    Avm2Stage stage;
+    explicit DisplayState(Vm& v)
+        : vm(v)
+    {
+    }
+    bool attached() const { return stage.context && stage.root; }
+    // Display objects made without a stage (headless) play here.
+    PlaybackContext ownContext;
+    PlaybackContext& context() { return stage.context ? *stage.context : ownContext; }
+    // Wrapping an entry that exists already: the constructor makes none.
+    bool wrapping { false };
+    // Clips with frame scripts (kept alive while they have them).
+    std::vector<DisplayNode*> scriptedClips;
+
+    // Wrappers of display list entries, by instance id.
+    std::unordered_map<std::uint64_t, DisplayNode*> nodes;
+    DisplayNode* stageNode { nullptr };
+    DisplayNode* rootNode { nullptr };
+    // The next display object made by a constructor is the document.
+    bool nextIsRoot { false };
+    bool closing { false };
+    // Dispatchers that listen for the frame's events (enterFrame,
+    // exitFrame, frameConstructed), in the order they began to.
+    std::vector<DispatcherObject*> frameListeners;
+    std::vector<TimerObject*> timers;
+    // The object under the mouse and the one the button went down on.
+    std::uint64_t hovered { 0 };
+    std::vector<DisplayNode*> hoverChain;
+    DisplayNode* pressed { nullptr };
+    DisplayNode* focus { nullptr };
+    // SharedObject.getLocal answers the same object for the same name.
+    std::unordered_map<std::string, Object*> sharedObjects;
+
+    ClassObject* eventClass { nullptr };
+    ClassObject* mouseEventClass { nullptr };
+    ClassObject* keyboardEventClass { nullptr };
+    ClassObject* timerEventClass { nullptr };
+    ClassObject* displayObjectClass { nullptr };
+    ClassObject* interactiveClass { nullptr };
+    ClassObject* containerClass { nullptr };
+    ClassObject* spriteClass { nullptr };
+    ClassObject* movieClipClass { nullptr };
+    ClassObject* shapeClass { nullptr };
+    ClassObject* stageClass { nullptr };
+    ClassObject* graphicsClass { nullptr };
+
+    void mark();
+};
+
+DisplayState& displayState(Vm&);
+
+// ---- Events (EventDispatcher.cpp)
+// Runs the listeners along the display list (capture, target, bubble) or
+// on the dispatcher alone; true unless a listener prevented the default.
+bool dispatchEvent(Vm&, DispatcherObject* target, EventObject* event);
+EventObject* newEvent(Vm&, ClassObject*, const std::string& type, bool bubbles, bool cancelable = false);
+bool hasListener(DispatcherObject*, const String* type);
+
+// ---- The tree (DisplayTree.cpp)
+// The wrapper of an entry of `parent`'s list, made when first asked for.
+DisplayNode* wrapEntry(Vm&, DisplayNode* parent, DisplayObject&);
+// Children in list order.
+std::vector<DisplayObject*> childEntries(DisplayNode* container);
+// Takes `child` off its parent's list; its entry goes with it.
+void detachNode(Vm&, DisplayNode* child);
+// Puts `child` at `index` of `container`'s children (at the end for
+// index == numChildren).
+void attachNode(Vm&, DisplayNode* container, DisplayNode* child, std::size_t index);
+// A fresh entry with a timeline of its own, for new Sprites and Shapes.
+void giveOwnTimeline(Vm&, DisplayNode*);
+// The matrix from the node's coordinates to the stage's (twips).
+Matrix nodeToStage(DisplayNode*);
+DisplayNode* asNode(Vm&, const Value&, const char* method);
+Value nodeValue(DisplayNode* n);
+
+// ---- The frame and input (DisplayTree.cpp, Timer.cpp)
+void runTimers(Vm&);
+// Runs the frame script of a clip's current frame, once per frame entered.
+void runFrameScript(Vm&, DisplayNode*);
+bool isOnStage(DisplayNode*);
+
+// ---- Installers, one per class
+void installEventDispatcherClass(Vm&);
+void installEventClass(Vm&);
+void installMouseEventClass(Vm&);
+void installKeyboardEventClass(Vm&);
+void installTimerEventClass(Vm&);
+void installTimerClass(Vm&);
+void installDisplayObjectClass(Vm&);
+void installInteractiveObjectClass(Vm&);
+void installDisplayObjectContainerClass(Vm&);
+void installSpriteClass(Vm&);
+void installMovieClipClass(Vm&);
+void installShapeClass(Vm&);
+void installStageClass(Vm&);
+void installGraphicsClass(Vm&);
+void installSharedObjectClass(Vm&);
+
+}

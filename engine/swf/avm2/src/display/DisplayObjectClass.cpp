@@ -1,0 +1,337 @@
+// flash.display.DisplayObject: place, scale, rotation, alpha, visibility,
+// name and size of an object on the display list, its parent, the stage
+// and the root, and where the mouse is in its coordinates.
+
+#include "Display.h"
+
+#include <velmora/swf/Bounds.h>
+#include <velmora/swf/input/InputDispatcher.h>
+
+#include <cmath>
+#include <numbers>
+
+namespace velmora::swf::avm2 {
+
+namespace {
+
+DisplayNode* self(Vm& vm, const Value& v) { return asNode(vm, v, "this"); }
+
+double number(Vm& vm, Args args)
+{
+    return vm.toNumber(arg(args, 0));
+}
+
+// Scale and rotation from the matrix, the first time a script asks.
+void knowTransform(DisplayNode* n, const DisplayObject& e)
+{
+    if (n->transformKnown)
+        return;
+    const Matrix& m = e.matrix;
+    n->scaleX = std::hypot(m.scaleX, m.rotateSkew0);
+    n->scaleY = std::hypot(m.rotateSkew1, m.scaleY);
+    if (m.scaleX * m.scaleY - m.rotateSkew0 * m.rotateSkew1 < 0)
+        n->scaleY = -n->scaleY;
+    n->rotation = std::atan2(m.rotateSkew0, m.scaleX) * 180 / std::numbers::pi;
+    n->transformKnown = true;
+}
+
+void applyTransform(DisplayNode* n, DisplayObject& e)
+{
+    double r = n->rotation * std::numbers::pi / 180;
+    double c = std::cos(r), s = std::sin(r);
+    e.matrix.scaleX = n->scaleX * c;
+    e.matrix.rotateSkew0 = n->scaleX * s;
+    e.matrix.rotateSkew1 = -n->scaleY * s;
+    e.matrix.scaleY = n->scaleY * c;
+}
+
+const Movie& movieOf(Vm& vm)
+{
+    static const Movie none {};
+    const Movie* m = displayState(vm).stage.movie;
+    return m ? *m : none;
+}
+
+// The object's rectangle in its parent's coordinates (twips).
+std::optional<Rect> boundsInParent(Vm& vm, DisplayNode* n)
+{
+    if (DisplayObject* e = n->entry())
+        return objectBounds(*e, movieOf(vm), Matrix {});
+    if (n->isRoot && n->timeline)
+        return timelineBounds(*n->timeline, movieOf(vm), Matrix {});
+    return std::nullopt;
+}
+
+// Its own content's rectangle, without its matrix.
+std::optional<Rect> ownBounds(Vm& vm, DisplayNode* n)
+{
+    if (n->timeline)
+        return timelineBounds(*n->timeline, movieOf(vm), Matrix {});
+    if (DisplayObject* e = n->entry()) {
+        DisplayObject copy = *e;
+        copy.matrix = Matrix {};
+        return objectBounds(copy, movieOf(vm), Matrix {});
+    }
+    return std::nullopt;
+}
+
+template<double DisplayNode::*Field>
+Value setScale(Vm& vm, Value v, Args args)
+{
+    DisplayNode* n = self(vm, v);
+    double value = number(vm, args);
+    if (DisplayObject* e = n->entry(); e && std::isfinite(value)) {
+        knowTransform(n, *e);
+        n->*Field = value;
+        applyTransform(n, *e);
+    }
+    return Value();
+}
+
+template<double DisplayNode::*Field>
+Value getScale(Vm& vm, Value v, Args)
+{
+    DisplayNode* n = self(vm, v);
+    if (DisplayObject* e = n->entry()) {
+        knowTransform(n, *e);
+        return Value::number(n->*Field);
+    }
+    return Value::integer(n->*Field == 0 ? 0 : 1);
+}
+
+enum class Axis : std::uint8_t { X, Y };
+
+template<Axis A>
+Value getSize(Vm& vm, Value v, Args)
+{
+    auto r = boundsInParent(vm, self(vm, v));
+    if (!r)
+        return Value::integer(0);
+    return Value::number((A == Axis::X ? r->xMax - r->xMin : r->yMax - r->yMin) / 20.0);
+}
+
+template<Axis A>
+Value setSize(Vm& vm, Value v, Args args)
+{
+    DisplayNode* n = self(vm, v);
+    double value = number(vm, args);
+    DisplayObject* e = n->entry();
+    auto own = ownBounds(vm, n);
+    if (!e || !own || !std::isfinite(value) || value < 0)
+        return Value();
+    double extent = (A == Axis::X ? own->xMax - own->xMin : own->yMax - own->yMin) / 20.0;
+    if (extent <= 0)
+        return Value();
+    knowTransform(n, *e);
+    (A == Axis::X ? n->scaleX : n->scaleY) = value / extent;
+    applyTransform(n, *e);
+    return Value();
+}
+
+template<Axis A>
+Value getMouse(Vm& vm, Value v, Args)
+{
+    DisplayNode* n = self(vm, v);
+    DisplayState& ds = displayState(vm);
+    if (!ds.stage.input)
+        return Value::integer(0);
+    Matrix m = nodeToStage(n);
+    auto p = input::toLocal(m, ds.stage.input->mouseTwips());
+    return Value::number(std::round((A == Axis::X ? p.x : p.y)) / 20.0);
+}
+
+Value getParent(Vm& vm, Value v, Args)
+{
+    DisplayNode* n = self(vm, v);
+    if (n->isRoot)
+        return nodeValue(displayState(vm).stageNode);
+    if (n->parent && !n->entry())
+        n->parent = nullptr;
+    return nodeValue(n->parent);
+}
+
+Value getStage(Vm& vm, Value v, Args)
+{
+    DisplayNode* n = self(vm, v);
+    return isOnStage(n) ? nodeValue(displayState(vm).stageNode) : Value::null();
+}
+
+Value getRoot(Vm& vm, Value v, Args)
+{
+    DisplayNode* n = self(vm, v);
+    if (n->nodeKind == NodeKind::Stage)
+        return Value::object(n);
+    DisplayNode* top = n;
+    for (int guard = 0; top->parent && top->parent->nodeKind != NodeKind::Stage && guard < 4096; ++guard)
+        top = top->parent;
+    if (top->isRoot || top == n || isOnStage(n))
+        return isOnStage(n) ? nodeValue(displayState(vm).rootNode) : Value::null();
+    return Value::null();
+}
+
+Value getName(Vm& vm, Value v, Args)
+{
+    DisplayNode* n = self(vm, v);
+    if (n->isRoot)
+        return vm.str("root1");
+    if (DisplayObject* e = n->entry())
+        return Value::string(vm.newString(e->name.empty() ? "instance" + std::to_string(n->instanceId) : e->name));
+    return Value::null();
+}
+
+Value setName(Vm& vm, Value v, Args args)
+{
+    DisplayNode* n = self(vm, v);
+    if (n->isRoot)
+        vm.throwError(ErrorType::Error, 2078, "The name property of a Timeline-placed object cannot be modified.");
+    if (DisplayObject* e = n->entry())
+        e->name = vm.toStdString(arg(args, 0));
+    return Value();
+}
+
+Object* factory(Vm& vm, ClassObject* cls)
+{
+    DisplayState& ds = displayState(vm);
+    auto* n = vm.allocate<DisplayNode>();
+    n->state = &ds;
+    auto isA = [&](ClassObject* base) {
+        for (ClassObject* c = cls; c; c = c->base)
+            if (c == base)
+                return true;
+        return false;
+    };
+    if (ds.stageClass && isA(ds.stageClass))
+        n->nodeKind = NodeKind::Stage;
+    else if (isA(ds.containerClass))
+        n->nodeKind = NodeKind::Container;
+    else if (isA(ds.shapeClass))
+        n->nodeKind = NodeKind::Shape;
+    if (ds.wrapping || n->nodeKind == NodeKind::Stage)
+        return n;
+    if (ds.nextIsRoot && n->nodeKind == NodeKind::Container && ds.stage.root) {
+        ds.nextIsRoot = false;
+        n->isRoot = true;
+        // The main timeline belongs to the player.
+        n->timeline = std::shared_ptr<TimelineInstance>(ds.stage.root, [](TimelineInstance*) { });
+        n->parent = ds.stageNode;
+        n->transformKnown = true;
+        ds.rootNode = n;
+        return n;
+    }
+    giveOwnTimeline(vm, n);
+    return n;
+}
+
+}
+
+void installDisplayObjectClass(Vm& vm)
+{
+    DisplayState& ds = displayState(vm);
+    ClassObject* dispatcher = vm.builtinClass("flash.events::EventDispatcher");
+    ClassObject* cls = vm.defineNativeClass("flash.display", "DisplayObject", dispatcher, factory, nullptr, true);
+    ds.displayObjectClass = cls;
+    setInit(vm, cls, [](Vm&, Value, Args) { return Value(); }, 0);
+    vm.addGetter(cls, "x", [](Vm& vm, Value v, Args) {
+        DisplayObject* e = self(vm, v)->entry();
+        return Value::number(e ? e->matrix.translateX / 20 : 0.0);
+    }, [](Vm& vm, Value v, Args a) {
+        double x = number(vm, a);
+        if (DisplayObject* e = self(vm, v)->entry(); e && std::isfinite(x))
+            e->matrix.translateX = std::round(x * 20);
+        return Value();
+    });
+    vm.addGetter(cls, "y", [](Vm& vm, Value v, Args) {
+        DisplayObject* e = self(vm, v)->entry();
+        return Value::number(e ? e->matrix.translateY / 20 : 0.0);
+    }, [](Vm& vm, Value v, Args a) {
+        double y = number(vm, a);
+        if (DisplayObject* e = self(vm, v)->entry(); e && std::isfinite(y))
+            e->matrix.translateY = std::round(y * 20);
+        return Value();
+    });
+    vm.addGetter(cls, "scaleX", getScale<&DisplayNode::scaleX>, setScale<&DisplayNode::scaleX>);
+    vm.addGetter(cls, "scaleY", getScale<&DisplayNode::scaleY>, setScale<&DisplayNode::scaleY>);
+    vm.addGetter(cls, "rotation", [](Vm& vm, Value v, Args) {
+        DisplayNode* n = self(vm, v);
+        if (DisplayObject* e = n->entry())
+            knowTransform(n, *e);
+        return Value::number(n->rotation);
+    }, [](Vm& vm, Value v, Args a) {
+        DisplayNode* n = self(vm, v);
+        double r = number(vm, a);
+        DisplayObject* e = n->entry();
+        if (!e || !std::isfinite(r))
+            return Value();
+        knowTransform(n, *e);
+        r = std::fmod(r, 360.0);
+        if (r > 180)
+            r -= 360;
+        else if (r < -180)
+            r += 360;
+        n->rotation = r;
+        applyTransform(n, *e);
+        return Value();
+    });
+    vm.addGetter(cls, "alpha", [](Vm& vm, Value v, Args) {
+        DisplayObject* e = self(vm, v)->entry();
+        return Value::number(e ? e->colorTransform.alphaMult : 1.0);
+    }, [](Vm& vm, Value v, Args a) {
+        double alpha = number(vm, a);
+        if (DisplayObject* e = self(vm, v)->entry(); e && !std::isnan(alpha))
+            e->colorTransform.alphaMult = alpha;
+        return Value();
+    });
+    vm.addGetter(cls, "visible", [](Vm& vm, Value v, Args) {
+        DisplayObject* e = self(vm, v)->entry();
+        return Value::boolean(e ? e->visible : true);
+    }, [](Vm& vm, Value v, Args a) {
+        if (DisplayObject* e = self(vm, v)->entry())
+            e->visible = vm.toBoolean(arg(a, 0));
+        return Value();
+    });
+    vm.addGetter(cls, "cacheAsBitmap", [](Vm& vm, Value v, Args) {
+        DisplayObject* e = self(vm, v)->entry();
+        return Value::boolean(e && e->cacheAsBitmap);
+    }, [](Vm& vm, Value v, Args a) {
+        if (DisplayObject* e = self(vm, v)->entry())
+            e->cacheAsBitmap = vm.toBoolean(arg(a, 0));
+        return Value();
+    });
+    vm.addGetter(cls, "name", getName, setName);
+    vm.addGetter(cls, "parent", getParent);
+    vm.addGetter(cls, "stage", getStage);
+    vm.addGetter(cls, "root", getRoot);
+    vm.addGetter(cls, "width", getSize<Axis::X>, setSize<Axis::X>);
+    vm.addGetter(cls, "height", getSize<Axis::Y>, setSize<Axis::Y>);
+    vm.addGetter(cls, "mouseX", getMouse<Axis::X>);
+    vm.addGetter(cls, "mouseY", getMouse<Axis::Y>);
+    vm.addGetter(cls, "mask", [](Vm&, Value, Args) { return Value::null(); }, [](Vm&, Value, Args) { return Value(); });
+    vm.addGetter(cls, "loaderInfo", [](Vm&, Value, Args) { return Value::null(); });
+    vm.addGetter(cls, "filters", [](Vm& vm, Value, Args) { return Value::object(vm.newArray()); },
+        [](Vm&, Value, Args) { return Value(); });
+    vm.addGetter(cls, "blendMode", [](Vm& vm, Value, Args) { return vm.str("normal"); }, [](Vm&, Value, Args) { return Value(); });
+    vm.addGetter(cls, "opaqueBackground", [](Vm&, Value, Args) { return Value::null(); }, [](Vm&, Value, Args) { return Value(); });
+    vm.addGetter(cls, "scrollRect", [](Vm&, Value, Args) { return Value::null(); }, [](Vm&, Value, Args) { return Value(); });
+    vm.addInstanceMethod(cls, "hitTestPoint", [](Vm& vm, Value v, Args args) {
+        DisplayNode* n = self(vm, v);
+        auto r = boundsInParent(vm, n);
+        if (!r)
+            return Value::boolean(false);
+        Matrix toStage = n->parent ? nodeToStage(n->parent) : Matrix {};
+        Rect s = transformRect(*r, toStage);
+        double x = vm.toNumber(arg(args, 0)) * 20, y = vm.toNumber(arg(args, 1)) * 20;
+        return Value::boolean(x >= s.xMin && x <= s.xMax && y >= s.yMin && y <= s.yMax);
+    }, 3);
+    vm.addInstanceMethod(cls, "hitTestObject", [](Vm& vm, Value v, Args args) {
+        DisplayNode* a = self(vm, v);
+        DisplayNode* b = asNode(vm, arg(args, 0), "obj");
+        auto ra = boundsInParent(vm, a), rb = boundsInParent(vm, b);
+        if (!ra || !rb)
+            return Value::boolean(false);
+        Rect sa = transformRect(*ra, a->parent ? nodeToStage(a->parent) : Matrix {});
+        Rect sb = transformRect(*rb, b->parent ? nodeToStage(b->parent) : Matrix {});
+        return Value::boolean(sa.xMin <= sb.xMax && sb.xMin <= sa.xMax && sa.yMin <= sb.yMax && sb.yMin <= sa.yMax);
+    }, 1);
+}
+
+}

@@ -1,0 +1,499 @@
+// The display objects' tree over the shared display list: wrappers of
+// entries, moving entries between lists, the frame's events and the
+// mouse and keys.
+
+#include "Display.h"
+
+#include <velmora/swf/Bounds.h>
+#include <velmora/swf/input/InputDispatcher.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace velmora::swf::avm2 {
+
+DisplayState& displayState(Vm& vm)
+{
+    return *vm.display;
+}
+
+DisplayObject* DisplayNode::entry()
+{
+    if (isRoot || nodeKind == NodeKind::Stage)
+        return nullptr;
+    if (detached)
+        return &*detached;
+    if (!parent || !parent->timeline)
+        return nullptr;
+    auto& list = parent->timeline->mutableDisplayList();
+    auto it = list.find(depth);
+    if (it != list.end() && it->second.instanceId == instanceId)
+        return &it->second;
+    for (auto& [d, object] : list) {
+        if (object.instanceId == instanceId) {
+            depth = d;
+            return &object;
+        }
+    }
+    return nullptr;
+}
+
+std::size_t DisplayNode::size() const
+{
+    std::size_t bytes = sizeof(DisplayNode) + listeners.size() * sizeof(Listener);
+    if (timeline) {
+        if (!isRoot)
+            bytes += sizeof(TimelineInstance) + sizeof(DisplayObject);
+        if (const Drawing* d = timeline->drawing())
+            bytes += d->shape().records.size() * kBytesPerRecord;
+    }
+    return bytes;
+}
+
+DisplayNode::~DisplayNode()
+{
+    if (!state || state->closing)
+        return;
+    auto it = state->nodes.find(instanceId);
+    if (it != state->nodes.end() && it->second == this)
+        state->nodes.erase(it);
+}
+
+void DisplayNode::trace(Vm& vm)
+{
+    DispatcherObject::trace(vm);
+    vm.mark(reinterpret_cast<Cell*>(parent));
+    vm.mark(reinterpret_cast<Cell*>(graphics));
+    for (const auto& [frame, fn] : frameScripts)
+        vm.mark(fn);
+    if (!timeline || !state)
+        return;
+    for (const auto& [depth, object] : timeline->displayList()) {
+        auto it = state->nodes.find(object.instanceId);
+        if (it != state->nodes.end())
+            vm.mark(reinterpret_cast<Cell*>(it->second));
+    }
+}
+
+void DisplayState::mark()
+{
+    vm.mark(reinterpret_cast<Cell*>(stageNode));
+    vm.mark(reinterpret_cast<Cell*>(rootNode));
+    vm.mark(reinterpret_cast<Cell*>(pressed));
+    vm.mark(reinterpret_cast<Cell*>(focus));
+    for (auto* d : frameListeners)
+        vm.mark(reinterpret_cast<Cell*>(d));
+    for (auto* t : timers)
+        vm.mark(reinterpret_cast<Cell*>(t));
+    for (auto* n : hoverChain)
+        vm.mark(reinterpret_cast<Cell*>(n));
+    for (auto* n : scriptedClips)
+        vm.mark(reinterpret_cast<Cell*>(n));
+    for (auto& [name, so] : sharedObjects)
+        vm.mark(reinterpret_cast<Cell*>(so));
+}
+
+Value nodeValue(DisplayNode* n)
+{
+    return n ? Value::object(n) : Value::null();
+}
+
+DisplayNode* asNode(Vm& vm, const Value& v, const char* method)
+{
+    if (v.isObject())
+        if (auto* n = dynamic_cast<DisplayNode*>(v.o))
+            return n;
+    if (v.isNullish())
+        vm.throwError(ErrorType::TypeError, 2007, std::string("Parameter ") + method + " must be non-null.");
+    vm.throwError(ErrorType::TypeError, 1034, "Type Coercion failed: cannot convert " + vm.describeForError(v)
+            + " to flash.display.DisplayObject.");
+}
+
+void giveOwnTimeline(Vm& vm, DisplayNode* node)
+{
+    DisplayState& ds = displayState(vm);
+    PlaybackContext& context = ds.context();
+    DisplayObject entry;
+    entry.characterId = 0;
+    entry.scripted = true;
+    entry.instanceId = context.nextInstanceId++;
+    if (node->nodeKind != NodeKind::Other) {
+        // Nesting only bounds timelines that place themselves; these
+        // place nothing.
+        entry.sprite = std::make_shared<TimelineInstance>(context, TimelineInstance::emptyTimeline(), entry.instanceId, 1);
+        entry.sprite->start();
+        entry.sprite->stop();
+        node->timeline = entry.sprite;
+    }
+    node->instanceId = entry.instanceId;
+    node->detached = std::move(entry);
+    node->transformKnown = true;
+    ds.nodes[node->instanceId] = node;
+}
+
+DisplayNode* wrapEntry(Vm& vm, DisplayNode* parent, DisplayObject& entry)
+{
+    DisplayState& ds = displayState(vm);
+    if (auto it = ds.nodes.find(entry.instanceId); it != ds.nodes.end())
+        return it->second;
+    ClassObject* cls = ds.shapeClass;
+    if (entry.field)
+        cls = ds.interactiveClass;
+    else if (entry.sprite)
+        cls = ds.movieClipClass;
+    ds.wrapping = true;
+    auto* node = static_cast<DisplayNode*>(vm.makeInstance(cls));
+    ds.wrapping = false;
+    node->nodeKind = entry.sprite ? NodeKind::Container : NodeKind::Other;
+    node->timeline = entry.sprite;
+    node->parent = parent;
+    node->instanceId = entry.instanceId;
+    node->depth = entry.depth;
+    ds.nodes[entry.instanceId] = node;
+    return node;
+}
+
+std::vector<DisplayObject*> childEntries(DisplayNode* container)
+{
+    std::vector<DisplayObject*> out;
+    if (!container || !container->timeline)
+        return out;
+    for (auto& [depth, object] : container->timeline->mutableDisplayList())
+        if (!object.unloading && !object.isMask)
+            out.push_back(&object);
+    return out;
+}
+
+bool isOnStage(DisplayNode* n)
+{
+    for (int guard = 0; n && guard < 4096; n = n->parent, ++guard)
+        if (n->isRoot || n->nodeKind == NodeKind::Stage)
+            return true;
+    return false;
+}
+
+namespace {
+
+// addedToStage / removedFromStage to a node and everything under it.
+void stageEvent(Vm& vm, DisplayNode* node, const char* type, unsigned nesting = 0)
+{
+    if (nesting > 64)
+        return;
+    DisplayState& ds = displayState(vm);
+    String* name = vm.intern(type);
+    if (hasListener(node, name))
+        dispatchEvent(vm, node, newEvent(vm, ds.eventClass, type, false));
+    for (DisplayObject* e : childEntries(node))
+        if (auto it = ds.nodes.find(e->instanceId); it != ds.nodes.end())
+            stageEvent(vm, it->second, type, nesting + 1);
+}
+
+}
+
+void detachNode(Vm& vm, DisplayNode* child)
+{
+    DisplayNode* parent = child->parent;
+    if (!parent || child->isRoot)
+        return;
+    DisplayState& ds = displayState(vm);
+    dispatchEvent(vm, child, newEvent(vm, ds.eventClass, "removed", true));
+    if (isOnStage(child))
+        stageEvent(vm, child, "removedFromStage");
+    // The listeners may have moved it already.
+    if (child->parent != parent)
+        return;
+    DisplayObject* e = child->entry();
+    if (e && parent->timeline) {
+        auto& list = parent->timeline->mutableDisplayList();
+        auto node = list.extract(e->depth);
+        child->detached = std::move(node.mapped());
+    }
+    child->parent = nullptr;
+}
+
+void attachNode(Vm& vm, DisplayNode* container, DisplayNode* child, std::size_t index)
+{
+    if (child == container)
+        vm.throwError(ErrorType::ArgumentError, 2024, "An object cannot be added as a child of itself.");
+    for (DisplayNode* p = container; p; p = p->parent)
+        if (p == child)
+            vm.throwError(ErrorType::ArgumentError, 2150, "An object cannot be added as a child to one of it's children (or children's children, etc.).");
+    if (child->isRoot || child->nodeKind == NodeKind::Stage || !container->timeline)
+        vm.throwError(ErrorType::ArgumentError, 2025, "The supplied DisplayObject must be a child of the caller.");
+    if (child->parent)
+        detachNode(vm, child);
+    if (!child->detached)
+        return;
+    DisplayState& ds = displayState(vm);
+    auto& list = container->timeline->mutableDisplayList();
+    std::vector<DisplayObject*> entries = childEntries(container);
+    index = std::min(index, entries.size());
+    ListDepth depth = 1;
+    if (index == entries.size()) {
+        if (!list.empty())
+            depth = list.rbegin()->first + 1;
+    } else {
+        // The children from `index` on move up a depth, the last first.
+        depth = entries[index]->depth;
+        std::vector<ListDepth> moving;
+        for (auto& [d, object] : list)
+            if (d >= depth)
+                moving.push_back(d);
+        for (auto it = moving.rbegin(); it != moving.rend(); ++it) {
+            auto node = list.extract(*it);
+            node.key() = *it + 1;
+            node.mapped().depth = *it + 1;
+            if (auto n = ds.nodes.find(node.mapped().instanceId); n != ds.nodes.end())
+                n->second->depth = *it + 1;
+            list.insert(std::move(node));
+        }
+    }
+    DisplayObject entry = std::move(*child->detached);
+    child->detached.reset();
+    entry.depth = depth;
+    list.insert_or_assign(depth, std::move(entry));
+    child->parent = container;
+    child->depth = depth;
+    dispatchEvent(vm, child, newEvent(vm, ds.eventClass, "added", true));
+    if (isOnStage(container))
+        stageEvent(vm, child, "addedToStage");
+}
+
+Matrix nodeToStage(DisplayNode* node)
+{
+    Matrix m;
+    for (int guard = 0; node && guard < 4096; node = node->parent, ++guard)
+        if (DisplayObject* e = node->entry())
+            m = concatenate(e->matrix, m);
+    return m;
+}
+
+void runFrameScript(Vm& vm, DisplayNode* clip)
+{
+    if (!clip->timeline || clip->frameScripts.empty())
+        return;
+    std::size_t frame = clip->timeline->currentFrame();
+    if (frame == clip->lastScriptFrame)
+        return;
+    clip->lastScriptFrame = frame;
+    for (const auto& [at, fn] : clip->frameScripts)
+        if (at == frame && fn.isObject()) {
+            vm.call(fn, Value::object(clip), {});
+            break;
+        }
+}
+
+namespace {
+
+// The frame's event to every display object that listens for it.
+void broadcast(Vm& vm, const char* type)
+{
+    DisplayState& ds = displayState(vm);
+    String* name = vm.intern(type);
+    std::vector<DispatcherObject*> targets = ds.frameListeners;
+    for (DispatcherObject* d : targets)
+        if (hasListener(d, name))
+            dispatchEvent(vm, d, newEvent(vm, ds.eventClass, type, false));
+}
+
+using input::HitPoint;
+
+// The interactive object under a stage point inside `container` (whose
+// coordinates map to the stage by `toStage`), if any.
+DisplayNode* hitIn(Vm& vm, DisplayNode* container, const Matrix& toStage, HitPoint stagePoint, unsigned nesting)
+{
+    DisplayState& ds = displayState(vm);
+    if (!container->timeline || nesting > 32 || !ds.stage.input)
+        return nullptr;
+    input::HitTester& tester = ds.stage.input->hitTester();
+    HitPoint local = input::toLocal(toStage, stagePoint);
+    auto& list = container->timeline->mutableDisplayList();
+    for (auto it = list.rbegin(); it != list.rend(); ++it) {
+        DisplayObject& object = it->second;
+        if (!object.visible || object.isMask || object.clipDepth > 0 || object.unloading)
+            continue;
+        if (object.sprite) {
+            DisplayNode* node = wrapEntry(vm, container, object);
+            Matrix inner = concatenate(toStage, object.matrix);
+            if (node->nodeKind == NodeKind::Container && node->mouseChildren) {
+                if (DisplayNode* found = hitIn(vm, node, inner, stagePoint, nesting + 1))
+                    return found;
+            } else if (node->nodeKind == NodeKind::Container && node->mouseEnabled) {
+                if (hitIn(vm, node, inner, stagePoint, nesting + 1))
+                    return node;
+            }
+            const Drawing* drawing = object.sprite->drawing();
+            if (drawing && !drawing->empty() && tester.hitsDrawing(*drawing, input::toLocal(object.matrix, local))) {
+                if (node->nodeKind == NodeKind::Container && node->mouseEnabled)
+                    return node;
+                if (node->nodeKind != NodeKind::Container && container->mouseEnabled)
+                    return container;
+            }
+            continue;
+        }
+        if (tester.hitsObject(object, local) && container->mouseEnabled)
+            return container;
+    }
+    return nullptr;
+}
+
+DisplayNode* targetAt(Vm& vm, HitPoint stagePoint)
+{
+    DisplayState& ds = displayState(vm);
+    DisplayNode* root = ds.rootNode;
+    if (!root)
+        return ds.stageNode;
+    if (DisplayNode* found = hitIn(vm, root, Matrix {}, stagePoint, 0))
+        return found;
+    const Drawing* drawing = root->timeline ? root->timeline->drawing() : nullptr;
+    if (drawing && !drawing->empty() && ds.stage.input && ds.stage.input->hitTester().hitsDrawing(*drawing, stagePoint))
+        return root;
+    return ds.stageNode;
+}
+
+EventObject* mouseEvent(Vm& vm, DisplayNode* target, const char* type, bool bubbles, HitPoint stagePoint)
+{
+    DisplayState& ds = displayState(vm);
+    EventObject* e = newEvent(vm, ds.mouseEventClass, type, bubbles);
+    e->stageX = stagePoint.x / 20;
+    e->stageY = stagePoint.y / 20;
+    HitPoint local = input::toLocal(nodeToStage(target), stagePoint);
+    e->localX = local.x / 20;
+    e->localY = local.y / 20;
+    e->buttonDown = ds.stage.input && ds.stage.input->mouseIsDown();
+    if (ds.stage.input) {
+        e->shiftKey = ds.stage.input->isKeyDown(input::KeyCode::Shift);
+        e->ctrlKey = ds.stage.input->isKeyDown(input::KeyCode::Control);
+        e->altKey = ds.stage.input->isKeyDown(input::KeyCode::Alt);
+    }
+    return e;
+}
+
+std::vector<DisplayNode*> chainOf(DisplayNode* n)
+{
+    std::vector<DisplayNode*> chain;
+    for (; n && chain.size() < 4096; n = n->parent)
+        chain.push_back(n);
+    return chain;
+}
+
+// The mouse moved onto another object: out and over, roll out of what it
+// left and roll over what it entered.
+void changeHover(Vm& vm, DisplayNode* target, HitPoint stagePoint)
+{
+    DisplayState& ds = displayState(vm);
+    DisplayNode* old = ds.hoverChain.empty() ? nullptr : ds.hoverChain.front();
+    if (old == target)
+        return;
+    std::vector<DisplayNode*> oldChain = ds.hoverChain;
+    std::vector<DisplayNode*> newChain = chainOf(target);
+    ds.hoverChain = newChain;
+    auto contains = [](const std::vector<DisplayNode*>& v, DisplayNode* n) { return std::find(v.begin(), v.end(), n) != v.end(); };
+    if (old) {
+        EventObject* out = mouseEvent(vm, old, "mouseOut", true, stagePoint);
+        out->relatedObject = nodeValue(target);
+        dispatchEvent(vm, old, out);
+        for (DisplayNode* n : oldChain)
+            if (!contains(newChain, n) && n->nodeKind != NodeKind::Stage) {
+                EventObject* roll = mouseEvent(vm, n, "rollOut", false, stagePoint);
+                roll->relatedObject = nodeValue(target);
+                dispatchEvent(vm, n, roll);
+            }
+    }
+    if (target) {
+        for (auto it = newChain.rbegin(); it != newChain.rend(); ++it)
+            if (!contains(oldChain, *it) && (*it)->nodeKind != NodeKind::Stage) {
+                EventObject* roll = mouseEvent(vm, *it, "rollOver", false, stagePoint);
+                roll->relatedObject = nodeValue(old);
+                dispatchEvent(vm, *it, roll);
+            }
+        EventObject* over = mouseEvent(vm, target, "mouseOver", true, stagePoint);
+        over->relatedObject = nodeValue(old);
+        dispatchEvent(vm, target, over);
+    }
+}
+
+}
+
+void Runtime::attachStage(const Avm2Stage& stage)
+{
+    m_vm->display->stage = stage;
+}
+
+void Runtime::enterFrame()
+{
+    Vm& vm = *m_vm;
+    vm.topLevel([&] {
+        runTimers(vm);
+        broadcast(vm, "enterFrame");
+    });
+}
+
+void Runtime::frameScripts()
+{
+    Vm& vm = *m_vm;
+    DisplayState& ds = *vm.display;
+    vm.topLevel([&] {
+        broadcast(vm, "frameConstructed");
+        std::vector<DisplayNode*> clips = ds.scriptedClips;
+        for (DisplayNode* clip : clips)
+            runFrameScript(vm, clip);
+        broadcast(vm, "exitFrame");
+    });
+}
+
+void Runtime::pointer(PointerAction action, int wheelDelta)
+{
+    Vm& vm = *m_vm;
+    DisplayState& ds = *vm.display;
+    if (!ds.stage.input || !ds.stageNode)
+        return;
+    HitPoint at = ds.stage.input->mouseTwips();
+    vm.topLevel([&] {
+        DisplayNode* target = targetAt(vm, at);
+        changeHover(vm, target, at);
+        switch (action) {
+        case PointerAction::Move:
+            dispatchEvent(vm, target, mouseEvent(vm, target, "mouseMove", true, at));
+            break;
+        case PointerAction::Down:
+            ds.pressed = target;
+            dispatchEvent(vm, target, mouseEvent(vm, target, "mouseDown", true, at));
+            break;
+        case PointerAction::Up: {
+            DisplayNode* pressed = ds.pressed;
+            ds.pressed = nullptr;
+            dispatchEvent(vm, target, mouseEvent(vm, target, "mouseUp", true, at));
+            if (pressed == target)
+                dispatchEvent(vm, target, mouseEvent(vm, target, "click", true, at));
+            break;
+        }
+        case PointerAction::Wheel: {
+            EventObject* e = mouseEvent(vm, target, "mouseWheel", true, at);
+            e->delta = wheelDelta;
+            dispatchEvent(vm, target, e);
+            break;
+        }
+        }
+    });
+}
+
+void Runtime::key(KeyAction action, unsigned keyCode, char32_t character, std::uint8_t modifiers)
+{
+    Vm& vm = *m_vm;
+    DisplayState& ds = *vm.display;
+    DisplayNode* target = ds.focus && isOnStage(ds.focus) ? ds.focus : ds.stageNode;
+    if (!target)
+        return;
+    vm.topLevel([&] {
+        EventObject* e = newEvent(vm, ds.keyboardEventClass, action == KeyAction::Down ? "keyDown" : "keyUp", true);
+        e->keyCode = keyCode;
+        e->charCode = character < 0x110000 ? std::uint32_t(character) : 0;
+        e->shiftKey = modifiers & 1;
+        e->ctrlKey = modifiers & 2;
+        e->altKey = modifiers & 4;
+        dispatchEvent(vm, target, e);
+    });
+}
+
+}

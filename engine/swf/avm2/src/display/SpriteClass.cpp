@@ -1,0 +1,44 @@
+// flash.display.Sprite: a container with its own Graphics.
+
+#include "Display.h"
+
+#include <velmora/swf/input/InputDispatcher.h>
+
+namespace velmora::swf::avm2 {
+
+Object* graphicsOf(Vm&, DisplayNode*);
+
+namespace {
+
+DisplayNode* self(Vm& vm, const Value& v) { return asNode(vm, v, "this"); }
+
+}
+
+void installSpriteClass(Vm& vm)
+{
+    DisplayState& ds = displayState(vm);
+    ClassObject* cls = vm.defineNativeClass("flash.display", "Sprite", ds.containerClass, nullptr, nullptr, true);
+    ds.spriteClass = cls;
+    setInit(vm, cls, [](Vm&, Value, Args) { return Value(); }, 0);
+    vm.addGetter(cls, "graphics", [](Vm& vm, Value v, Args) { return Value::object(graphicsOf(vm, self(vm, v))); });
+    vm.addGetter(cls, "buttonMode", [](Vm& vm, Value v, Args) { return Value::boolean(self(vm, v)->buttonMode); },
+        [](Vm& vm, Value v, Args a) { self(vm, v)->buttonMode = vm.toBoolean(arg(a, 0)); return Value(); });
+    vm.addGetter(cls, "useHandCursor", [](Vm&, Value, Args) { return Value::boolean(true); }, [](Vm&, Value, Args) { return Value(); });
+    vm.addGetter(cls, "hitArea", [](Vm&, Value, Args) { return Value::null(); }, [](Vm&, Value, Args) { return Value(); });
+    vm.addGetter(cls, "dropTarget", [](Vm&, Value, Args) { return Value::null(); });
+    vm.addInstanceMethod(cls, "startDrag", [](Vm& vm, Value v, Args args) {
+        DisplayNode* n = self(vm, v);
+        DisplayState& ds = displayState(vm);
+        if (ds.stage.input && n->timeline && !n->isRoot)
+            ds.stage.input->startDrag(*n->timeline, vm.toBoolean(arg(args, 0)) ? input::DragCentre::LockCentre : input::DragCentre::KeepOffset, std::nullopt);
+        return Value();
+    }, 2);
+    vm.addInstanceMethod(cls, "stopDrag", [](Vm& vm, Value, Args) {
+        DisplayState& ds = displayState(vm);
+        if (ds.stage.input)
+            ds.stage.input->stopDrag();
+        return Value();
+    }, 0);
+}
+
+}

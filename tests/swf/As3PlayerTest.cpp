@@ -1,0 +1,203 @@
+// ActionScript 3 movies in the player: the document class as the main
+// timeline, drawing, frames, the mouse and keys, events along the display
+// list, and shared objects kept across runs. The movies are compiled from
+// the Haxe sources in as3/ (see as3/regenerate.sh).
+
+#include <velmora/swf/Player.h>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <numbers>
+
+namespace velmora::swf {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string fixtures = VELMORA_AS3_FIXTURES;
+
+class TraceHost final : public PlayerHost {
+public:
+    void trace(const std::string& line) override
+    {
+        // Haxe puts the source position first ("Demo.hx:40: ").
+        auto colon = line.find(": ");
+        lines.push_back(colon == std::string::npos ? line : line.substr(colon + 2));
+    }
+    void scriptError(const std::string& message) override { errors.push_back(message); }
+    std::vector<std::string> lines;
+    std::vector<std::string> errors;
+};
+
+struct Session {
+    TraceHost host;
+    std::unique_ptr<Player> player;
+};
+
+std::unique_ptr<Session> open(const std::string& movie, const std::string& sharedObjects = {})
+{
+    auto s = std::make_unique<Session>();
+    auto loaded = Player::loadFile(fixtures + "/" + movie, &s->host, Player::defaultMaxFileSize, FirstFrame::OnLoad, sharedObjects);
+    EXPECT_TRUE(loaded.ok()) << (loaded.ok() ? "" : loaded.error().message);
+    if (loaded.ok())
+        s->player = std::move(loaded.value());
+    return s;
+}
+
+// The document's one child (the Haxe main class's instance) and its list.
+const DisplayList& content(const Player& p)
+{
+    static const DisplayList none;
+    const DisplayList& root = p.displayList();
+    if (root.size() != 1 || !root.begin()->second.sprite)
+        return none;
+    return root.begin()->second.sprite->displayList();
+}
+
+std::vector<const DisplayObject*> entries(const DisplayList& list)
+{
+    std::vector<const DisplayObject*> out;
+    for (const auto& [depth, object] : list)
+        out.push_back(&object);
+    return out;
+}
+
+class TempDir {
+public:
+    TempDir()
+    {
+        path = fs::temp_directory_path() / ("velmora-as3-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
+        fs::create_directories(path);
+    }
+    ~TempDir() { fs::remove_all(path); }
+    fs::path path;
+    static inline int counter = 0;
+};
+
+TEST(As3Player, DocumentDrawsAndAnimatesOnEnterFrame)
+{
+    auto s = open("demo.swf");
+    ASSERT_TRUE(s->player);
+    EXPECT_EQ(s->host.lines, (std::vector<std::string> { "started with 0 clicks", "on stage 550x400" }));
+    auto children = entries(content(*s->player));
+    ASSERT_EQ(children.size(), 3u);
+    // The box: a drawing of its own, at (60, 60).
+    ASSERT_TRUE(children[0]->sprite && children[0]->sprite->drawing());
+    EXPECT_FALSE(children[0]->sprite->drawing()->empty());
+    EXPECT_EQ(children[0]->matrix.translateX, 60 * 20);
+    // The bar turns 5 degrees a frame.
+    for (int i = 0; i < 4; ++i)
+        s->player->advance();
+    double angle = std::atan2(children[1]->matrix.rotateSkew0, children[1]->matrix.scaleX) * 180 / std::numbers::pi;
+    EXPECT_NEAR(angle, 20, 1e-6);
+    EXPECT_TRUE(s->host.errors.empty());
+}
+
+TEST(As3Player, ClicksAndKeysReachTheirListeners)
+{
+    auto s = open("demo.swf");
+    ASSERT_TRUE(s->player);
+    auto children = entries(content(*s->player));
+    ASSERT_EQ(children.size(), 3u);
+    std::uint64_t before = children[0]->sprite->drawing()->revision();
+    // Off the box: nothing.
+    s->player->mouseMove(300, 350);
+    s->player->mouseDown(input::MouseButton::Left);
+    s->player->mouseUp(input::MouseButton::Left);
+    EXPECT_EQ(s->host.lines.size(), 2u);
+    // On the box: a click, and the box is drawn again.
+    s->player->mouseMove(100, 100);
+    s->player->mouseDown(input::MouseButton::Left);
+    s->player->mouseUp(input::MouseButton::Left);
+    ASSERT_EQ(s->host.lines.size(), 3u);
+    EXPECT_EQ(s->host.lines[2], "click 1");
+    EXPECT_NE(children[0]->sprite->drawing()->revision(), before);
+    // A press that ends elsewhere is no click.
+    s->player->mouseDown(input::MouseButton::Left);
+    s->player->mouseMove(400, 350);
+    s->player->mouseUp(input::MouseButton::Left);
+    EXPECT_EQ(s->host.lines.size(), 3u);
+
+    input::KeyEvent right;
+    right.code = input::KeyCode::Right;
+    s->player->keyDown(right);
+    s->player->keyUp(right);
+    ASSERT_EQ(s->host.lines.size(), 4u);
+    EXPECT_EQ(s->host.lines[3], "key 39");
+    EXPECT_EQ(children[2]->matrix.translateX, 320 * 20);
+}
+
+TEST(As3Player, SharedObjectSurvivesARestart)
+{
+    TempDir dir;
+    {
+        auto s = open("demo.swf", dir.path.string());
+        ASSERT_TRUE(s->player);
+        s->player->mouseMove(100, 100);
+        for (int i = 0; i < 2; ++i) {
+            s->player->mouseDown(input::MouseButton::Left);
+            s->player->mouseUp(input::MouseButton::Left);
+        }
+        EXPECT_EQ(s->host.lines.back(), "click 2");
+    }
+    // One file, under the folder of this movie.
+    std::vector<fs::path> files;
+    for (const auto& e : fs::recursive_directory_iterator(dir.path))
+        if (e.is_regular_file())
+            files.push_back(e.path());
+    ASSERT_EQ(files.size(), 1u);
+    EXPECT_EQ(files[0].filename(), "as3demo.sol");
+    {
+        auto s = open("demo.swf", dir.path.string());
+        ASSERT_TRUE(s->player);
+        ASSERT_GE(s->host.lines.size(), 2u);
+        EXPECT_EQ(s->host.lines[0], "kept velmora 6 2.5 x -70000");
+        EXPECT_EQ(s->host.lines[1], "started with 2 clicks");
+    }
+    // A damaged file gives empty data, and the movie plays on.
+    for (std::size_t cut : { std::size_t(0), std::size_t(20), std::size_t(60) }) {
+        std::ifstream in(files[0], std::ios::binary);
+        std::string bytes((std::istreambuf_iterator<char>(in)), {});
+        in.close();
+        std::ofstream(files[0], std::ios::binary | std::ios::trunc) << bytes.substr(0, std::min(cut, bytes.size()));
+        auto s = open("demo.swf", dir.path.string());
+        ASSERT_TRUE(s->player);
+        EXPECT_EQ(s->host.lines.front(), "started with 0 clicks") << cut;
+        std::ofstream(files[0], std::ios::binary | std::ios::trunc) << bytes;
+    }
+}
+
+TEST(As3Player, EventsTravelTheDisplayListAndChildrenKeepTheirOrder)
+{
+    auto s = open("events.swf");
+    ASSERT_TRUE(s->player);
+    std::vector<std::string> expected {
+        "has true false",
+        "outer-capture 1 inner outer",
+        "inner-high 2 inner inner",
+        "inner-low 2 inner inner",
+        "outer-bubble 3 inner outer",
+        "no bubbles",
+        "outer-capture 1 inner outer",
+        "inner-high 2 inner inner",
+        "inner-low 2 inner inner",
+        "stop at inner",
+        "a,d,b,c",
+        "a,b,c,d",
+        "b,c,d 3 2",
+        "true",
+        "true false true",
+        "d,c,b",
+        "error 2024",
+        "error 2006",
+        "20 80 2 90",
+    };
+    EXPECT_EQ(s->host.lines, expected);
+    EXPECT_TRUE(s->host.errors.empty());
+}
+
+}
+}
