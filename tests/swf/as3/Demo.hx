@@ -75,14 +75,16 @@ class Demo extends Sprite {
     }
 
     function onKey(e:KeyboardEvent) {
-        trace("key " + e.keyCode);
+        // keyCode is unsigned: signed arithmetic wants an Int.
+        var code:Int = e.keyCode;
+        trace("key " + code);
         var g = marker.graphics;
         g.clear();
         g.beginFill(0xFF9900);
-        g.drawEllipse(-20 - (e.keyCode % 10) * 5, -15, 40 + (e.keyCode % 10) * 10, 30);
+        g.drawEllipse(-20 - (code % 10) * 5, -15, 40 + (code % 10) * 10, 30);
         g.endFill();
-        if (e.keyCode == 37) marker.x -= 20;
-        if (e.keyCode == 39) marker.x += 20;
+        if (code == 37) marker.x -= 20;
+        if (code == 39) marker.x += 20;
     }
 
     static function main() {
