@@ -179,6 +179,23 @@ std::optional<std::string> Reader::string()
     return s;
 }
 
+// An array's associative part and an object's dynamic members are the same
+// run: name, value, name, value, ... closed by the empty string.
+bool Reader::namedMembers(Value target, unsigned nesting)
+{
+    while (true) {
+        auto name = string();
+        if (!name)
+            return false;
+        if (name->empty())
+            return true;
+        auto v = value(nesting + 1);
+        if (!v)
+            return false;
+        m_vm.setProperty(target, m_vm.publicName(*name), *v);
+    }
+}
+
 std::optional<Value> Reader::value(unsigned nesting)
 {
     if (nesting > kMaxNesting)
@@ -248,17 +265,8 @@ std::optional<Value> Reader::value(unsigned nesting)
         ArrayObject* a = m_vm.newArray();
         Value result = Value::object(a);
         m_objects.push_back(result);
-        while (true) {
-            auto key = string();
-            if (!key)
-                return std::nullopt;
-            if (key->empty())
-                break;
-            auto v = value(nesting + 1);
-            if (!v)
-                return std::nullopt;
-            m_vm.setProperty(result, m_vm.publicName(*key), *v);
-        }
+        if (!namedMembers(result, nesting))
+            return std::nullopt;
         for (std::size_t i = 0; i < count; ++i) {
             auto v = value(nesting + 1);
             if (!v)
@@ -308,17 +316,8 @@ std::optional<Value> Reader::value(unsigned nesting)
                 return std::nullopt;
             m_vm.setProperty(result, m_vm.publicName(name), *v);
         }
-        while (traits.dynamic) {
-            auto name = string();
-            if (!name)
-                return std::nullopt;
-            if (name->empty())
-                break;
-            auto v = value(nesting + 1);
-            if (!v)
-                return std::nullopt;
-            m_vm.setProperty(result, m_vm.publicName(*name), *v);
-        }
+        if (traits.dynamic && !namedMembers(result, nesting))
+            return std::nullopt;
         return result;
     }
     default:

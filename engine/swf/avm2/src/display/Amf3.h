@@ -33,6 +33,7 @@ public:
 
 private:
     std::optional<std::uint32_t> u29();
+    bool namedMembers(Value target, unsigned nesting);
     struct Traits {
         std::vector<std::string> sealed;
         bool dynamic { false };
