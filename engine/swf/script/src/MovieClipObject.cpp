@@ -6,6 +6,7 @@
 
 #include "Internal.h"
 
+#include <velmora/swf/GradientFill.h>
 #include <velmora/swf/Bounds.h>
 
 #include <algorithm>
@@ -286,8 +287,7 @@ std::optional<FillStyle> gradientArgs(Interpreter& in, const Args& args)
     for (std::size_t i = 0; i < count; ++i) {
         GradientStop stop;
         stop.color = colorArg(in, colors->elements[i], alphas->elements[i]);
-        double r = in.toNumber(ratios->elements[i]);
-        stop.ratio = static_cast<std::uint8_t>(std::isnan(r) ? 0 : std::clamp(r, 0.0, 255.0));
+        stop.ratio = gradientRatio(in.toNumber(ratios->elements[i]));
         fill.gradient.stops.push_back(stop);
     }
     auto number = [&](const char* name) {
@@ -315,22 +315,7 @@ std::optional<FillStyle> gradientArgs(Interpreter& in, const Args& args)
         m.translateX = number("tx") * 20;
         m.translateY = number("ty") * 20;
     }
-    std::string spread = in.toString(arg(args, 5));
-    fill.gradient.spread = spread == "reflect" ? SpreadMode::Reflect : spread == "repeat" ? SpreadMode::Repeat : SpreadMode::Pad;
-    if (in.toString(arg(args, 6)) == "linearRGB")
-        fill.gradient.interpolation = InterpolationMode::LinearRgb;
-    double focal = in.toNumber(arg(args, 7));
-    if (type == "linear") {
-        fill.kind = FillKind::LinearGradient;
-        fill.typeCode = 0x10;
-    } else if (std::isfinite(focal) && focal != 0) {
-        fill.kind = FillKind::FocalRadialGradient;
-        fill.typeCode = 0x13;
-        fill.gradient.focalPoint = std::clamp(focal, -1.0, 1.0);
-    } else {
-        fill.kind = FillKind::RadialGradient;
-        fill.typeCode = 0x12;
-    }
+    setGradientKind(fill, type, in.toString(arg(args, 5)), in.toString(arg(args, 6)), in.toNumber(arg(args, 7)));
     return fill;
 }
 

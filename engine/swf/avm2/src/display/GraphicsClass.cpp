@@ -5,6 +5,8 @@
 
 #include "Display.h"
 
+#include <velmora/swf/GradientFill.h>
+
 #include <algorithm>
 #include <cmath>
 #include <numbers>
@@ -131,8 +133,7 @@ Value beginGradientFill(Vm& vm, Value v, Args args)
     for (std::size_t i = 0; i < count; ++i) {
         GradientStop stop;
         stop.color = colorOf(vm, colors->items[i], alphas->items[i]);
-        double r = vm.toNumber(ratios->items[i]);
-        stop.ratio = std::uint8_t(std::isnan(r) ? 0 : std::clamp(r, 0.0, 255.0));
+        stop.ratio = gradientRatio(vm.toNumber(ratios->items[i]));
         fill.gradient.stops.push_back(stop);
     }
     Value m = arg(args, 4);
@@ -152,22 +153,7 @@ Value beginGradientFill(Vm& vm, Value v, Args args)
         fill.matrix.scaleX = fill.matrix.scaleY = 100 / 1638.4;
         fill.matrix.translateX = fill.matrix.translateY = 50 * 20;
     }
-    std::string spread = vm.toStdString(arg(args, 5));
-    fill.gradient.spread = spread == "reflect" ? SpreadMode::Reflect : spread == "repeat" ? SpreadMode::Repeat : SpreadMode::Pad;
-    if (vm.toStdString(arg(args, 6)) == "linearRGB")
-        fill.gradient.interpolation = InterpolationMode::LinearRgb;
-    double focal = num(vm, args, 7);
-    if (type == "linear") {
-        fill.kind = FillKind::LinearGradient;
-        fill.typeCode = 0x10;
-    } else if (focal != 0) {
-        fill.kind = FillKind::FocalRadialGradient;
-        fill.typeCode = 0x13;
-        fill.gradient.focalPoint = std::clamp(focal, -1.0, 1.0);
-    } else {
-        fill.kind = FillKind::RadialGradient;
-        fill.typeCode = 0x12;
-    }
+    setGradientKind(fill, type, vm.toStdString(arg(args, 5)), vm.toStdString(arg(args, 6)), num(vm, args, 7));
     d->beginFill(fill);
     return Value();
 }
