@@ -100,8 +100,8 @@ Value setPropFlags(Interpreter& in, Object*, Args& args)
     Object* o = arg(args, 0).asObject();
     if (!o)
         return Value();
-    auto set = static_cast<std::uint8_t>(toInt32(in.toNumber(arg(args, 2))) & 7);
-    auto clear = static_cast<std::uint8_t>(toInt32(in.toNumber(arg(args, 3))) & 7);
+    auto set = static_cast<std::uint16_t>(toInt32(in.toNumber(arg(args, 2))));
+    auto clear = static_cast<std::uint16_t>(toInt32(in.toNumber(arg(args, 3))));
     std::vector<std::string> names;
     Value list = arg(args, 1);
     if (Object* a = list.asObject(); a && a->kind() == ObjectKind::Array) {
@@ -122,8 +122,8 @@ Value setPropFlags(Interpreter& in, Object*, Args& args)
         }
     }
     for (const auto& name : names)
-        if (Property* p = o->find(name))
-            p->flags = static_cast<std::uint8_t>((p->flags & ~clear) | set);
+        if (Property* p = o->findAny(name))
+            p->flags = static_cast<std::uint16_t>((p->flags & ~clear) | set);
     return Value();
 }
 

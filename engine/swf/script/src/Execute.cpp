@@ -6,10 +6,12 @@
 #include <velmora/swf/script/InputHost.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cmath>
 #include <cstring>
 #include <random>
+#include <unordered_set>
 
 namespace velmora::swf::script {
 
@@ -607,21 +609,37 @@ std::size_t Interpreter::execute(Activation& a, std::size_t pc, std::size_t end)
             push(a, Value::null());
             if (!o)
                 break;
-            // Pushed outermost prototype first: the loop pops the newest own
-            // property first, as the player does.
-            std::vector<Object*> chain;
-            for (Object* h = o; h && chain.size() < static_cast<std::size_t>(maxPrototypeDepth); h = h->proto())
-                chain.push_back(h);
-            std::vector<std::string> seen;
-            for (auto it = chain.rbegin(); it != chain.rend(); ++it) {
-                Object* h = *it;
+            // The loop pops names in the player's order: own properties
+            // first, newest first, then each prototype's; a name met once
+            // (even hidden) shadows the same name further up.
+            std::vector<std::string> order;
+            std::unordered_set<std::string> seen;
+            auto firstTime = [&](const std::string& name) {
+                std::string key = name;
+                if (m_version < 7)
+                    for (auto& c : key)
+                        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+                return seen.insert(std::move(key)).second;
+            };
+            int links = 0;
+            for (Object* h = o; h && links < maxPrototypeDepth; h = h->proto(), ++links) {
+                const auto& props = h->properties();
+                for (auto it = props.rbegin(); it != props.rend(); ++it) {
+                    if (!h->visible(*it) || !firstTime(it->name))
+                        continue;
+                    if (!(it->flags & DontEnum))
+                        order.push_back(it->name);
+                }
                 if (h->kind() == ObjectKind::Array)
-                    for (std::size_t i = 0; i < h->elements.size(); ++i)
-                        push(a, numberToString(static_cast<double>(i)));
-                for (const auto& p : h->properties())
-                    if (!(p.flags & DontEnum))
-                        push(a, p.name);
+                    for (std::size_t i = h->elements.size(); i-- > 0;) {
+                        std::string name = numberToString(static_cast<double>(i));
+                        if (firstTime(name))
+                            order.push_back(std::move(name));
+                    }
+                charge(props.size() / 16);
             }
+            for (auto it = order.rbegin(); it != order.rend(); ++it)
+                push(a, *it);
             break;
         }
         case 0x49: { // Equals2

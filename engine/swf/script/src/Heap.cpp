@@ -5,11 +5,12 @@
 
 namespace velmora::swf::script {
 
-Object::Object(ObjectKind kind, Object* proto, bool caseSensitive)
+Object::Object(ObjectKind kind, Object* proto, bool caseSensitive, std::uint16_t hiddenMask)
     : m_meter(MemoryMeter::current())
     , m_kind(kind)
     , m_proto(proto)
     , m_caseSensitive(caseSensitive)
+    , m_hiddenMask(hiddenMask)
 {
     if (m_meter)
         m_meter->charge(sizeof(Object));
@@ -30,22 +31,35 @@ std::string Object::key(std::string_view name) const
     return k;
 }
 
-Property* Object::find(std::string_view name)
+Property* Object::findAny(std::string_view name)
 {
     auto it = m_index.find(key(name));
     return it == m_index.end() ? nullptr : &m_props[it->second];
 }
 
+Property* Object::find(std::string_view name)
+{
+    Property* p = findAny(name);
+    return p && visible(*p) ? p : nullptr;
+}
+
 Property& Object::put(std::string_view name, Value value)
 {
-    if (Property* p = find(name)) {
+    if (Property* p = findAny(name)) {
+        // A movie of version 6 writes through to a property kept for
+        // version 7 and later without seeing it; otherwise a hidden
+        // property gives way to a new one.
+        if (!visible(*p) && !(m_hiddenMask & NotIn6 && p->flags & OnlyFrom7)) {
+            p->flags = 0;
+            p->getter = p->setter = nullptr;
+        }
         p->value = std::move(value);
         return *p;
     }
     return define(name, std::move(value), 0);
 }
 
-Property& Object::define(std::string_view name, Value value, std::uint8_t flags)
+Property& Object::define(std::string_view name, Value value, std::uint16_t flags)
 {
     auto k = key(name);
     auto it = m_index.find(k);
@@ -79,7 +93,7 @@ Property& Object::define(std::string_view name, Value value, std::uint8_t flags)
 bool Object::remove(std::string_view name)
 {
     auto it = m_index.find(key(name));
-    if (it == m_index.end() || (m_props[it->second].flags & DontDelete))
+    if (it == m_index.end() || (m_props[it->second].flags & DontDelete) || !visible(m_props[it->second]))
         return false;
     std::size_t at = it->second;
     std::size_t bytes = nameBytes(m_props[at].name.size());
@@ -96,7 +110,7 @@ bool Object::remove(std::string_view name)
 
 Object* Heap::make(ObjectKind kind, Object* proto)
 {
-    m_objects.push_back(std::make_unique<Object>(kind, proto, m_caseSensitive));
+    m_objects.push_back(std::make_unique<Object>(kind, proto, m_caseSensitive, m_hiddenMask));
     return m_objects.back().get();
 }
 

@@ -89,7 +89,7 @@ Interpreter::Interpreter(ScriptHost& host, std::uint8_t swfVersion, ScriptLimits
     , m_version(swfVersion)
     , m_limits(limits)
     , m_meter(std::make_shared<MemoryMeter>(limits.maxHeapBytes))
-    , m_heap(swfVersion >= 7)
+    , m_heap(swfVersion)
     , m_stack(MeteredAllocator<Value>(m_meter))
     , m_services(std::make_unique<Services>())
 {

@@ -18,16 +18,41 @@ namespace velmora::swf::script {
 class Interpreter;
 class Object;
 
-enum PropertyFlags : std::uint8_t {
+enum PropertyFlags : std::uint16_t {
     DontEnum = 1,
     DontDelete = 2,
     ReadOnly = 4,
+    // ASSetPropFlags also takes flags that hide a property from movies of
+    // some versions: it exists, but a movie of such a version neither sees
+    // nor enumerates it.
+    OnlyFrom6 = 0x80,
+    NotIn6 = 0x100,
+    OnlyFrom7 = 0x400,
+    OnlyFrom8 = 0x1000,
+    OnlyFrom9 = 0x2000,
 };
+
+// The flags that hide a property from a movie of `swfVersion`.
+constexpr std::uint16_t versionHiddenMask(std::uint8_t swfVersion)
+{
+    std::uint16_t mask = 0;
+    if (swfVersion < 6)
+        mask |= OnlyFrom6;
+    if (swfVersion == 6)
+        mask |= NotIn6;
+    if (swfVersion < 7)
+        mask |= OnlyFrom7;
+    if (swfVersion < 8)
+        mask |= OnlyFrom8;
+    if (swfVersion < 9)
+        mask |= OnlyFrom9;
+    return mask;
+}
 
 struct Property {
     std::string name;
     Value value;
-    std::uint8_t flags { 0 };
+    std::uint16_t flags { 0 };
     // addProperty: a getter (and maybe setter) instead of a value.
     Object* getter { nullptr };
     Object* setter { nullptr };
@@ -71,7 +96,7 @@ class Object {
 public:
     // Charges its own size, and later its property names, to the current
     // memory meter (and may throw std::bad_alloc).
-    Object(ObjectKind kind, Object* proto, bool caseSensitive);
+    Object(ObjectKind kind, Object* proto, bool caseSensitive, std::uint16_t hiddenMask = 0);
     ~Object();
     Object(const Object&) = delete;
     Object& operator=(const Object&) = delete;
@@ -83,12 +108,19 @@ public:
     Object* proto() const { return m_proto; }
     void setProto(Object* p) { m_proto = p; }
 
-    // Own properties, in the order they were added.
+    // Own properties that the movie's version sees.
     Property* find(std::string_view name);
+    // Own properties, also those hidden from this version (ASSetPropFlags).
+    Property* findAny(std::string_view name);
+    // False for a property that the movie's version does not see.
+    bool visible(const Property& p) const { return !(p.flags & m_hiddenMask); }
+    // Own properties, in the order they were added (hidden ones too: ask
+    // visible()).
     const std::vector<Property, MeteredAllocator<Property>>& properties() const { return m_props; }
-    // Adds or replaces (keeping flags on replace unless `flags` given).
+    // Adds or replaces (keeping flags on replace unless `flags` given). A
+    // property hidden from this version is replaced by a plain one.
     Property& put(std::string_view name, Value value);
-    Property& define(std::string_view name, Value value, std::uint8_t flags);
+    Property& define(std::string_view name, Value value, std::uint16_t flags);
     bool remove(std::string_view name);
     std::size_t propertyCount() const { return m_props.size(); }
 
@@ -124,6 +156,7 @@ private:
     ObjectKind m_kind;
     Object* m_proto;
     bool m_caseSensitive;
+    std::uint16_t m_hiddenMask;
     std::vector<Property, MeteredAllocator<Property>> m_props;
     std::unordered_map<std::string, std::size_t, std::hash<std::string>, std::equal_to<>,
         MeteredAllocator<std::pair<const std::string, std::size_t>>>
@@ -132,8 +165,9 @@ private:
 
 class Heap {
 public:
-    explicit Heap(bool caseSensitive)
-        : m_caseSensitive(caseSensitive)
+    explicit Heap(std::uint8_t swfVersion)
+        : m_caseSensitive(swfVersion >= 7)
+        , m_hiddenMask(versionHiddenMask(swfVersion))
     {
     }
     Object* make(ObjectKind, Object* proto);
@@ -152,6 +186,7 @@ public:
 
 private:
     bool m_caseSensitive;
+    std::uint16_t m_hiddenMask;
     std::vector<std::unique_ptr<Object>> m_objects;
     std::vector<Object*> m_gray;
 };
