@@ -89,8 +89,18 @@ Value functionApply(Interpreter& in, Object* self, Args& args)
 {
     Object* thisObject = in.toObject(arg(args, 0));
     Args list;
-    if (Object* a = arg(args, 1).asObject(); a && a->kind() == ObjectKind::Array)
+    // Any object with a length and indexed members gives the arguments.
+    if (Object* a = arg(args, 1).asObject(); a && a->kind() == ObjectKind::Array) {
         list = a->elements;
+    } else if (a) {
+        double n = in.toNumber(in.getMember(Value(a), "length"));
+        if (n > 0 && n <= static_cast<double>(in.limits().maxArrayLength)) {
+            auto count = static_cast<std::size_t>(n);
+            in.charge(count);
+            for (std::size_t i = 0; i < count; ++i)
+                list.push_back(in.getMember(Value(a), numberToString(static_cast<double>(i))));
+        }
+    }
     return in.call(Value(self), thisObject, std::move(list));
 }
 
@@ -228,438 +238,62 @@ Value globalEscape(Interpreter& in, Object*, Args& args)
     return out;
 }
 
+bool validUtf8(const std::string& s)
+{
+    for (std::size_t i = 0; i < s.size();) {
+        auto c = static_cast<unsigned char>(s[i]);
+        std::size_t n = c < 0x80 ? 0 : (c >> 5) == 6 ? 1 : (c >> 4) == 14 ? 2 : (c >> 3) == 30 ? 3 : 4;
+        if (n == 4 || i + n >= s.size() + (n ? 0 : 1))
+            return false;
+        for (std::size_t k = 1; k <= n; ++k)
+            if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80)
+                return false;
+        i += n + 1;
+    }
+    return true;
+}
+
+// unescape: "%XX" gives that byte and "+" a space. A "%" that two hex
+// digits do not follow takes the next character with it (and the one after
+// that when the first was a digit). The bytes form UTF-8 text; where they
+// do not, each decoded byte stands for the character of that code. A zero
+// byte ends the text.
 Value globalUnescape(Interpreter& in, Object*, Args& args)
 {
     std::string s = in.toString(arg(args, 0));
-    std::string out;
     auto hex = [](char c) {
         return c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
     };
+    std::string bytes;
+    std::string latin;
     for (std::size_t i = 0; i < s.size(); ++i) {
-        if (s[i] == '%' && i + 2 < s.size() + 0 && hex(s[i + 1]) >= 0 && hex(s[i + 2]) >= 0) {
-            out.push_back(static_cast<char>(hex(s[i + 1]) * 16 + hex(s[i + 2])));
-            i += 2;
-        } else {
-            out.push_back(s[i]);
+        char c = s[i];
+        if (c == '+') {
+            bytes.push_back(' ');
+            latin.push_back(' ');
+            continue;
         }
-    }
-    return out;
-}
-
-// ---- Array
-
-Object* arrayOf(Object* self)
-{
-    return self && self->kind() == ObjectKind::Array ? self : nullptr;
-}
-
-Value arrayConstructor(Interpreter& in, Object*, Args& args)
-{
-    if (args.size() == 1 && args[0].isNumber()) {
-        double n = args[0].asNumber();
-        Object* a = in.newArray();
-        if (n >= 0 && n <= static_cast<double>(in.limits().maxArrayLength))
-            a->elements.resize(static_cast<std::size_t>(n));
-        return a;
-    }
-    return in.newArray(args);
-}
-
-std::string join(Interpreter& in, Object* a, const std::string& separator)
-{
-    std::string out;
-    for (std::size_t i = 0; i < a->elements.size(); ++i) {
-        in.charge(1);
-        if (i)
-            out += separator;
-        out += in.toString(a->elements[i]);
-        in.checkString(out.size());
-    }
-    return out;
-}
-
-Value arrayJoin(Interpreter& in, Object* self, Args& args)
-{
-    Object* a = arrayOf(self);
-    if (!a)
-        return Value();
-    return join(in, a, args.empty() || args[0].isUndefined() ? "," : in.toString(args[0]));
-}
-
-Value arrayToString(Interpreter& in, Object* self, Args&)
-{
-    Object* a = arrayOf(self);
-    return a ? Value(join(in, a, ",")) : Value("[object Object]");
-}
-
-Value arrayPush(Interpreter& in, Object* self, Args& args)
-{
-    Object* a = arrayOf(self);
-    if (!a)
-        return Value();
-    if (a->elements.size() + args.size() > in.limits().maxArrayLength)
-        return static_cast<double>(a->elements.size());
-    for (auto& v : args)
-        a->elements.push_back(v);
-    return static_cast<double>(a->elements.size());
-}
-
-Value arrayPop(Interpreter&, Object* self, Args&)
-{
-    Object* a = arrayOf(self);
-    if (!a || a->elements.empty())
-        return Value();
-    Value v = a->elements.back();
-    a->elements.pop_back();
-    return v;
-}
-
-Value arrayShift(Interpreter&, Object* self, Args&)
-{
-    Object* a = arrayOf(self);
-    if (!a || a->elements.empty())
-        return Value();
-    Value v = a->elements.front();
-    a->elements.erase(a->elements.begin());
-    return v;
-}
-
-Value arrayUnshift(Interpreter& in, Object* self, Args& args)
-{
-    Object* a = arrayOf(self);
-    if (!a)
-        return Value();
-    if (a->elements.size() + args.size() <= in.limits().maxArrayLength)
-        a->elements.insert(a->elements.begin(), args.begin(), args.end());
-    return static_cast<double>(a->elements.size());
-}
-
-Value arrayReverse(Interpreter&, Object* self, Args&)
-{
-    Object* a = arrayOf(self);
-    if (a)
-        std::reverse(a->elements.begin(), a->elements.end());
-    return self ? Value(self) : Value();
-}
-
-// Clamps a relative index as slice and splice do.
-std::size_t relativeIndex(Interpreter& in, const Value& v, std::size_t size, std::size_t fallback)
-{
-    if (v.isUndefined())
-        return fallback;
-    double n = in.toNumber(v);
-    if (std::isnan(n))
-        return 0;
-    n = std::trunc(n);
-    if (n < 0)
-        n = std::max(0.0, static_cast<double>(size) + n);
-    return static_cast<std::size_t>(std::min(n, static_cast<double>(size)));
-}
-
-Value arraySlice(Interpreter& in, Object* self, Args& args)
-{
-    Object* a = arrayOf(self);
-    if (!a)
-        return Value();
-    std::size_t size = a->elements.size();
-    std::size_t from = relativeIndex(in, arg(args, 0), size, 0);
-    std::size_t to = relativeIndex(in, arg(args, 1), size, size);
-    ValueList out;
-    if (from < to)
-        out.assign(a->elements.begin() + static_cast<std::ptrdiff_t>(from), a->elements.begin() + static_cast<std::ptrdiff_t>(to));
-    return in.newArray(std::move(out));
-}
-
-Value arraySplice(Interpreter& in, Object* self, Args& args)
-{
-    Object* a = arrayOf(self);
-    if (!a || args.empty())
-        return Value();
-    std::size_t size = a->elements.size();
-    std::size_t from = relativeIndex(in, args[0], size, 0);
-    std::size_t count = size - from;
-    if (args.size() > 1) {
-        double n = in.toNumber(args[1]);
-        count = std::isnan(n) || n < 0 ? 0 : static_cast<std::size_t>(std::min(n, static_cast<double>(size - from)));
-    }
-    auto first = a->elements.begin() + static_cast<std::ptrdiff_t>(from);
-    ValueList removed(first, first + static_cast<std::ptrdiff_t>(count));
-    a->elements.erase(first, first + static_cast<std::ptrdiff_t>(count));
-    if (args.size() > 2 && a->elements.size() + args.size() <= in.limits().maxArrayLength)
-        a->elements.insert(a->elements.begin() + static_cast<std::ptrdiff_t>(from), args.begin() + 2, args.end());
-    return in.newArray(std::move(removed));
-}
-
-Value arrayConcat(Interpreter& in, Object* self, Args& args)
-{
-    Object* a = arrayOf(self);
-    ValueList out = a ? a->elements : ValueList {};
-    for (auto& v : args) {
-        if (Object* other = arrayOf(v.asObject()))
-            out.insert(out.end(), other->elements.begin(), other->elements.end());
-        else
-            out.push_back(v);
-        if (out.size() > in.limits().maxArrayLength)
+        if (c != '%') {
+            bytes.push_back(c);
+            latin.push_back(c);
+            continue;
+        }
+        int high = i + 1 < s.size() ? hex(s[i + 1]) : -1;
+        if (high < 0) {
+            ++i; // the character after the "%" goes too
+            continue;
+        }
+        int low = i + 2 < s.size() ? hex(s[i + 2]) : -1;
+        i += 2;
+        if (low < 0)
+            continue;
+        int value = high * 16 + low;
+        if (value == 0)
             break;
+        bytes.push_back(static_cast<char>(value));
+        appendUtf8(latin, static_cast<unsigned>(value));
     }
-    return in.newArray(std::move(out));
-}
-
-// A bottom-up merge sort that only ever indexes inside the array, whatever
-// the comparison answers: a script's comparison may be inconsistent
-// (random, or always true), which the standard sorts may not be given.
-// Stable: an element moves before an earlier one only when strictly less.
-template<typename Less>
-void mergeSort(ValueList& v, Less less)
-{
-    const std::size_t n = v.size();
-    ValueList merged(n);
-    for (std::size_t width = 1; width < n; width *= 2) {
-        for (std::size_t lo = 0; lo < n; lo += 2 * width) {
-            std::size_t mid = std::min(lo + width, n);
-            std::size_t hi = std::min(lo + 2 * width, n);
-            std::size_t i = lo, j = mid, k = lo;
-            while (i < mid && j < hi)
-                merged[k++] = less(v[j], v[i]) ? std::move(v[j++]) : std::move(v[i++]);
-            while (i < mid)
-                merged[k++] = std::move(v[i++]);
-            while (j < hi)
-                merged[k++] = std::move(v[j++]);
-        }
-        v.swap(merged);
-    }
-}
-
-Value arraySort(Interpreter& in, Object* self, Args& args)
-{
-    Object* a = arrayOf(self);
-    if (!a)
-        return Value();
-    Value compare;
-    int flags = 0;
-    std::size_t next = 0;
-    if (!args.empty() && args[0].asObject() && args[0].asObject()->isFunction()) {
-        compare = args[0];
-        next = 1;
-    }
-    if (next < args.size())
-        flags = toInt32(in.toNumber(args[next]));
-    bool descending = flags & 2;
-    bool numeric = flags & 16;
-    bool caseless = flags & 1;
-    auto less = [&](const Value& x, const Value& y) {
-        in.charge(1);
-        if (compare.asObject()) {
-            double r = in.toNumber(in.call(compare, nullptr, { x, y }));
-            return descending ? r > 0 : r < 0;
-        }
-        if (numeric) {
-            double nx = in.toNumber(x);
-            double ny = in.toNumber(y);
-            return descending ? nx > ny : nx < ny;
-        }
-        std::string sx = in.toString(x);
-        std::string sy = in.toString(y);
-        if (caseless) {
-            for (auto& c : sx)
-                c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-            for (auto& c : sy)
-                c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-        }
-        return descending ? sx > sy : sx < sy;
-    };
-    // The comparison may change the array: sort a copy.
-    ValueList sorted = a->elements;
-    mergeSort(sorted, less);
-    a->elements = std::move(sorted);
-    return a;
-}
-
-// ---- String
-
-std::string thisString(Interpreter& in, Object* self)
-{
-    if (self && self->kind() == ObjectKind::String)
-        return self->primitive.asString();
-    return self ? in.toString(Value(self)) : std::string();
-}
-
-Value stringConstructor(Interpreter& in, Object* self, Args& args)
-{
-    std::string s = args.empty() ? std::string() : in.toString(args[0]);
-    if (self && in.constructing()) {
-        Object* o = in.toObject(Value(s));
-        return o;
-    }
-    return s;
-}
-
-Value stringToStringMethod(Interpreter& in, Object* self, Args&)
-{
-    return thisString(in, self);
-}
-
-Value stringCharAt(Interpreter& in, Object* self, Args& args)
-{
-    std::string s = thisString(in, self);
-    double i = in.toNumber(arg(args, 0));
-    if (std::isnan(i) || i < 0 || i >= static_cast<double>(s.size()))
-        return std::string();
-    return std::string(1, s[static_cast<std::size_t>(i)]);
-}
-
-Value stringCharCodeAt(Interpreter& in, Object* self, Args& args)
-{
-    std::string s = thisString(in, self);
-    double i = in.toNumber(arg(args, 0));
-    if (std::isnan(i) || i < 0 || i >= static_cast<double>(s.size()))
-        return NAN;
-    return static_cast<double>(static_cast<unsigned char>(s[static_cast<std::size_t>(i)]));
-}
-
-Value stringIndexOf(Interpreter& in, Object* self, Args& args)
-{
-    std::string s = thisString(in, self);
-    std::string needle = in.toString(arg(args, 0));
-    double from = args.size() > 1 ? in.toNumber(args[1]) : 0;
-    std::size_t start = std::isnan(from) || from < 0 ? 0 : static_cast<std::size_t>(std::min(from, 1e9));
-    if (start > s.size())
-        return -1;
-    auto at = s.find(needle, start);
-    return at == std::string::npos ? -1.0 : static_cast<double>(at);
-}
-
-Value stringLastIndexOf(Interpreter& in, Object* self, Args& args)
-{
-    std::string s = thisString(in, self);
-    std::string needle = in.toString(arg(args, 0));
-    std::size_t start = std::string::npos;
-    if (args.size() > 1) {
-        double from = in.toNumber(args[1]);
-        if (from < 0)
-            return -1;
-        if (!std::isnan(from))
-            start = static_cast<std::size_t>(std::min(from, 1e9));
-    }
-    auto at = s.rfind(needle, start);
-    return at == std::string::npos ? -1.0 : static_cast<double>(at);
-}
-
-Value stringSubstr(Interpreter& in, Object* self, Args& args)
-{
-    std::string s = thisString(in, self);
-    std::size_t from = relativeIndex(in, arg(args, 0), s.size(), 0);
-    std::size_t count = s.size() - from;
-    if (args.size() > 1 && !args[1].isUndefined()) {
-        double n = in.toNumber(args[1]);
-        count = std::isnan(n) || n < 0 ? 0 : static_cast<std::size_t>(std::min(n, static_cast<double>(count)));
-    }
-    return s.substr(from, count);
-}
-
-Value stringSubstring(Interpreter& in, Object* self, Args& args)
-{
-    std::string s = thisString(in, self);
-    auto clamp = [&](const Value& v, std::size_t fallback) -> std::size_t {
-        if (v.isUndefined())
-            return fallback;
-        double n = in.toNumber(v);
-        if (std::isnan(n) || n < 0)
-            return 0;
-        return static_cast<std::size_t>(std::min(n, static_cast<double>(s.size())));
-    };
-    std::size_t from = clamp(arg(args, 0), 0);
-    std::size_t to = clamp(arg(args, 1), s.size());
-    if (from > to)
-        std::swap(from, to);
-    return s.substr(from, to - from);
-}
-
-Value stringSlice(Interpreter& in, Object* self, Args& args)
-{
-    std::string s = thisString(in, self);
-    std::size_t from = relativeIndex(in, arg(args, 0), s.size(), 0);
-    std::size_t to = relativeIndex(in, arg(args, 1), s.size(), s.size());
-    return from < to ? s.substr(from, to - from) : std::string();
-}
-
-Value stringSplit(Interpreter& in, Object* self, Args& args)
-{
-    std::string s = thisString(in, self);
-    ValueList parts;
-    if (args.empty() || args[0].isUndefined()) {
-        parts.push_back(s);
-        return in.newArray(std::move(parts));
-    }
-    std::string separator = in.toString(args[0]);
-    std::size_t limit = in.limits().maxArrayLength;
-    if (args.size() > 1 && !args[1].isUndefined()) {
-        // The count is a 32-bit integer (Infinity is 0); none below 1.
-        std::int32_t n = toInt32(in.toNumber(args[1]));
-        limit = n < 0 ? 0 : std::min(static_cast<std::size_t>(n), limit);
-    }
-    if (separator.empty()) {
-        for (std::size_t i = 0; i < s.size() && parts.size() < limit; ++i)
-            parts.push_back(std::string(1, s[i]));
-        return in.newArray(std::move(parts));
-    }
-    std::size_t pos = 0;
-    while (parts.size() < limit) {
-        in.charge(1);
-        std::size_t at = s.find(separator, pos);
-        if (at == std::string::npos) {
-            parts.push_back(s.substr(pos));
-            break;
-        }
-        parts.push_back(s.substr(pos, at - pos));
-        pos = at + separator.size();
-    }
-    return in.newArray(std::move(parts));
-}
-
-Value stringToUpperCase(Interpreter& in, Object* self, Args&)
-{
-    std::string s = thisString(in, self);
-    for (auto& c : s)
-        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return s;
-}
-
-Value stringToLowerCase(Interpreter& in, Object* self, Args&)
-{
-    std::string s = thisString(in, self);
-    for (auto& c : s)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return s;
-}
-
-Value stringConcat(Interpreter& in, Object* self, Args& args)
-{
-    std::string s = thisString(in, self);
-    for (auto& v : args) {
-        s += in.toString(v);
-        in.checkString(s.size());
-    }
-    return s;
-}
-
-Value stringFromCharCode(Interpreter& in, Object*, Args& args)
-{
-    std::string s;
-    for (auto& v : args) {
-        auto c = static_cast<unsigned>(toInt32(in.toNumber(v))) & 0xFFFF;
-        if (c < 0x80) {
-            s.push_back(static_cast<char>(c));
-        } else if (c < 0x800) {
-            s.push_back(static_cast<char>(0xC0 | (c >> 6)));
-            s.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-        } else {
-            s.push_back(static_cast<char>(0xE0 | (c >> 12)));
-            s.push_back(static_cast<char>(0x80 | ((c >> 6) & 0x3F)));
-            s.push_back(static_cast<char>(0x80 | (c & 0x3F)));
-        }
-    }
-    return s;
+    return validUtf8(bytes) ? bytes : latin;
 }
 
 // ---- Number and Boolean
@@ -861,43 +495,9 @@ void installBuiltins(Interpreter& in)
     global->define("NaN", NAN, DontEnum);
     global->define("Infinity", INFINITY, DontEnum);
 
-    Object* arrayProto = in.arrayPrototype();
-    Object* array = in.newFunction(arrayConstructor, arrayProto);
-    global->define("Array", array, DontEnum);
-    method(in, arrayProto, "join", arrayJoin);
-    method(in, arrayProto, "toString", arrayToString);
-    method(in, arrayProto, "push", arrayPush);
-    method(in, arrayProto, "pop", arrayPop);
-    method(in, arrayProto, "shift", arrayShift);
-    method(in, arrayProto, "unshift", arrayUnshift);
-    method(in, arrayProto, "reverse", arrayReverse);
-    method(in, arrayProto, "slice", arraySlice);
-    method(in, arrayProto, "splice", arraySplice);
-    method(in, arrayProto, "concat", arrayConcat);
-    method(in, arrayProto, "sort", arraySort);
-    array->define("CASEINSENSITIVE", 1, DontEnum | DontDelete | ReadOnly);
-    array->define("DESCENDING", 2, DontEnum | DontDelete | ReadOnly);
-    array->define("UNIQUESORT", 4, DontEnum | DontDelete | ReadOnly);
-    array->define("RETURNINDEXEDARRAY", 8, DontEnum | DontDelete | ReadOnly);
-    array->define("NUMERIC", 16, DontEnum | DontDelete | ReadOnly);
+    installArray(in);
 
-    Object* stringProto = in.stringPrototype();
-    Object* string = in.newFunction(stringConstructor, stringProto);
-    global->define("String", string, DontEnum);
-    method(in, string, "fromCharCode", stringFromCharCode);
-    method(in, stringProto, "toString", stringToStringMethod);
-    method(in, stringProto, "valueOf", stringToStringMethod);
-    method(in, stringProto, "charAt", stringCharAt);
-    method(in, stringProto, "charCodeAt", stringCharCodeAt);
-    method(in, stringProto, "indexOf", stringIndexOf);
-    method(in, stringProto, "lastIndexOf", stringLastIndexOf);
-    method(in, stringProto, "substr", stringSubstr);
-    method(in, stringProto, "substring", stringSubstring);
-    method(in, stringProto, "slice", stringSlice);
-    method(in, stringProto, "split", stringSplit);
-    method(in, stringProto, "toUpperCase", stringToUpperCase);
-    method(in, stringProto, "toLowerCase", stringToLowerCase);
-    method(in, stringProto, "concat", stringConcat);
+    installString(in);
 
     Object* numberProto = in.numberPrototype();
     Object* number = in.newFunction(numberConstructor, numberProto);
@@ -961,6 +561,7 @@ void installBuiltins(Interpreter& in)
     installTextField(in);
     installTextFormat(in);
     installWatch(in);
+    installError(in);
     installBroadcaster(in);
     installTimers(in);
     installXmlNode(in);

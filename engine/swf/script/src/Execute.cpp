@@ -10,6 +10,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstring>
+#include <optional>
 #include <random>
 #include <unordered_set>
 
@@ -288,8 +289,12 @@ std::size_t Interpreter::execute(Activation& a, std::size_t pc, std::size_t end)
                 push(a, r);
             break;
         }
-        case 0x14: // StringLength
-            push(a, static_cast<double>(toString(pop(a)).size()));
+        case 0x14: { // StringLength
+            // Movies of version 6 and later count characters.
+            std::string s = toString(pop(a));
+            push(a, static_cast<double>(m_version >= 6 ? textLength(s) : s.size()));
+            break;
+        }
             break;
         case 0x31: // MBStringLength
             push(a, static_cast<double>(utf8Length(toString(pop(a)))));
@@ -332,9 +337,14 @@ std::size_t Interpreter::execute(Activation& a, std::size_t pc, std::size_t end)
         case 0x37: { // MBAsciiToChar
             double n = toNumber(pop(a));
             auto c = static_cast<unsigned>(toInt32(n)) & 0xFFFF;
+            // A zero code gives the empty text; AsciiToChar takes one byte,
+            // a character of the Latin-1 range.
+            if (op == 0x33)
+                c &= 0xFF;
             std::string s;
-            if (c < 0x80 || op == 0x33) {
-                s.push_back(static_cast<char>(c & 0xFF));
+            if (c == 0) {
+            } else if (c < 0x80) {
+                s.push_back(static_cast<char>(c));
             } else if (c < 0x800) {
                 s.push_back(static_cast<char>(0xC0 | (c >> 6)));
                 s.push_back(static_cast<char>(0x80 | (c & 0x3F)));
@@ -930,37 +940,56 @@ std::size_t Interpreter::execute(Activation& a, std::size_t pc, std::size_t end)
             std::size_t stackHeight = m_stack.size();
             std::size_t scopeHeight = a.scope.size();
             std::size_t after = finallyEnd;
+            // An exception that leaves the try (or its catch) waits for the
+            // finally block, which may cancel it by returning.
+            std::optional<Thrown> pending;
+            bool caught = false;
             try {
                 after = executeBlock(a, next, tryEnd);
             } catch (const Thrown& thrown) {
                 if (!(flags & 1)) {
-                    if (finallySize)
-                        executeBlock(a, catchEnd, finallyEnd);
-                    throw;
+                    pending = thrown;
+                } else {
+                    m_stack.resize(std::max(a.stackBase, std::min(stackHeight, m_stack.size())));
+                    a.scope.resize(scopeHeight);
+                    if (flags & 4) {
+                        if (catchRegister < a.registers.size())
+                            a.registers[catchRegister] = thrown.value;
+                    } else if (a.locals) {
+                        a.locals->put(catchName, thrown.value);
+                    } else {
+                        setVariable(a, catchName, thrown.value);
+                    }
+                    caught = true;
+                    try {
+                        after = executeBlock(a, tryEnd, catchEnd);
+                    } catch (const Thrown& again) {
+                        pending = again;
+                    }
                 }
+            }
+            if (pending) {
                 m_stack.resize(std::max(a.stackBase, std::min(stackHeight, m_stack.size())));
                 a.scope.resize(scopeHeight);
-                if (flags & 4) {
-                    if (catchRegister < a.registers.size())
-                        a.registers[catchRegister] = thrown.value;
-                } else if (a.locals) {
-                    a.locals->put(catchName, thrown.value);
-                } else {
-                    setVariable(a, catchName, thrown.value);
-                }
-                after = executeBlock(a, tryEnd, catchEnd);
             }
-            if (finallySize) {
+            // A catch block that jumps out of the whole statement leaves
+            // without its finally block.
+            bool jumpedOut = caught && !pending && after != returnedPc && (after < tryEnd || after > finallyEnd);
+            if (finallySize && !jumpedOut) {
                 bool wasReturned = after == returnedPc;
                 Value kept = a.returnValue;
                 std::size_t f2 = executeBlock(a, catchEnd, finallyEnd);
                 if (f2 == returnedPc)
                     return returnedPc;
+                if (pending)
+                    throw Thrown { pending->value };
                 if (wasReturned) {
                     a.returnValue = kept;
                     return returnedPc;
                 }
             }
+            if (pending)
+                throw Thrown { pending->value };
             if (after == returnedPc)
                 return returnedPc;
             next = after >= tryEnd && after <= finallyEnd ? finallyEnd : after;

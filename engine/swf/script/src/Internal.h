@@ -4,6 +4,7 @@
 #include <velmora/swf/script/Interpreter.h>
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace velmora::swf::script {
@@ -17,6 +18,9 @@ constexpr int maxPrototypeDepth = 256;
 void installDate(Interpreter&);
 void installSound(Interpreter&);
 // The library classes, each in a file of its own.
+void installArray(Interpreter&);
+void installError(Interpreter&);
+void installString(Interpreter&);
 void installBroadcaster(Interpreter&);
 void installTimers(Interpreter&);
 void installXmlNode(Interpreter&);
@@ -40,6 +44,14 @@ Value startObjectLoad(Interpreter&, Object* self, ValueList& args);
 void decodeVariables(Interpreter&, Object* target, const std::string& text);
 // loadVariables: the file's variables land on the clip on a later tick.
 void requestClipVariables(Interpreter&, Object* clip, const std::string& url);
+// Text as characters and back (a broken UTF-8 byte stands for itself), and
+// its length in characters.
+std::u32string decodeUtf8(const std::string&);
+std::string encodeUtf8(std::u32string_view);
+std::size_t textLength(const std::string&);
+// Clamps a relative index as slice and splice do: negative counts from the
+// end; undefined gives `fallback`.
+std::size_t relativeIndex(Interpreter&, const Value&, std::size_t size, std::size_t fallback);
 // Appends one character as UTF-8.
 void appendUtf8(std::string& out, unsigned codePoint);
 // A loaded file's bytes as script text: a UTF-8 byte order mark dropped,

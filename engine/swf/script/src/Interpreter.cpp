@@ -66,6 +66,25 @@ std::uintptr_t stackFloor()
     return floor;
 }
 
+// An object that has no property `name` anywhere on its prototype chain
+// answers through its __resolve method, if it has one, called with the name.
+bool resolveMissing(Interpreter& in, Object* o, const std::string& name, Value& out)
+{
+    if (name == "__resolve")
+        return false;
+    Object* h = o;
+    for (int depth = 0; h && depth < maxPrototypeDepth; ++depth, h = h->proto()) {
+        if (Property* p = h->find("__resolve")) {
+            Value f = p->getter ? in.call(p->getter, o, {}) : p->value;
+            if (!f.asObject() || !f.asObject()->isFunction())
+                return false;
+            out = in.call(f, o, { Value(name) });
+            return true;
+        }
+    }
+    return false;
+}
+
 bool parseIndex(const std::string& s, std::size_t& out)
 {
     if (s.empty() || s.size() > 10)
@@ -941,7 +960,7 @@ Value Interpreter::getMember(const Value& object, const std::string& name)
     Object* o = object.asObject();
     if (!o) {
         if (object.isString() && name == "length")
-            return static_cast<double>(object.asString().size());
+            return static_cast<double>(textLength(object.asString()));
         if (object.isNullish())
             return Value();
         o = toObject(object);
@@ -959,7 +978,7 @@ Value Interpreter::getMember(const Value& object, const std::string& name)
                 return o->elements[index];
         }
     } else if (o->kind() == ObjectKind::String && name == "length") {
-        return static_cast<double>(o->primitive.asString().size());
+        return static_cast<double>(textLength(o->primitive.asString()));
     } else if (o->kind() == ObjectKind::Clip) {
         bool found = false;
         Value v = getClipMember(o, name, found);
@@ -979,6 +998,9 @@ Value Interpreter::getMember(const Value& object, const std::string& name)
             return p->value;
         }
     }
+    Value resolved;
+    if (resolveMissing(*this, o, name, resolved))
+        return resolved;
     return Value();
 }
 
@@ -1197,6 +1219,8 @@ bool Interpreter::lookupScope(Activation& a, const std::string& name, Value& out
             if (o == a.locals)
                 break;
         }
+        if (o != a.locals && resolveMissing(*this, o, name, out))
+            return true;
     }
     return false;
 }
