@@ -378,6 +378,43 @@ const Case cases[] = {
             a.op(0x96).op(0xFF).op(0x7F).op(0x00).op('x');
         },
         { "ok" } },
+    // ASSetPropFlags(o, "x", 1024): kept for version 7 and later.
+    { "a property flagged for later versions is not seen", 6,
+        [](ActionAssembler& a) {
+            setVar(a, "o", [](ActionAssembler& b) { b.pushInt(0).push("Object").op(0x40); });
+            a.push("o").op(0x1C).push("x").pushInt(1).op(0x4F);
+            a.pushInt(0).pushInt(1024).push("x").push("o").op(0x1C).pushInt(4).push("ASSetPropFlags").op(0x3D).op(0x17);
+            a.push("o").op(0x1C).push("x").op(0x4E).trace();
+            // Clearing the flag brings it back.
+            a.pushInt(1024).pushInt(0).push("x").push("o").op(0x1C).pushInt(4).push("ASSetPropFlags").op(0x3D).op(0x17);
+            a.push("o").op(0x1C).push("x").op(0x4E).trace();
+        },
+        { "undefined", "1" } },
+    { "super calls each constructor up a chain of three", 6,
+        [](ActionAssembler& a) {
+            auto callSuper = [](ActionAssembler& b) -> ActionAssembler& { return b.pushInt(0).push("super").op(0x3D).op(0x17); };
+            a.function("One", {}, ActionAssembler().trace("1").take());
+            ActionAssembler two;
+            callSuper(two).trace("2");
+            a.function("Two", {}, two.take());
+            ActionAssembler three;
+            callSuper(three).trace("3");
+            a.function("Three", {}, three.take());
+            a.push("Two").op(0x1C).push("One").op(0x1C).op(0x69);
+            a.push("Three").op(0x1C).push("Two").op(0x1C).op(0x69);
+            a.pushInt(0).push("Three").op(0x40).op(0x17);
+        },
+        { "1", "2", "3" } },
+    { "strings count characters, not bytes", 6,
+        [](ActionAssembler& a) {
+            a.push("a\xC3\xA4" "b").push("length").op(0x4E).trace();
+            a.pushInt(1).pushInt(1).push("a\xC3\xA4" "b").push("charAt").op(0x52).trace();
+            a.pushInt(1).pushInt(1).push("a\xC3\xA4" "b").push("charCodeAt").op(0x52).trace();
+            a.pushInt(0).push("\xC3\xA4x").push("toUpperCase").op(0x52).trace();
+            // unescape: UTF-8 bytes, a lone digit dropped with its "%", "+" a space.
+            a.push("%C3%A4+%4").pushInt(1).push("unescape").op(0x3D).trace();
+        },
+        { "3", "\xC3\xA4", "228", "\xC3\x84X", "\xC3\xA4 " } },
 };
 
 // Listings name a case by its title rather than its bytes.

@@ -27,16 +27,23 @@ Object* arrayOf(Object* self)
     return self && self->kind() == ObjectKind::Array ? self : nullptr;
 }
 
-Value arrayConstructor(Interpreter& in, Object*, Args& args)
+// new Array() makes the object it was given an array (keeping what new put
+// on it); Array() as a function makes a fresh one.
+Value arrayConstructor(Interpreter& in, Object* self, Args& args)
 {
+    Object* a = self;
+    if (self && in.constructing())
+        self->setKind(ObjectKind::Array);
+    else
+        a = in.newArray();
     if (args.size() == 1 && args[0].isNumber()) {
         double n = args[0].asNumber();
-        Object* a = in.newArray();
         if (n >= 0 && n <= static_cast<double>(in.limits().maxArrayLength))
             a->elements.resize(static_cast<std::size_t>(n));
         return a;
     }
-    return in.newArray(args);
+    a->elements.assign(args.begin(), args.end());
+    return a;
 }
 
 std::string join(Interpreter& in, Object* a, const std::string& separator)
@@ -353,11 +360,11 @@ void installArray(Interpreter& in)
     method(in, arrayProto, "concat", arrayConcat);
     method(in, arrayProto, "sort", arraySort);
     method(in, arrayProto, "sortOn", arraySortOn);
-    array->define("CASEINSENSITIVE", 1, DontEnum | DontDelete | ReadOnly);
-    array->define("DESCENDING", 2, DontEnum | DontDelete | ReadOnly);
-    array->define("UNIQUESORT", 4, DontEnum | DontDelete | ReadOnly);
-    array->define("RETURNINDEXEDARRAY", 8, DontEnum | DontDelete | ReadOnly);
-    array->define("NUMERIC", 16, DontEnum | DontDelete | ReadOnly);
+    array->define("CASEINSENSITIVE", 1, 0);
+    array->define("DESCENDING", 2, 0);
+    array->define("UNIQUESORT", 4, 0);
+    array->define("RETURNINDEXEDARRAY", 8, 0);
+    array->define("NUMERIC", 16, 0);
 }
 
 }

@@ -9,6 +9,7 @@
 #include <cctype>
 #include <cmath>
 #include <random>
+#include <utility>
 
 namespace velmora::swf::script {
 
@@ -23,7 +24,26 @@ Value arg(const Args& args, std::size_t i)
 
 void method(Interpreter& in, Object* on, const char* name, NativeFunction f)
 {
-    on->define(name, in.newFunction(f), DontEnum);
+    on->define(name, in.newFunction(f), DontEnum | DontDelete);
+}
+
+// Functions made before Function itself get their constructor link once it
+// is there: those on the global object, the classes' own and their
+// prototypes' members.
+void linkConstructors(Object* o, const Value& function, int depth)
+{
+    if (!o || depth > 3)
+        return;
+    if (o->isFunction() && !o->findAny("constructor"))
+        o->define("constructor", function, DontEnum | DontDelete);
+    if (depth == 3)
+        return;
+    for (std::size_t i = 0; i < o->properties().size(); ++i) {
+        const Property& p = o->properties()[i];
+        Object* v = p.value.asObject();
+        if (v && (v->isFunction() || p.name == "prototype"))
+            linkConstructors(v, function, depth + 1);
+    }
 }
 
 // ---- Object and Function
@@ -50,9 +70,26 @@ Value objectValueOf(Interpreter&, Object* self, Args&)
 
 Value objectHasOwnProperty(Interpreter& in, Object* self, Args& args)
 {
+    if (in.version() < 6)
+        return Value();
     if (!self)
         return false;
-    return self->find(in.toString(arg(args, 0))) != nullptr;
+    std::string name = in.toString(arg(args, 0));
+    if (Object::isProtoName(name) && !self->findAny(name))
+        return self->protoVisible();
+    return self->find(name) != nullptr;
+}
+
+// True for an own property that for..in would list; the version flags of
+// ASSetPropFlags do not count here.
+Value objectIsPropertyEnumerable(Interpreter& in, Object* self, Args& args)
+{
+    if (in.version() < 6)
+        return Value();
+    if (!self)
+        return false;
+    Property* p = self->findAny(in.toString(arg(args, 0)));
+    return p && !(p->flags & DontEnum);
 }
 
 Value objectAddProperty(Interpreter& in, Object* self, Args& args)
@@ -131,9 +168,15 @@ Value setPropFlags(Interpreter& in, Object*, Args& args)
             pos = comma + 1;
         }
     }
-    for (const auto& name : names)
+    bool proto = list.isNull();
+    for (const auto& name : names) {
         if (Property* p = o->findAny(name))
             p->flags = static_cast<std::uint16_t>((p->flags & ~clear) | set);
+        else if (Object::isProtoName(name))
+            proto = true;
+    }
+    if (proto)
+        o->protoFlags = static_cast<std::uint16_t>((o->protoFlags & ~clear) | set);
     return Value();
 }
 
@@ -238,26 +281,37 @@ Value globalEscape(Interpreter& in, Object*, Args& args)
     return out;
 }
 
-bool validUtf8(const std::string& s)
+// The decoded bytes of unescape as text: UTF-8 where they form it; a
+// stray continuation byte stands for the character of its code, and a
+// lead byte whose sequence breaks off becomes U+FFFD together with the
+// bytes it claimed.
+std::string unescapedText(const std::string& bytes)
 {
-    for (std::size_t i = 0; i < s.size();) {
-        auto c = static_cast<unsigned char>(s[i]);
-        std::size_t n = c < 0x80 ? 0 : (c >> 5) == 6 ? 1 : (c >> 4) == 14 ? 2 : (c >> 3) == 30 ? 3 : 4;
-        if (n == 4 || i + n >= s.size() + (n ? 0 : 1))
-            return false;
-        for (std::size_t k = 1; k <= n; ++k)
-            if ((static_cast<unsigned char>(s[i + k]) & 0xC0) != 0x80)
-                return false;
-        i += n + 1;
+    std::string out;
+    for (std::size_t i = 0; i < bytes.size();) {
+        auto c = static_cast<unsigned char>(bytes[i]);
+        std::size_t n = c < 0x80 ? 0 : c < 0xC0 ? 5 : c < 0xE0 ? 1 : c < 0xF0 ? 2 : c < 0xF8 ? 3 : 5;
+        if (n == 0 || n == 5) {
+            appendUtf8(out, c);
+            ++i;
+            continue;
+        }
+        unsigned cp = n == 1 ? (c & 0x1Fu) : n == 2 ? (c & 0x0Fu) : (c & 0x07u);
+        bool whole = i + n < bytes.size();
+        for (std::size_t k = 1; whole && k <= n; ++k) {
+            auto d = static_cast<unsigned char>(bytes[i + k]);
+            whole = (d & 0xC0) == 0x80;
+            cp = (cp << 6) | (d & 0x3Fu);
+        }
+        appendUtf8(out, whole && cp >= 0x80 && cp <= 0x10FFFF ? cp : 0xFFFD);
+        i = std::min(bytes.size(), i + n + 1);
     }
-    return true;
+    return out;
 }
 
-// unescape: "%XX" gives that byte and "+" a space. A "%" that two hex
-// digits do not follow takes the next character with it (and the one after
-// that when the first was a digit). The bytes form UTF-8 text; where they
-// do not, each decoded byte stands for the character of that code. A zero
-// byte ends the text.
+// unescape: "%XX" gives that byte and "+" a space. A "%" that no hex digit
+// follows takes the next byte with it; one digit without a second goes
+// with its "%" and the byte after it. A zero byte ends the text.
 Value globalUnescape(Interpreter& in, Object*, Args& args)
 {
     std::string s = in.toString(arg(args, 0));
@@ -265,35 +319,29 @@ Value globalUnescape(Interpreter& in, Object*, Args& args)
         return c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
     };
     std::string bytes;
-    std::string latin;
     for (std::size_t i = 0; i < s.size(); ++i) {
         char c = s[i];
         if (c == '+') {
             bytes.push_back(' ');
-            latin.push_back(' ');
             continue;
         }
         if (c != '%') {
             bytes.push_back(c);
-            latin.push_back(c);
             continue;
         }
         int high = i + 1 < s.size() ? hex(s[i + 1]) : -1;
-        if (high < 0) {
-            ++i; // the character after the "%" goes too
+        int low = i + 2 < s.size() ? hex(s[i + 2]) : -1;
+        if (high < 0 || low < 0) {
+            i += high < 0 ? 1 : 2;
             continue;
         }
-        int low = i + 2 < s.size() ? hex(s[i + 2]) : -1;
         i += 2;
-        if (low < 0)
-            continue;
         int value = high * 16 + low;
         if (value == 0)
             break;
         bytes.push_back(static_cast<char>(value));
-        appendUtf8(latin, static_cast<unsigned>(value));
     }
-    return validUtf8(bytes) ? bytes : latin;
+    return unescapedText(bytes);
 }
 
 // ---- Number and Boolean
@@ -473,9 +521,14 @@ void installBuiltins(Interpreter& in)
     method(in, objectProto, "toString", objectToString);
     in.setObjectToString(objectProto->find("toString")->value.asObject());
     method(in, objectProto, "valueOf", objectValueOf);
-    method(in, objectProto, "hasOwnProperty", objectHasOwnProperty);
-    method(in, objectProto, "addProperty", objectAddProperty);
-    method(in, objectProto, "isPrototypeOf", objectIsPrototypeOf);
+    // These came with version 6: older movies do not see them.
+    const std::pair<const char*, NativeFunction> fromVersion6[] = { { "hasOwnProperty", objectHasOwnProperty },
+        { "addProperty", objectAddProperty }, { "isPrototypeOf", objectIsPrototypeOf },
+        { "isPropertyEnumerable", objectIsPropertyEnumerable } };
+    for (auto [name, f] : fromVersion6)
+        objectProto->define(name, in.newFunction(f), DontEnum | DontDelete | OnlyFrom6);
+    registerNative(101, 5, objectHasOwnProperty);
+    registerNative(101, 7, objectIsPropertyEnumerable);
 
     Object* functionProto = in.functionPrototype();
     Object* function = in.newFunction(objectConstructor, functionProto);
@@ -562,6 +615,7 @@ void installBuiltins(Interpreter& in)
     installTextFormat(in);
     installWatch(in);
     installError(in);
+    installNativeTable(in);
     installBroadcaster(in);
     installTimers(in);
     installXmlNode(in);
@@ -585,6 +639,7 @@ void installBuiltins(Interpreter& in)
     installMouse(in);
     installSelection(in);
     installClipInput(in);
+    linkConstructors(global, Value(function), 0);
 }
 
 }

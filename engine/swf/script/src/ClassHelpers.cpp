@@ -3,6 +3,8 @@
 
 #include "Internal.h"
 
+#include <cmath>
+
 namespace velmora::swf::script {
 
 Object* defineClass(Interpreter& in, Object* where, const char* name, NativeFunction constructor)
@@ -48,16 +50,60 @@ Value callMethod(Interpreter& in, Object* object, const std::string& name, Value
 
 namespace velmora::swf::script {
 
-Value addValues(Interpreter& in, const Value& a, const Value& b)
+namespace {
+
+// The value an operand of + stands for: what its valueOf gives. An object
+// whose valueOf gives back an object stays an object (`stillObject`): it
+// joins text by its toString and counts as not-a-number otherwise.
+Value addOperand(Interpreter& in, const Value& v, bool& stillObject)
 {
-    Value x = in.toPrimitive(a);
-    Value y = in.toPrimitive(b);
+    Object* o = v.asObject();
+    if (!o || o->kind() == ObjectKind::Clip || o->kind() == ObjectKind::Date)
+        return in.toPrimitive(v);
+    Value f = in.getMember(v, "valueOf");
+    if (!f.asObject() || !f.asObject()->isFunction())
+        return in.toPrimitive(v);
+    Value r = in.call(f, o, {});
+    if (!r.isObject() || r.asObject()->kind() == ObjectKind::Clip)
+        return r;
+    stillObject = true;
+    return v;
+}
+
+Value addConverted(Interpreter& in, const Value& x, bool xObject, const Value& y, bool yObject)
+{
     if (x.isString() || y.isString()) {
         std::string s = in.toString(x) + in.toString(y);
         in.checkString(s.size());
         return s;
     }
-    return in.toNumber(x) + in.toNumber(y);
+    // Such a function counts as 0 before version 6.
+    auto number = [&](const Value& v, bool object) {
+        if (!object)
+            return in.toNumber(v);
+        return in.version() < 6 && v.asObject() && v.asObject()->isFunction() ? 0.0 : NAN;
+    };
+    return number(x, xObject) + number(y, yObject);
+}
+
+}
+
+Value addValues(Interpreter& in, const Value& a, const Value& b)
+{
+    bool xObject = false;
+    bool yObject = false;
+    Value x = addOperand(in, a, xObject);
+    Value y = addOperand(in, b, yObject);
+    return addConverted(in, x, xObject, y, yObject);
+}
+
+Value addValuesRightFirst(Interpreter& in, const Value& a, const Value& b)
+{
+    bool xObject = false;
+    bool yObject = false;
+    Value y = addOperand(in, b, yObject);
+    Value x = addOperand(in, a, xObject);
+    return addConverted(in, x, xObject, y, yObject);
 }
 
 Value newGeom(Interpreter& in, const char* name, ValueList args)

@@ -161,6 +161,7 @@ std::size_t Interpreter::execute(Activation& a, std::size_t pc, std::size_t end)
         case 0x8B: { // SetTarget
             std::string path = f.string();
             a.target = path.empty() ? a.originalTarget : resolveTarget(path, a.originalTarget);
+            a.targetMissing = !a.target;
             break;
         }
         case 0x8C: // GotoLabel
@@ -420,6 +421,7 @@ std::size_t Interpreter::execute(Activation& a, std::size_t pc, std::size_t end)
                 std::string path = toString(t);
                 a.target = path.empty() ? a.originalTarget : resolveTarget(path, a.originalTarget);
             }
+            a.targetMissing = !a.target;
             break;
         }
         case 0x22: { // GetProperty
@@ -621,7 +623,9 @@ std::size_t Interpreter::execute(Activation& a, std::size_t pc, std::size_t end)
                 break;
             // The loop pops names in the player's order: own properties
             // first, newest first, then each prototype's; a name met once
-            // (even hidden) shadows the same name further up.
+            // (even hidden) shadows the same name further up. Properties
+            // kept from this version by ASSetPropFlags are listed all the
+            // same (reading them gives undefined).
             std::vector<std::string> order;
             std::unordered_set<std::string> seen;
             auto firstTime = [&](const std::string& name) {
@@ -635,11 +639,13 @@ std::size_t Interpreter::execute(Activation& a, std::size_t pc, std::size_t end)
             for (Object* h = o; h && links < maxPrototypeDepth; h = h->proto(), ++links) {
                 const auto& props = h->properties();
                 for (auto it = props.rbegin(); it != props.rend(); ++it) {
-                    if (!h->visible(*it) || !firstTime(it->name))
+                    if (!firstTime(it->name))
                         continue;
                     if (!(it->flags & DontEnum))
                         order.push_back(it->name);
                 }
+                if (h->proto() && firstTime("__proto__") && !(h->protoFlags & DontEnum))
+                    order.push_back("__proto__");
                 if (h->kind() == ObjectKind::Array)
                     for (std::size_t i = h->elements.size(); i-- > 0;) {
                         std::string name = numberToString(static_cast<double>(i));
@@ -683,16 +689,9 @@ std::size_t Interpreter::execute(Activation& a, std::size_t pc, std::size_t end)
             break;
         }
         case 0x47: { // Add2
-            Value b = toPrimitive(pop(a));
-            Value x = toPrimitive(pop(a));
-            if (x.isString() || b.isString()) {
-                std::string sx = toString(x);
-                std::string sb = toString(b);
-                checkString(sx.size() + sb.size());
-                push(a, sx + sb);
-            } else {
-                push(a, toNumber(x) + toNumber(b));
-            }
+            Value b = pop(a);
+            Value x = pop(a);
+            push(a, addValuesRightFirst(*this, x, b));
             break;
         }
         case 0x3F: { // Modulo
@@ -718,7 +717,9 @@ std::size_t Interpreter::execute(Activation& a, std::size_t pc, std::size_t end)
             case 0x62: r = static_cast<double>(x ^ b); break;
             case 0x63: r = static_cast<double>(static_cast<std::int32_t>(ux << shift)); break;
             case 0x64: r = static_cast<double>(x >> shift); break;
-            case 0x65: r = static_cast<double>(ux >> shift); break;
+            // The player gives the shifted bits back as a signed 32-bit
+            // value: only a shift by 0 (or a multiple of 32) can tell.
+            case 0x65: r = static_cast<double>(static_cast<std::int32_t>(ux >> shift)); break;
             }
             push(a, r);
             break;
@@ -811,8 +812,12 @@ std::size_t Interpreter::execute(Activation& a, std::size_t pc, std::size_t end)
         case 0x42: { // InitArray
             double n = toNumber(pop(a));
             ValueList elements;
-            for (double i = 0; i < n && m_stack.size() > a.stackBase; ++i)
-                elements.push_back(pop(a));
+            // Values the stack does not have are undefined, as popping an
+            // empty stack gives.
+            for (double i = 0; i < n && i < static_cast<double>(m_limits.maxArrayLength); ++i) {
+                charge(1);
+                elements.push_back(m_stack.size() > a.stackBase ? pop(a) : Value());
+            }
             push(a, newArray(std::move(elements)));
             break;
         }
@@ -839,9 +844,24 @@ std::size_t Interpreter::execute(Activation& a, std::size_t pc, std::size_t end)
                 break;
             }
             std::string name = toString(nameValue);
-            Value function = getMember(o, name);
             Object* self = o.asObject() ? o.asObject() : toObject(o);
-            push(a, call(function, self, std::move(args)));
+            // A method of super runs on the same this; the search starts
+            // one prototype above the calling method's home.
+            Object* searchFrom = self;
+            Value function;
+            if (self && self->kind() == ObjectKind::Super) {
+                searchFrom = self->proto();
+                self = !self->internals.empty() ? self->internals[0].asObject() : nullptr;
+                function = searchFrom ? getMember(Value(searchFrom), name) : Value();
+            } else {
+                function = getMember(o, name);
+            }
+            Object* home = nullptr;
+            int links = 0;
+            for (Object* h = searchFrom; h && !home && links < maxPrototypeDepth; h = h->proto(), ++links)
+                if (h->find(name))
+                    home = h;
+            push(a, callMethodFrom(function, self, home, std::move(args)));
             break;
         }
         case 0x45: { // TargetPath

@@ -90,8 +90,27 @@ Property& Object::define(std::string_view name, Value value, std::uint16_t flags
     return m_props.back();
 }
 
+bool Object::isProtoName(std::string_view name)
+{
+    constexpr std::string_view proto = "__proto__";
+    if (name.size() != proto.size())
+        return false;
+    for (std::size_t i = 0; i < name.size(); ++i)
+        if (std::tolower(static_cast<unsigned char>(name[i])) != proto[i])
+            return false;
+    return true;
+}
+
 bool Object::remove(std::string_view name)
 {
+    // Deleting the prototype link (once ASSetPropFlags let it go) cuts the
+    // object off its chain.
+    if ((m_caseSensitive ? name == "__proto__" : isProtoName(name)) && !findAny(name)) {
+        if (!protoVisible() || (protoFlags & DontDelete))
+            return false;
+        m_proto = nullptr;
+        return true;
+    }
     auto it = m_index.find(key(name));
     if (it == m_index.end() || (m_props[it->second].flags & DontDelete) || !visible(m_props[it->second]))
         return false;

@@ -20,6 +20,9 @@ void installSound(Interpreter&);
 // The library classes, each in a file of its own.
 void installArray(Interpreter&);
 void installError(Interpreter&);
+// ASnative, and the numbers under which it finds the built-in functions.
+void installNativeTable(Interpreter&);
+void registerNative(int group, int index, NativeFunction);
 void installString(Interpreter&);
 void installBroadcaster(Interpreter&);
 void installTimers(Interpreter&);
@@ -60,6 +63,8 @@ std::string loadedText(const std::vector<std::uint8_t>&);
 
 // The + of scripts: text when either side is text, else a number.
 Value addValues(Interpreter&, const Value&, const Value&);
+// The same where the right operand is converted first (the Add2 action).
+Value addValuesRightFirst(Interpreter&, const Value&, const Value&);
 // new flash.geom.NAME(args...)
 Value newGeom(Interpreter&, const char* name, ValueList args);
 
@@ -71,7 +76,7 @@ void installWatch(Interpreter&);
 inline Value argAt(const ValueList& args, std::size_t i) { return i < args.size() ? args[i] : Value(); }
 inline void defineMethod(Interpreter& in, Object* on, const char* name, NativeFunction f)
 {
-    on->define(name, in.newFunction(f), DontEnum);
+    on->define(name, in.newFunction(f), DontEnum | DontDelete);
 }
 // A class: a constructor with a fresh prototype, defined on `where` (the
 // global object or a package object such as flash.geom).
@@ -114,8 +119,10 @@ struct Interpreter::Activation {
     Object* self { nullptr };
     Object* locals { nullptr }; // the function's activation object, if any
     Object* callee { nullptr };
+    Object* home { nullptr }; // where the called method was found
     Clip* target { nullptr }; // SetTarget moves this
     Clip* originalTarget { nullptr };
+    bool targetMissing { false }; // the last SetTarget named no clip
     ValueList registers;
     std::size_t stackBase { 0 };
     Value returnValue;

@@ -152,9 +152,15 @@ Object* Interpreter::newFunction(NativeFunction native, Object* withPrototype)
     newObject();
     Object* f = m_heap.make(ObjectKind::Function, m_functionProto);
     f->native = native;
+    // Before version 6 a function's prototype link is not seen.
+    if (m_version < 6)
+        f->protoFlags |= OnlyFrom6;
+    if (m_functionProto)
+        if (Property* c = m_functionProto->find("constructor"))
+            f->define("constructor", c->value, DontEnum | DontDelete);
     if (withPrototype) {
-        f->define("prototype", withPrototype, DontEnum);
-        withPrototype->define("constructor", f, DontEnum);
+        f->define("prototype", withPrototype, DontEnum | DontDelete);
+        withPrototype->define("constructor", f, DontEnum | DontDelete);
     }
     return f;
 }
@@ -478,7 +484,7 @@ void Interpreter::initializeClip(Clip* clip, const std::string& linkage, const V
     Value proto = getMember(Value(constructor), "prototype");
     if (proto.asObject())
         self->setProto(proto.asObject());
-    self->define("__constructor__", constructor, DontEnum);
+    self->define("__constructor__", constructor, DontEnum | OnlyFrom6);
     if (m_version < 7)
         self->define("constructor", constructor, DontEnum);
     call(constructor, self, {});
@@ -539,7 +545,10 @@ double Interpreter::toNumber(const Value& v)
         if (!f.asObject() || !f.asObject()->isFunction())
             return NAN;
         Value r = call(f, v.asObject(), {});
-        return r.isObject() ? NAN : toNumber(r);
+        // Before version 6 a function counts as 0 here.
+        if (r.isObject())
+            return m_version < 6 && r.asObject()->isFunction() ? 0.0 : NAN;
+        return toNumber(r);
     }
     }
     return NAN;
@@ -560,6 +569,9 @@ std::string Interpreter::toString(const Value& v)
         return v.asString();
     case ValueType::Object: {
         Object* o = v.asObject();
+        // A String object gives its text, whatever its toString says.
+        if (o->kind() == ObjectKind::String)
+            return o->primitive.asString();
         Value f = getMember(v, "toString");
         // A clip names itself by its path unless a script gave it a toString.
         if (o->kind() == ObjectKind::Clip && (!f.asObject() || f.asObject() == m_objectToString))
@@ -958,6 +970,16 @@ bool Interpreter::setClipMember(Object* self, const std::string& name, const Val
 Value Interpreter::getMember(const Value& object, const std::string& name)
 {
     Object* o = object.asObject();
+    if (!o && object.isString() && m_version >= 6) {
+        // From version 6 a string's members are those of what the current
+        // _global.String makes of it, even when a script replaced it.
+        Property* current = m_global->find("String");
+        Property* original = m_stringProto->find("constructor");
+        if (!current || !original || current->value.asObject() != original->value.asObject()) {
+            Value made = current && !current->getter ? construct(current->value, { object }) : Value();
+            return made.asObject() ? getMember(made, name) : Value();
+        }
+    }
     if (!o) {
         if (object.isString() && name == "length")
             return static_cast<double>(textLength(object.asString()));
@@ -967,8 +989,8 @@ Value Interpreter::getMember(const Value& object, const std::string& name)
         if (!o)
             return Value();
     }
-    if (name == "__proto__")
-        return o->proto() ? Value(o->proto()) : Value();
+    if (m_version >= 7 ? name == "__proto__" : Object::isProtoName(name))
+        return o->protoVisible() ? Value(o->proto()) : Value();
     if (o->kind() == ObjectKind::Array) {
         std::size_t index;
         if (name == "length")
@@ -1009,7 +1031,9 @@ void Interpreter::setMember(const Value& object, const std::string& name, Value 
     Object* o = object.asObject();
     if (!o)
         return;
-    if (name == "__proto__") {
+    if (m_version >= 7 ? name == "__proto__" : Object::isProtoName(name)) {
+        if (o->protoVisible() && (o->protoFlags & ReadOnly))
+            return;
         Object* p = v.asObject();
         // A link that closes a loop is refused (lookups would stop at the
         // depth bound, but the loop serves no purpose).
@@ -1074,9 +1098,25 @@ void Interpreter::setMember(const Value& object, const std::string& name, Value 
 // ---------------------------------------------------------------------------
 // Calls
 
+Value Interpreter::callMethodFrom(const Value& function, Object* self, Object* home, ValueList args)
+{
+    m_pendingHome = home;
+    return call(function, self, std::move(args));
+}
+
 Value Interpreter::call(const Value& function, Object* self, ValueList args)
 {
     Object* f = function.asObject();
+    Object* home = m_pendingHome;
+    m_pendingHome = nullptr;
+    // super(...): the constructor that the home names, on the same this,
+    // one prototype further up.
+    if (f && f->kind() == ObjectKind::Super) {
+        Object* superSelf = !f->internals.empty() ? f->internals[0].asObject() : nullptr;
+        Object* superHome = f->internals.size() > 1 ? f->internals[1].asObject() : nullptr;
+        Value constructor = superHome ? getMember(Value(superHome), "__constructor__") : Value();
+        return callMethodFrom(constructor, superSelf, f->proto(), std::move(args));
+    }
     if (!f || !f->isFunction())
         return Value();
     if (m_depth >= m_limits.maxCallDepth)
@@ -1095,7 +1135,7 @@ Value Interpreter::call(const Value& function, Object* self, ValueList args)
         return f->native(*this, self, args);
     m_constructing = false;
     if (f->script)
-        return callScript(f, self, args);
+        return callScript(f, self, args, home);
     return Value();
 }
 
@@ -1107,18 +1147,25 @@ Value Interpreter::construct(const Value& function, ValueList args)
     Object* self = newObject();
     Value proto = getMember(function, "prototype");
     self->setProto(proto.asObject());
-    self->define("__constructor__", f, DontEnum);
+    self->define("__constructor__", f, DontEnum | OnlyFrom6);
     if (m_version < 7)
         self->define("constructor", f, DontEnum);
     m_pendingConstruct = true;
-    Value r = call(function, self, std::move(args));
+    Value r = callMethodFrom(function, self, proto.asObject(), std::move(args));
     m_pendingConstruct = false;
     if (f->native && r.isObject())
         return r;
     return self;
 }
 
-Value Interpreter::callScript(Object* function, Object* self, ValueList& args)
+Object* Interpreter::superFor(Activation& a)
+{
+    Object* s = m_heap.make(ObjectKind::Super, a.home ? a.home->proto() : nullptr);
+    s->internals = { a.self ? Value(a.self) : Value(), a.home ? Value(a.home) : Value() };
+    return s;
+}
+
+Value Interpreter::callScript(Object* function, Object* self, ValueList& args, Object* home)
 {
     const ScriptFunction& fn = *function->script;
     Activation a;
@@ -1128,11 +1175,14 @@ Value Interpreter::callScript(Object* function, Object* self, ValueList& args)
     a.target = a.originalTarget = fn.target;
     a.self = self;
     a.callee = function;
+    a.home = home ? home : self ? self->proto() : nullptr;
     a.scope = fn.scope;
     a.locals = m_heap.make(ObjectKind::Plain, nullptr);
     a.scope.push_back(a.locals);
     a.stackBase = m_stack.size();
-    a.registers.resize(fn.isFunction2 ? std::max<std::size_t>(fn.registerCount, 1) : 4);
+    // A DefineFunction2 that asks for no registers gets the four that other
+    // code has.
+    a.registers.resize(fn.isFunction2 && fn.registerCount ? fn.registerCount : 4);
 
     Object* arguments = nullptr;
     auto makeArguments = [&] {
@@ -1152,7 +1202,6 @@ Value Interpreter::callScript(Object* function, Object* self, ValueList& args)
             ++reg;
         };
         std::uint16_t flags = fn.flags;
-        Object* superObject = self && self->proto() ? self->proto()->proto() : nullptr;
         if (flags & 0x0001)
             preload(self ? Value(self) : Value());
         else if (!(flags & 0x0002))
@@ -1161,10 +1210,9 @@ Value Interpreter::callScript(Object* function, Object* self, ValueList& args)
             preload(makeArguments());
         else if (!(flags & 0x0008))
             a.locals->put("arguments", makeArguments());
+        // Without PreloadSuper a read of "super" makes the object.
         if (flags & 0x0010)
-            preload(superObject ? Value(superObject) : Value());
-        else if (!(flags & 0x0020))
-            a.locals->put("super", superObject ? Value(superObject) : Value());
+            preload(superFor(a));
         Clip* root = m_host.rootClip();
         if (flags & 0x0040)
             preload(clipObject(root));
@@ -1200,8 +1248,18 @@ Value Interpreter::callScript(Object* function, Object* self, ValueList& args)
 
 bool Interpreter::lookupScope(Activation& a, const std::string& name, Value& out)
 {
+    // After SetTarget the target's timeline stands where the original one
+    // is on the scope chain.
+    Object* original = nullptr;
+    Object* redirected = nullptr;
+    if (a.target && a.target != a.originalTarget && a.originalTarget) {
+        original = clipObject(a.originalTarget);
+        redirected = clipObject(a.target);
+    }
     for (auto it = a.scope.rbegin(); it != a.scope.rend(); ++it) {
         Object* o = *it;
+        if (redirected && o == original)
+            o = redirected;
         if (o->kind() == ObjectKind::Clip) {
             bool found = false;
             Value v = getClipMember(o, name, found);
@@ -1261,6 +1319,8 @@ Value Interpreter::getVariable(Activation& a, const std::string& name)
     Value out;
     if (lookupScope(a, name, out))
         return out;
+    if (name == "super" && a.callee && m_version >= 6)
+        return superFor(a);
     if (equalsIgnoreCase(name, "_parent")) {
         Clip* p = a.target ? m_host.parentOf(a.target) : nullptr;
         return p ? Value(clipObject(p)) : Value();
@@ -1294,7 +1354,10 @@ void Interpreter::setVariable(Activation& a, const std::string& name, Value v)
             return;
         }
     }
-    Object* timeline = a.target ? clipObject(a.target) : nullptr;
+    // A SetTarget that found nothing leaves variables on the original
+    // timeline.
+    Clip* where = a.target ? a.target : a.targetMissing ? a.originalTarget : nullptr;
+    Object* timeline = where ? clipObject(where) : nullptr;
     if (!timeline) {
         // The clip has gone: the assignment lands nowhere.
         return;

@@ -39,9 +39,12 @@ std::string urlDecode(const std::string& s)
 
 Value constructor(Interpreter&, Object*, Args&) { return Value(); }
 
+// decode(text): no text at all answers false.
 Value decodeMethod(Interpreter& in, Object* self, Args& args)
 {
-    if (self && !args.empty())
+    if (args.empty())
+        return false;
+    if (self)
         decodeVariables(in, self, in.toString(args[0]));
     return Value();
 }
@@ -145,6 +148,7 @@ void installLoadVars(Interpreter& in)
     defineMethod(in, proto, "send", nothing);
     defineMethod(in, proto, "sendAndLoad", nothing);
     defineMethod(in, proto, "decode", decodeMethod);
+    registerNative(301, 3, decodeMethod);
     defineMethod(in, proto, "toString", toStringMethod);
     defineMethod(in, proto, "onData", onDataMethod);
     defineMethod(in, proto, "onLoad", nothing);

@@ -11,18 +11,28 @@ namespace {
 
 using Args = ValueList;
 
-Value mouseShow(Interpreter& in, Object*, Args&)
+// show and hide answer whether the pointer was showing before (1 or 0);
+// the Mouse object keeps that in its internals.
+Value setPointerShown(Interpreter& in, Object* self, bool shown)
 {
+    bool was = true;
+    if (self && !self->internals.empty())
+        was = self->internals[0].asBoolean();
+    if (self)
+        self->internals.assign(1, Value(shown));
     if (InputHost* input = in.host().input())
-        input->setMouseHidden(false);
-    return Value();
+        input->setMouseHidden(!shown);
+    return was ? 1 : 0;
 }
 
-Value mouseHide(Interpreter& in, Object*, Args&)
+Value mouseShow(Interpreter& in, Object* self, Args&)
 {
-    if (InputHost* input = in.host().input())
-        input->setMouseHidden(true);
-    return Value();
+    return setPointerShown(in, self, true);
+}
+
+Value mouseHide(Interpreter& in, Object* self, Args&)
+{
+    return setPointerShown(in, self, false);
 }
 
 }
@@ -32,6 +42,8 @@ void installMouse(Interpreter& in)
     Object* mouse = in.newObject();
     in.global()->define("Mouse", mouse, DontEnum);
     mouse->define("show", in.newFunction(mouseShow), DontEnum);
+    registerNative(5, 0, mouseShow);
+    registerNative(5, 1, mouseHide);
     mouse->define("hide", in.newFunction(mouseHide), DontEnum);
     makeBroadcaster(in, mouse);
 }

@@ -595,7 +595,7 @@ void installMovieClip(Interpreter& in)
         { "clear", clipClear, 6 },
         { "getNextHighestDepth", clipGetNextHighestDepth, 7 },
         { "getInstanceAtDepth", clipGetInstanceAtDepth, 7 },
-        { "getSWFVersion", clipGetSwfVersion, 7 },
+        { "getSWFVersion", clipGetSwfVersion, 5 },
         { "getRect", clipGetBounds, 8 },
         { "lineGradientStyle", clipLineGradientStyle, 8 },
     };

@@ -68,8 +68,9 @@ Value applyWatcher(Interpreter& in, Object* o, const std::string& name, Value v)
 
 void installWatch(Interpreter& in)
 {
-    defineMethod(in, in.objectPrototype(), "watch", watch);
-    defineMethod(in, in.objectPrototype(), "unwatch", unwatch);
+    // Both came with version 6.
+    in.objectPrototype()->define("watch", in.newFunction(watch), DontEnum | DontDelete | OnlyFrom6);
+    in.objectPrototype()->define("unwatch", in.newFunction(unwatch), DontEnum | DontDelete | OnlyFrom6);
 }
 
 }

@@ -151,6 +151,9 @@ public:
     Value getMember(const Value& object, const std::string& name);
     void setMember(const Value& object, const std::string& name, Value);
     Value call(const Value& function, Object* self, ValueList args);
+    // A method call: `home` is the object on whose prototype chain the
+    // method was found, the start of what "super" means inside it.
+    Value callMethodFrom(const Value& function, Object* self, Object* home, ValueList args);
     Value construct(const Value& function, ValueList args);
     // The clip's dot path ("_level0.a.b") and slash path ("/a/b").
     std::string targetPath(Clip*);
@@ -180,7 +183,9 @@ private:
     // Abandons the run when the native stack is nearly used up, whatever
     // the counts say (frames are larger in some builds).
     void checkNativeStack();
-    Value callScript(Object* function, Object* self, ValueList& args);
+    Value callScript(Object* function, Object* self, ValueList& args, Object* home);
+    // The super object of a function's activation.
+    Object* superFor(Activation&);
     Value getVariable(Activation&, const std::string& name);
     void setVariable(Activation&, const std::string& name, Value);
     bool lookupScope(Activation&, const std::string& name, Value& out);
@@ -229,6 +234,7 @@ private:
     std::uintptr_t m_stackFloor { 0 };
     bool m_running { false };
     bool m_pendingConstruct { false };
+    Object* m_pendingHome { nullptr };
     bool m_constructing { false };
     std::string m_abandonReason;
     // SWF 5 and earlier: strings in the code come in the player's code page.

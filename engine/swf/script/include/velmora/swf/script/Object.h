@@ -58,7 +58,10 @@ struct Property {
     Object* setter { nullptr };
 };
 
-enum class ObjectKind : std::uint8_t { Plain, Function, Array, Clip, Boolean, Number, String, Date, Sound, XmlNode, SharedObject, TextField };
+// Super: what "super" names inside a method; its prototype is the one
+// above the method's home, and it keeps (in `internals`) the this and the
+// home of the call it came from.
+enum class ObjectKind : std::uint8_t { Plain, Function, Array, Clip, Boolean, Number, String, Date, Sound, XmlNode, SharedObject, TextField, Super };
 
 using NativeFunction = Value (*)(Interpreter&, Object* self, ValueList& args);
 
@@ -107,6 +110,13 @@ public:
     void setKind(ObjectKind kind) { m_kind = kind; }
     Object* proto() const { return m_proto; }
     void setProto(Object* p) { m_proto = p; }
+    // The link to the prototype reads as an own property "__proto__" with
+    // flags of its own (hidden and permanent unless ASSetPropFlags says
+    // otherwise); it is kept beside the stored properties, which list only
+    // what scripts and built-ins put there.
+    std::uint16_t protoFlags { DontEnum | DontDelete };
+    bool protoVisible() const { return m_proto && !(protoFlags & m_hiddenMask); }
+    static bool isProtoName(std::string_view name);
 
     // Own properties that the movie's version sees.
     Property* find(std::string_view name);
