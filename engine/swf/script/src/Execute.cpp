@@ -717,9 +717,12 @@ std::size_t Interpreter::execute(Activation& a, std::size_t pc, std::size_t end)
             case 0x62: r = static_cast<double>(x ^ b); break;
             case 0x63: r = static_cast<double>(static_cast<std::int32_t>(ux << shift)); break;
             case 0x64: r = static_cast<double>(x >> shift); break;
-            // The player gives the shifted bits back as a signed 32-bit
-            // value: only a shift by 0 (or a multiple of 32) can tell.
-            case 0x65: r = static_cast<double>(static_cast<std::int32_t>(ux >> shift)); break;
+            // Movies up to version 8 get the shifted bits back as a signed
+            // 32-bit value: only a shift by 0 (or a multiple of 32) can
+            // tell. Later ones get them unsigned.
+            case 0x65:
+                r = m_version <= 8 ? static_cast<double>(static_cast<std::int32_t>(ux >> shift)) : static_cast<double>(ux >> shift);
+                break;
             }
             push(a, r);
             break;
