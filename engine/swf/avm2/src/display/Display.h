@@ -90,6 +90,9 @@ struct DisplayNode final : DispatcherObject {
     bool mouseEnabled { true };
     bool mouseChildren { true };
     bool buttonMode { false };
+    // SimpleButton
+    bool enabled { true };
+    bool useHandCursor { true };
     Object* graphics { nullptr };
     // MovieClip: frame (0-based) to script, and the last frame run.
     std::vector<std::pair<std::uint32_t, Value>> frameScripts;
@@ -135,6 +138,9 @@ struct DisplayState {
     std::unordered_map<std::uint64_t, DisplayNode*> nodes;
     DisplayNode* stageNode { nullptr };
     DisplayNode* rootNode { nullptr };
+    // Objects being constructed where a timeline placed them (nested:
+    // what their first frames hold).
+    unsigned constructingPlaced { 0 };
     // The next display object made by a constructor is the document.
     bool nextIsRoot { false };
     bool closing { false };
@@ -160,6 +166,10 @@ struct DisplayState {
     ClassObject* spriteClass { nullptr };
     ClassObject* movieClipClass { nullptr };
     ClassObject* shapeClass { nullptr };
+    ClassObject* simpleButtonClass { nullptr };
+    ClassObject* textFieldClass { nullptr };
+    ClassObject* morphShapeClass { nullptr };
+    ClassObject* staticTextClass { nullptr };
     ClassObject* stageClass { nullptr };
     ClassObject* graphicsClass { nullptr };
 
@@ -191,11 +201,16 @@ void giveOwnTimeline(Vm&, DisplayNode*, const Timeline* symbol = nullptr);
 // The frames of the library symbol that a class (or its nearest linked
 // base) stands for; null when none.
 const Timeline* symbolTimeline(Vm&, ClassObject*);
+// Whether a timeline's entry is a button (DefineButton, DefineButton2).
+bool isButtonEntry(Vm&, const DisplayObject&);
 // Gives what a container's timeline has placed the objects scripts see:
 // linked symbols are constructed as their classes and named children
 // become their parent's properties. Each object is made once; clips are
 // visited down the tree for what their own timelines placed.
 void constructTimelineChildren(Vm&, DisplayNode* container, unsigned nesting = 0);
+// Objects the timelines have taken off since the last look hear "removed"
+// (and "removedFromStage"), then have no parent.
+void announceRemovals(Vm&);
 // The matrix from the node's coordinates to the stage's (twips).
 Matrix nodeToStage(DisplayNode*);
 DisplayNode* asNode(Vm&, const Value&, const char* method);
@@ -205,6 +220,9 @@ Value nodeValue(DisplayNode* n);
 void runTimers(Vm&);
 // Runs the frame script of a clip's current frame, once per frame entered.
 void runFrameScript(Vm&, DisplayNode*);
+// One of the frame's events (enterFrame, frameConstructed, exitFrame) to
+// every dispatcher that listens for it.
+void broadcastFrameEvent(Vm&, const char* type);
 bool isOnStage(DisplayNode*);
 
 // ---- Installers, one per class
@@ -220,6 +238,10 @@ void installDisplayObjectContainerClass(Vm&);
 void installSpriteClass(Vm&);
 void installMovieClipClass(Vm&);
 void installShapeClass(Vm&);
+void installSimpleButtonClass(Vm&);
+void installMorphShapeClass(Vm&);
+void installTextFieldClass(Vm&);
+void installStaticTextClass(Vm&);
 void installStageClass(Vm&);
 void installGraphicsClass(Vm&);
 void installSharedObjectClass(Vm&);
