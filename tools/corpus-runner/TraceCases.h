@@ -18,8 +18,9 @@ CaseList collectRuffleAvm2TraceCases(const std::string& corpusDir);
 
 // Plays the movie for `frames` frames (the first shown at load) and returns
 // what it traced, one line per call, each ending in a newline.
-// `input`: the user's input, delivered frame by frame.
+// `input`: the user's input, delivered frame by frame, its mouse positions in
+// device pixels, `scale` of them to a stage pixel.
 std::string traceMovie(const std::string& moviePath, int frames, std::string& error,
-    const std::vector<InputEvent>& input = {});
+    const std::vector<InputEvent>& input = {}, double scale = 1.0);
 
 }
