@@ -67,6 +67,10 @@ void Vm::installBuiltins()
     installErrorClasses(*this);
     installNamespaceClass(*this);
     installGlobalFunctions(*this);
+    installByteArrayClass(*this);
+    installApplicationDomainClass(*this);
+    installDictionaryClass(*this);
+    installJsonClass(*this);
     installDisplayClasses(*this);
 }
 
@@ -171,6 +175,12 @@ void Vm::addStaticGetter(ClassObject* cls, const std::string& name, NativeFn get
     addAccessor(*this, cls->traits, m_publicNs, intern(name), newNativeMethod(name, getter, 0), nullptr);
 }
 
+void Vm::addStaticAccessor(ClassObject* cls, const std::string& name, NativeFn getter, NativeFn setter)
+{
+    addAccessor(*this, cls->traits, m_publicNs, intern(name), newNativeMethod(name, getter, 0),
+        setter ? newNativeMethod(name, setter, 1) : nullptr);
+}
+
 void Vm::addConstant(Object* target, const std::string& name, const Value& v)
 {
     Traits* t = target->traits;
@@ -195,6 +205,15 @@ Value Vm::makeError(ErrorType type, int number, const std::string& message)
         ~Headroom() { vm.depthAllowance -= 8; }
     } headroom(*this);
     return constructClass(cls, Args(args, 2));
+}
+
+void Vm::throwNamedError(const std::string& qualifiedClass, int number, const std::string& message)
+{
+    ClassObject* cls = builtinClass(qualifiedClass);
+    if (!cls)
+        throwError(ErrorType::Error, number, message);
+    Value args[2] = { str("Error #" + std::to_string(number) + ": " + message), Value::integer(number) };
+    throw Thrown { constructClass(cls, Args(args, 2)) };
 }
 
 void Vm::throwError(ErrorType type, int number, const std::string& message)

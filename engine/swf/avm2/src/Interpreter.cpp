@@ -4,12 +4,25 @@
 // loop does not check them again.
 
 #include "Vm.h"
+#include "builtins/ByteArray.h"
 
 #include <velmora/swf/avm2/Opcodes.h>
 
 #include <cmath>
+#include <cstring>
 
 namespace velmora::swf::avm2 {
+
+std::uint8_t* Vm::domainAddress(const Value& address, std::uint32_t width)
+{
+    std::int32_t at = address.tag == Tag::Int ? address.i : toInt32(address);
+    // Without a selected array the instructions use a small scratch memory.
+    std::uint8_t* base = domainMemory ? domainMemory->bytes.data() : scratchMemory;
+    std::size_t size = domainMemory ? domainMemory->bytes.size() : sizeof scratchMemory;
+    if (at < 0 || std::size_t(at) + width > size)
+        throwError(ErrorType::RangeError, 1506, "The specified range is invalid.");
+    return base + at;
+}
 
 namespace {
 
@@ -115,6 +128,13 @@ Name Vm::resolveName(AbcUnit& unit, std::uint32_t index, Value*& sp)
         } else if (name.tag == Tag::Number && name.d >= 0 && name.d < 4294967295.0 && name.d == std::floor(name.d)) {
             n.isIndex = true;
             n.index = std::uint32_t(name.d);
+        } else if (name.tag == Tag::Object) {
+            n.key = name.o;
+            if (name.o->kind == ObjectKind::QName) {
+                qualifyByQName(n, name.o);
+            } else {
+                n.name = intern(toString(name)->utf8);
+            }
         } else {
             n.name = intern(toString(name)->utf8);
         }
@@ -513,7 +533,12 @@ Value Vm::execute(Method* m, Scope* outer, const Value& self, Args args, Object*
                     if (nameValue.tag == Tag::Int && nameValue.i >= 0) {
                         n.isIndex = true;
                         n.index = std::uint32_t(nameValue.i);
+                    } else if (nameValue.tag == Tag::Object && nameValue.o->kind == ObjectKind::QName) {
+                        n.key = nameValue.o;
+                        qualifyByQName(n, nameValue.o);
                     } else {
+                        if (nameValue.tag == Tag::Object)
+                            n.key = nameValue.o;
                         n.name = intern(toString(nameValue)->utf8);
                     }
                     *sp++ = Value::boolean(hasProperty(obj, n));
@@ -894,10 +919,56 @@ Value Vm::execute(Method* m, Scope* outer, const Value& self, Args args, Object*
                 case OP_sxi1: sp[-1] = Value::integer(-(toInt32(sp[-1]) & 1)); break;
                 case OP_sxi8: sp[-1] = Value::integer(std::int8_t(toInt32(sp[-1]))); break;
                 case OP_sxi16: sp[-1] = Value::integer(std::int16_t(toInt32(sp[-1]))); break;
-                case OP_li8: case OP_li16: case OP_li32: case OP_lf32: case OP_lf64:
-                case OP_si8: case OP_si16: case OP_si32: case OP_sf32: case OP_sf64:
-                    // No domain memory is selected: every address is out of range.
-                    throwError(ErrorType::RangeError, 1506, "The specified range is invalid.");
+                case OP_li8: case OP_li16: case OP_li32: case OP_lf32: case OP_lf64: {
+                    // Domain memory is little-endian; an address outside it
+                    // (or no memory at all) is a RangeError.
+                    std::uint32_t width = op == OP_li8 ? 1 : op == OP_li16 ? 2 : op == OP_lf64 ? 8 : 4;
+                    const std::uint8_t* p = domainAddress(sp[-1], width);
+                    switch (op) {
+                    case OP_li8: sp[-1] = Value::integer(p[0]); break;
+                    case OP_li16: sp[-1] = Value::integer(p[0] | (p[1] << 8)); break;
+                    case OP_li32: {
+                        std::int32_t v;
+                        std::memcpy(&v, p, 4);
+                        sp[-1] = Value::integer(v);
+                        break;
+                    }
+                    case OP_lf32: {
+                        float f;
+                        std::memcpy(&f, p, 4);
+                        sp[-1] = Value::number(double(f));
+                        break;
+                    }
+                    default: {
+                        double d;
+                        std::memcpy(&d, p, 8);
+                        sp[-1] = Value::number(d);
+                        break;
+                    }
+                    }
+                    break;
+                }
+                case OP_si8: case OP_si16: case OP_si32: case OP_sf32: case OP_sf64: {
+                    std::uint32_t width = op == OP_si8 ? 1 : op == OP_si16 ? 2 : op == OP_sf64 ? 8 : 4;
+                    Value address = *--sp;
+                    Value v = *--sp;
+                    // The value converts before the address is checked.
+                    if (op == OP_sf32 || op == OP_sf64) {
+                        double d = toNumber(v);
+                        std::uint8_t* p = domainAddress(address, width);
+                        if (op == OP_sf32) {
+                            float f = float(d);
+                            std::memcpy(p, &f, 4);
+                        } else {
+                            std::memcpy(p, &d, 8);
+                        }
+                    } else {
+                        std::int32_t i = v.tag == Tag::Int ? v.i : toInt32(v);
+                        std::uint8_t* p = domainAddress(address, width);
+                        std::memcpy(p, &i, width);
+                    }
+                    break;
+                }
 
                 case OP_hasnext: {
                     Value index = *--sp;
