@@ -616,34 +616,72 @@ Result<void> Vm::loadAbc(std::span<const std::uint8_t> bytes, bool lazyInit)
 void Vm::linkSymbol(std::uint16_t id, const std::string& className)
 {
     m_symbols[id] = className;
+    m_symbolsByName[className] = id;
+    m_symbolClasses.erase(id);
+}
+
+std::optional<std::uint16_t> Vm::symbolOfClass(const ClassObject* cls) const
+{
+    if (!cls || m_symbolsByName.empty())
+        return std::nullopt;
+    // SymbolClass names classes "pkg.Name"; the class knows "pkg::Name".
+    std::string name = cls->qualifiedName();
+    if (auto colons = name.rfind("::"); colons != std::string::npos)
+        name.replace(colons, 2, ".");
+    auto it = m_symbolsByName.find(name);
+    if (it == m_symbolsByName.end())
+        return std::nullopt;
+    return it->second;
+}
+
+ClassObject* Vm::classNamed(const std::string& full)
+{
+    std::string package, name = full;
+    if (auto dot = full.rfind('.'); dot != std::string::npos) {
+        package = full.substr(0, dot);
+        name = full.substr(dot + 1);
+    }
+    Name n { intern(name), namespaceOf(NamespaceKind::Package, intern(package)), nullptr, false, false, 0 };
+    auto def = findDefinition(n);
+    if (!def || !def->isObject() || def->o->kind != ObjectKind::Class)
+        return nullptr;
+    return static_cast<ClassObject*>(def->o);
+}
+
+ClassObject* Vm::classOfSymbol(std::uint16_t id)
+{
+    if (auto cached = m_symbolClasses.find(id); cached != m_symbolClasses.end())
+        return cached->second;
+    auto it = m_symbols.find(id);
+    if (it == m_symbols.end() || id == 0)
+        return nullptr;
+    ClassObject* cls = classNamed(it->second);
+    // A class not defined yet may be by a later DoABC: ask again then.
+    if (cls)
+        m_symbolClasses[id] = cls;
+    return cls;
 }
 
 void Vm::constructDocumentClass()
 {
-    auto it = m_symbols.find(0);
-    if (it == m_symbols.end())
-        return;
     topLevel([&] {
-        std::string full = it->second;
-        std::string package, name = full;
-        if (auto dot = full.rfind('.'); dot != std::string::npos) {
-            package = full.substr(0, dot);
-            name = full.substr(dot + 1);
-        }
-        Name n { intern(name), namespaceOf(NamespaceKind::Package, intern(package)), nullptr, false, false, 0 };
-        auto def = findDefinition(n);
-        if (!def || !def->isObject() || def->o->kind != ObjectKind::Class)
+        // Without a document class the main timeline is a plain MovieClip.
+        DisplayState& ds = *display;
+        auto it = m_symbols.find(0);
+        ClassObject* cls = it != m_symbols.end() ? classNamed(it->second) : ds.movieClipClass;
+        if (!cls)
             return;
         // On a stage, the document is the main timeline, below the stage.
-        DisplayState& ds = *display;
         if (ds.attached() && !ds.stageNode) {
             ds.wrapping = true;
             ds.stageNode = static_cast<DisplayNode*>(makeInstance(ds.stageClass));
             ds.wrapping = false;
             ds.stageNode->nodeKind = NodeKind::Stage;
         }
+        if (cls == ds.movieClipClass && !ds.attached())
+            return;
         ds.nextIsRoot = ds.attached();
-        Value doc = constructClass(static_cast<ClassObject*>(def->o), {});
+        Value doc = constructClass(cls, {});
         ds.nextIsRoot = false;
         m_extraRoots.push_back(doc.o);
     });

@@ -212,6 +212,12 @@ public:
     // ---- Loading and running
     Result<void> loadAbc(std::span<const std::uint8_t>, bool lazyInit);
     void linkSymbol(std::uint16_t id, const std::string& className);
+    // The library symbol a class stands for (SymbolClass), if any.
+    std::optional<std::uint16_t> symbolOfClass(const ClassObject*) const;
+    // The class linked to a character, defined by then; null if none.
+    ClassObject* classOfSymbol(std::uint16_t id);
+    // A class by its dotted name ("pkg.Name"), defined by now; else null.
+    ClassObject* classNamed(const std::string& dottedName);
     void constructDocumentClass();
     void runScript(AbcUnit&, std::uint32_t script);
     // Runs `f` as one run of scripts: limits start over, uncaught errors are
@@ -283,6 +289,9 @@ private:
     };
     std::unordered_map<std::uint64_t, Definition> m_definitions;
     std::map<std::uint16_t, std::string> m_symbols;
+    // The same links by class name ("pkg.Name") and the classes found.
+    std::unordered_map<std::string, std::uint16_t> m_symbolsByName;
+    std::unordered_map<std::uint16_t, ClassObject*> m_symbolClasses;
     std::chrono::steady_clock::time_point m_runStart;
     bool m_inRun { false };
 

@@ -185,8 +185,17 @@ void detachNode(Vm&, DisplayNode* child);
 // Puts `child` at `index` of `container`'s children (at the end for
 // index == numChildren).
 void attachNode(Vm&, DisplayNode* container, DisplayNode* child, std::size_t index);
-// A fresh entry with a timeline of its own, for new Sprites and Shapes.
-void giveOwnTimeline(Vm&, DisplayNode*);
+// A fresh entry with a timeline of its own, for new Sprites and Shapes:
+// the frames of `symbol` when the class is linked to one, else empty.
+void giveOwnTimeline(Vm&, DisplayNode*, const Timeline* symbol = nullptr);
+// The frames of the library symbol that a class (or its nearest linked
+// base) stands for; null when none.
+const Timeline* symbolTimeline(Vm&, ClassObject*);
+// Gives what a container's timeline has placed the objects scripts see:
+// linked symbols are constructed as their classes and named children
+// become their parent's properties. Each object is made once; clips are
+// visited down the tree for what their own timelines placed.
+void constructTimelineChildren(Vm&, DisplayNode* container, unsigned nesting = 0);
 // The matrix from the node's coordinates to the stage's (twips).
 Matrix nodeToStage(DisplayNode*);
 DisplayNode* asNode(Vm&, const Value&, const char* method);

@@ -218,7 +218,7 @@ Object* factory(Vm& vm, ClassObject* cls)
         ds.rootNode = n;
         return n;
     }
-    giveOwnTimeline(vm, n);
+    giveOwnTimeline(vm, n, n->nodeKind == NodeKind::Container ? symbolTimeline(vm, cls) : nullptr);
     return n;
 }
 

@@ -109,7 +109,23 @@ DisplayNode* asNode(Vm& vm, const Value& v, const char* method)
             + " to flash.display.DisplayObject.");
 }
 
-void giveOwnTimeline(Vm& vm, DisplayNode* node)
+const Timeline* symbolTimeline(Vm& vm, ClassObject* cls)
+{
+    const Movie* movie = displayState(vm).stage.movie;
+    if (!movie)
+        return nullptr;
+    for (ClassObject* c = cls; c; c = c->base) {
+        auto id = vm.symbolOfClass(c);
+        if (!id)
+            continue;
+        // Character 0 is the main timeline, which the document plays.
+        const Sprite* sprite = *id ? movie->get<Sprite>(*id) : nullptr;
+        return sprite ? &sprite->timeline : nullptr;
+    }
+    return nullptr;
+}
+
+void giveOwnTimeline(Vm& vm, DisplayNode* node, const Timeline* symbol)
 {
     DisplayState& ds = displayState(vm);
     PlaybackContext& context = ds.context();
@@ -117,12 +133,18 @@ void giveOwnTimeline(Vm& vm, DisplayNode* node)
     entry.characterId = 0;
     entry.scripted = true;
     entry.instanceId = context.nextInstanceId++;
+    // A symbol's clip plays its frames like one the timeline placed, within
+    // the same limits on sprites.
+    if (symbol && context.liveSprites >= context.maxSprites)
+        symbol = nullptr;
     if (node->nodeKind != NodeKind::Other) {
         // Nesting only bounds timelines that place themselves; these
         // place nothing.
-        entry.sprite = std::make_shared<TimelineInstance>(context, TimelineInstance::emptyTimeline(), entry.instanceId, 1);
+        entry.sprite = std::make_shared<TimelineInstance>(context, symbol ? *symbol : TimelineInstance::emptyTimeline(),
+            entry.instanceId, 1);
         entry.sprite->start();
-        entry.sprite->stop();
+        if (!symbol)
+            entry.sprite->stop();
         node->timeline = entry.sprite;
     }
     node->instanceId = entry.instanceId;
@@ -131,16 +153,53 @@ void giveOwnTimeline(Vm& vm, DisplayNode* node)
     ds.nodes[node->instanceId] = node;
 }
 
+namespace {
+
+// The class a library symbol is linked to, when it makes display objects.
+ClassObject* linkedDisplayClass(Vm& vm, CharacterId id)
+{
+    if (id == 0)
+        return nullptr;
+    ClassObject* linked = vm.classOfSymbol(id);
+    DisplayState& ds = displayState(vm);
+    for (ClassObject* c = linked; c; c = c->base)
+        if (c == ds.displayObjectClass)
+            return linked;
+    return nullptr;
+}
+
+// A timeline's named child is also its parent's property of that name,
+// where the parent's class declares one or takes new ones.
+void nameInParent(Vm& vm, DisplayNode* parent, DisplayNode* child, const std::string& name)
+{
+    if (name.empty() || parent->nodeKind == NodeKind::Stage)
+        return;
+    Name n = vm.publicName(name);
+    const Binding* trait = vm.findTrait(parent->traits, n);
+    if (!trait && !parent->dynamic)
+        return;
+    try {
+        vm.setProperty(Value::object(parent), n, nodeValue(child));
+    } catch (const Thrown&) {
+        // A slot of another type, or a read-only one: left alone.
+    }
+}
+
+}
+
 DisplayNode* wrapEntry(Vm& vm, DisplayNode* parent, DisplayObject& entry)
 {
     DisplayState& ds = displayState(vm);
     if (auto it = ds.nodes.find(entry.instanceId); it != ds.nodes.end())
         return it->second;
+    ClassObject* linked = linkedDisplayClass(vm, entry.characterId);
     ClassObject* cls = ds.shapeClass;
     if (entry.field)
         cls = ds.interactiveClass;
     else if (entry.sprite)
         cls = ds.movieClipClass;
+    if (linked)
+        cls = linked;
     ds.wrapping = true;
     auto* node = static_cast<DisplayNode*>(vm.makeInstance(cls));
     ds.wrapping = false;
@@ -150,7 +209,43 @@ DisplayNode* wrapEntry(Vm& vm, DisplayNode* parent, DisplayObject& entry)
     node->instanceId = entry.instanceId;
     node->depth = entry.depth;
     ds.nodes[entry.instanceId] = node;
+    std::string name = entry.name;
+    // The constructor of a linked class runs now, on the object the
+    // timeline placed; a plain clip only gets its children's objects.
+    if (linked && linked->init)
+        vm.invoke(linked->init, linked->init->scope, Value::object(node), {});
+    else
+        constructTimelineChildren(vm, node);
+    if (parent)
+        nameInParent(vm, parent, node, name);
     return node;
+}
+
+void constructTimelineChildren(Vm& vm, DisplayNode* container, unsigned nesting)
+{
+    if (!container->timeline || nesting > 64)
+        return;
+    DisplayState& ds = displayState(vm);
+    // Constructors may change the list: work from a copy of who is where.
+    std::vector<std::pair<ListDepth, std::uint64_t>> placed;
+    for (const auto& [depth, object] : container->timeline->displayList())
+        if (!object.unloading)
+            placed.emplace_back(depth, object.instanceId);
+    for (auto [depth, id] : placed) {
+        auto& list = container->timeline->mutableDisplayList();
+        auto it = list.find(depth);
+        if (it == list.end() || it->second.instanceId != id)
+            continue;
+        DisplayObject& entry = it->second;
+        if (auto known = ds.nodes.find(id); known != ds.nodes.end()) {
+            constructTimelineChildren(vm, known->second, nesting + 1);
+            continue;
+        }
+        // Clips always get their object (they may hold linked symbols);
+        // other leaves only when named or linked.
+        if (entry.sprite || !entry.name.empty() || linkedDisplayClass(vm, entry.characterId))
+            wrapEntry(vm, container, entry);
+    }
 }
 
 std::vector<DisplayObject*> childEntries(DisplayNode* container)
@@ -434,6 +529,9 @@ void Runtime::frameScripts()
     Vm& vm = *m_vm;
     DisplayState& ds = *vm.display;
     vm.topLevel([&] {
+        // Objects the timelines placed in this frame are constructed first.
+        if (ds.rootNode)
+            constructTimelineChildren(vm, ds.rootNode);
         broadcast(vm, "frameConstructed");
         std::vector<DisplayNode*> clips = ds.scriptedClips;
         for (DisplayNode* clip : clips)

@@ -46,6 +46,7 @@ void gotoFrame(Vm& vm, DisplayNode* n, const Value& frame, bool play)
         n->timeline->stop();
     if (*target != n->timeline->currentFrame()) {
         n->timeline->gotoFrame(*target);
+        constructTimelineChildren(vm, n);
         runFrameScript(vm, n);
     }
 }
@@ -90,7 +91,14 @@ void installMovieClipClass(Vm& vm)
     DisplayState& ds = displayState(vm);
     ClassObject* cls = vm.defineNativeClass("flash.display", "MovieClip", ds.spriteClass, nullptr, nullptr, false);
     ds.movieClipClass = cls;
-    setInit(vm, cls, [](Vm&, Value, Args) { return Value(); }, 0);
+    // The objects its first frame placed exist once the constructor has
+    // called its base's.
+    setInit(vm, cls, [](Vm& vm, Value v, Args) {
+        if (v.isObject())
+            if (auto* n = dynamic_cast<DisplayNode*>(v.o))
+                constructTimelineChildren(vm, n);
+        return Value();
+    }, 0);
     vm.addGetter(cls, "currentFrame", [](Vm& vm, Value v, Args) {
         DisplayNode* n = self(vm, v);
         return Value::integer(n->timeline ? std::int32_t(n->timeline->currentFrame() + 1) : 1);
