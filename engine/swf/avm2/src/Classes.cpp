@@ -70,6 +70,9 @@ void Vm::installBuiltins()
     installByteArrayClass(*this);
     installApplicationDomainClass(*this);
     installDictionaryClass(*this);
+    installQNameClass(*this);
+    installXmlClass(*this);
+    installXmlListClass(*this);
     installJsonClass(*this);
     installDisplayClasses(*this);
 }
@@ -671,6 +674,12 @@ void Vm::constructDocumentClass()
         ClassObject* cls = it != m_symbols.end() ? classNamed(it->second) : ds.movieClipClass;
         if (!cls)
             return;
+        // The document class is the main timeline: it must be a Sprite.
+        bool sprite = false;
+        for (ClassObject* c = cls; c; c = c->base)
+            sprite = sprite || c == ds.spriteClass;
+        if (!sprite)
+            throwError(ErrorType::TypeError, 2023, "Class " + cls->qualifiedName() + "$ must inherit from Sprite to link to the root.");
         // On a stage, the document is the main timeline, below the stage.
         if (ds.attached() && !ds.stageNode) {
             ds.wrapping = true;

@@ -5,6 +5,7 @@
 
 #include "Vm.h"
 #include "builtins/ByteArray.h"
+#include "builtins/Xml.h"
 
 #include <velmora/swf/avm2/Opcodes.h>
 
@@ -29,9 +30,12 @@ namespace {
 struct FrameGuard {
     Vm& vm;
     std::size_t savedTop;
+    // A method's `default xml namespace` ends with it.
+    String* savedXmlNs;
     ~FrameGuard()
     {
         vm.stackTop = savedTop;
+        vm.defaultXmlNs = savedXmlNs;
         --vm.callDepth;
     }
 };
@@ -210,7 +214,7 @@ Value Vm::execute(Method* m, Scope* outer, const Value& self, Args args, Object*
     if (base + need > stack.size())
         throwError(ErrorType::Error, 1023, "Stack overflow occurred.");
     ++callDepth;
-    FrameGuard guard { *this, base };
+    FrameGuard guard { *this, base, defaultXmlNs };
     stackTop = base + need;
     Value* locals = &stack[base];
     for (std::size_t i = 0; i < need; ++i)
@@ -293,8 +297,13 @@ Value Vm::execute(Method* m, Scope* outer, const Value& self, Args args, Object*
                     break;
                 case OP_debug: pc += 4; break;
                 case OP_debugline: case OP_debugfile: case OP_bkptline: pc += 1; break;
-                case OP_dxns: pc += 1; break;
-                case OP_dxnslate: --sp; break;
+                case OP_dxns: defaultXmlNs = unit.strings[words[pc++]]; break;
+                case OP_dxnslate: {
+                    Value v = *--sp;
+                    defaultXmlNs = v.isObject() && v.o->kind == ObjectKind::Namespace
+                        ? static_cast<NamespaceObject*>(v.o)->ns->uri : toString(v);
+                    break;
+                }
                 case OP_throw: {
                     Value v = *--sp;
                     throw Thrown { v };
@@ -544,10 +553,11 @@ Value Vm::execute(Method* m, Scope* outer, const Value& self, Args args, Object*
                     *sp++ = Value::boolean(hasProperty(obj, n));
                     break;
                 }
-                case OP_getdescendants:
-                    resolveName(unit, words[pc++], sp);
-                    throwError(ErrorType::TypeError, 1016, "Descendants operator (..) not supported on type "
-                            + describeForError(sp[-1]) + ".");
+                case OP_getdescendants: {
+                    Name n = resolveName(unit, words[pc++], sp);
+                    sp[-1] = Value::object(xml::descendantsOf(*this, sp[-1], n));
+                    break;
+                }
                 case OP_findpropstrict:
                 case OP_findproperty: {
                     Name n = resolveName(unit, words[pc++], sp);
@@ -771,7 +781,18 @@ Value Vm::execute(Method* m, Scope* outer, const Value& self, Args args, Object*
                 case OP_coerce_s:
                     sp[-1] = sp[-1].isNullish() ? Value::null() : Value::string(toString(sp[-1]));
                     break;
-                case OP_esc_xelem: case OP_esc_xattr: sp[-1] = Value::string(toString(sp[-1])); break;
+                case OP_esc_xelem:
+                    // Markup stays markup inside an XML literal; other values are text.
+                    if (isXml(sp[-1]))
+                        sp[-1] = Value::string(newString(xml::toXmlString(*this, static_cast<XmlObject*>(sp[-1].o))));
+                    else if (isXmlList(sp[-1]))
+                        sp[-1] = Value::string(newString(xml::listToXmlString(*this, static_cast<XmlListObject*>(sp[-1].o))));
+                    else
+                        sp[-1] = Value::string(newString(xml::escapeElement(toString(sp[-1])->utf8)));
+                    break;
+                case OP_esc_xattr:
+                    sp[-1] = Value::string(newString(xml::escapeAttribute(toString(sp[-1])->utf8)));
+                    break;
                 case OP_convert_i: case OP_coerce_i:
                     if (sp[-1].tag != Tag::Int)
                         sp[-1] = Value::integer(toInt32(sp[-1]));
@@ -789,8 +810,10 @@ Value Vm::execute(Method* m, Scope* outer, const Value& self, Args args, Object*
                         sp[-1] = Value::null();
                     break;
                 case OP_checkfilter:
-                    throwError(ErrorType::TypeError, 1123, "Filter operator not supported on type "
-                            + describeForError(sp[-1]) + ".");
+                    if (!isXmlOrList(sp[-1]))
+                        throwError(ErrorType::TypeError, 1123, "Filter operator not supported on type "
+                                + describeForError(sp[-1]) + ".");
+                    break;
                 case OP_coerce: sp[-1] = coerceToMultiname(sp[-1], unit, words[pc++]); break;
                 case OP_astype: {
                     ClassObject* c = resolveType(unit, words[pc++]);

@@ -4,6 +4,7 @@
 
 #include "Vm.h"
 #include "builtins/Dictionary.h"
+#include "builtins/Xml.h"
 
 #include <cmath>
 
@@ -480,6 +481,8 @@ Value Vm::callProperty(const Value& obj, const Name& n, Args args, bool)
 {
     if (obj.isNullish())
         nullAccess(*this, obj);
+    if (isXmlOrList(obj))
+        return xml::callOn(*this, obj, n, args);
     Traits* t = traitsOf(obj);
     if (n.name && t) {
         if (const Binding* b = findTrait(t, n); b && b->kind == BindingKind::Method) {
@@ -688,6 +691,8 @@ std::uint32_t Vm::nextIndex(const Value& obj, std::uint32_t index)
     if (obj.tag != Tag::Object)
         return 0;
     Object* o = obj.o;
+    if (o->kind == ObjectKind::Xml || o->kind == ObjectKind::XmlList)
+        return index < xml::itemsOf(o).size() ? index + 1 : 0;
     std::uint32_t arrayCount = 0;
     if (o->kind == ObjectKind::Array)
         arrayCount = std::uint32_t(static_cast<ArrayObject*>(o)->items.size());
@@ -715,6 +720,8 @@ Value Vm::nameAt(const Value& obj, std::uint32_t index)
     if (obj.tag != Tag::Object || index == 0)
         return Value();
     Object* o = obj.o;
+    if (o->kind == ObjectKind::Xml || o->kind == ObjectKind::XmlList)
+        return Value::string(toString(Value::uinteger(index - 1)));
     std::uint32_t arrayCount = o->kind == ObjectKind::Array ? std::uint32_t(static_cast<ArrayObject*>(o)->items.size()) : 0;
     if (index <= arrayCount)
         return Value::string(toString(Value::uinteger(index - 1)));
@@ -735,6 +742,10 @@ Value Vm::valueAt(const Value& obj, std::uint32_t index)
     if (obj.tag != Tag::Object || index == 0)
         return Value();
     Object* o = obj.o;
+    if (o->kind == ObjectKind::Xml || o->kind == ObjectKind::XmlList) {
+        auto items = xml::itemsOf(o);
+        return index <= items.size() ? Value::object(items[index - 1]) : Value();
+    }
     std::uint32_t arrayCount = o->kind == ObjectKind::Array ? std::uint32_t(static_cast<ArrayObject*>(o)->items.size()) : 0;
     if (index <= arrayCount)
         return static_cast<ArrayObject*>(o)->items[index - 1];

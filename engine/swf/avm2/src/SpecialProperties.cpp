@@ -6,6 +6,7 @@
 #include "builtins/ByteArray.h"
 #include "builtins/Dictionary.h"
 #include "builtins/QName.h"
+#include "builtins/Xml.h"
 
 namespace velmora::swf::avm2 {
 
@@ -57,6 +58,9 @@ std::optional<Value> Vm::getSpecialProperty(Object* o, const Name& n)
 {
     std::uint32_t index;
     switch (o->kind) {
+    case ObjectKind::Xml:
+    case ObjectKind::XmlList:
+        return xml::getFrom(*this, o, n);
     case ObjectKind::ByteArray: {
         auto* b = static_cast<ByteArrayObject*>(o);
         if (indexOf(n, index))
@@ -80,6 +84,10 @@ bool Vm::setSpecialProperty(Object* o, const Name& n, const Value& v)
 {
     std::uint32_t index;
     switch (o->kind) {
+    case ObjectKind::Xml:
+    case ObjectKind::XmlList:
+        xml::setOn(*this, o, n, v);
+        return true;
     case ObjectKind::ByteArray: {
         auto* b = static_cast<ByteArrayObject*>(o);
         if (!indexOf(n, index))
@@ -111,6 +119,8 @@ bool Vm::setSpecialProperty(Object* o, const Name& n, const Value& v)
 
 std::optional<bool> Vm::deleteSpecialProperty(Object* o, const Name& n)
 {
+    if (o->kind == ObjectKind::Xml || o->kind == ObjectKind::XmlList)
+        return xml::deleteFrom(*this, o, n);
     if (o->kind == ObjectKind::Dictionary) {
         auto* d = static_cast<DictionaryObject*>(o);
         Object* key = dictionaryKey(n);
@@ -134,6 +144,8 @@ std::optional<bool> Vm::deleteSpecialProperty(Object* o, const Name& n)
 std::optional<bool> Vm::hasSpecialProperty(Object* o, const Name& n)
 {
     std::uint32_t index;
+    if (o->kind == ObjectKind::Xml || o->kind == ObjectKind::XmlList)
+        return xml::hasIn(*this, o, n);
     if (o->kind == ObjectKind::ByteArray && indexOf(n, index))
         return index < static_cast<ByteArrayObject*>(o)->bytes.size();
     if (o->kind == ObjectKind::Dictionary)

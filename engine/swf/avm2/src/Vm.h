@@ -48,6 +48,15 @@ struct Name {
 };
 
 struct DisplayState;
+
+// XML's parsing and printing settings (XML.ignoreComments, ...).
+struct XmlSettings {
+    bool ignoreComments { true };
+    bool ignoreProcessingInstructions { true };
+    bool ignoreWhitespace { true };
+    bool prettyPrinting { true };
+    std::int32_t prettyIndent { 2 };
+};
 struct ByteArrayObject;
 
 struct ScriptState {
@@ -198,6 +207,12 @@ public:
     ByteArrayObject* domainMemory { nullptr };
     Object* currentDomain { nullptr };
     std::uint8_t scratchMemory[1024] {};
+    XmlSettings xmlSettings;
+    // The default XML namespace (dxns) of the running code; null: none.
+    String* defaultXmlNs { nullptr };
+    ClassObject* xmlClass { nullptr };
+    ClassObject* xmlListClass { nullptr };
+    ClassObject* qnameClass { nullptr };
     // `width` bytes of domain memory at `address`, or RangeError.
     std::uint8_t* domainAddress(const Value& address, std::uint32_t width);
 
@@ -356,5 +371,8 @@ void installByteArrayClass(Vm&);
 void installApplicationDomainClass(Vm&);
 void installDictionaryClass(Vm&);
 void installJsonClass(Vm&);
+void installQNameClass(Vm&);
+void installXmlClass(Vm&);
+void installXmlListClass(Vm&);
 
 }
