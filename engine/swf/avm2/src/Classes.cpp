@@ -693,6 +693,11 @@ void Vm::constructDocumentClass()
         Value doc = constructClass(cls, {});
         ds.nextIsRoot = false;
         m_extraRoots.push_back(doc.o);
+        // The document joins the stage once constructed.
+        if (auto* root = dynamic_cast<DisplayNode*>(doc.o); root && root->isRoot) {
+            dispatchEvent(*this, root, newEvent(*this, ds.eventClass, "added", true));
+            dispatchEvent(*this, root, newEvent(*this, ds.eventClass, "addedToStage", false));
+        }
     });
 }
 

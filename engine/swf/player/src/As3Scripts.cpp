@@ -82,19 +82,19 @@ void As3Scripts::start()
         }
     }
     m_runtime->constructDocumentClass();
-    m_runtime->frameScripts();
+    m_runtime->constructFrame(avm2::Runtime::FrameKind::First);
 }
 
 void As3Scripts::beforeAdvance()
 {
     if (m_started)
-        m_runtime->enterFrame();
+        m_runtime->runTimers();
 }
 
 void As3Scripts::afterAdvance()
 {
     if (m_started)
-        m_runtime->frameScripts();
+        m_runtime->constructFrame(avm2::Runtime::FrameKind::Next);
 }
 
 void As3Scripts::closing()

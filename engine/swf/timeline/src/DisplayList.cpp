@@ -64,6 +64,7 @@ DisplayObject* applyPlace(DisplayList& list, const PlaceObject& place, std::uint
                 object.placedAtFrame = frame;
                 object.sprite.reset();
                 object.instanceId = 0;
+                object.announced = false;
                 object.ratio = 0;
             }
             applyProperties(object, place);

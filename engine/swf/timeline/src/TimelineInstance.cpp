@@ -166,6 +166,7 @@ void TimelineInstance::adoptExisting(DisplayList& next)
         const DisplayObject& was = old->second;
         if (was.characterId == object.characterId && was.placedAtFrame == object.placedAtFrame) {
             object.instanceId = was.instanceId;
+            object.announced = was.announced;
             object.sprite = was.sprite;
             object.field = was.field;
         }

@@ -135,6 +135,9 @@ struct DisplayState {
     std::unordered_map<std::uint64_t, DisplayNode*> nodes;
     DisplayNode* stageNode { nullptr };
     DisplayNode* rootNode { nullptr };
+    // Objects being constructed where a timeline placed them (nested:
+    // what their first frames hold).
+    unsigned constructingPlaced { 0 };
     // The next display object made by a constructor is the document.
     bool nextIsRoot { false };
     bool closing { false };
@@ -196,6 +199,9 @@ const Timeline* symbolTimeline(Vm&, ClassObject*);
 // become their parent's properties. Each object is made once; clips are
 // visited down the tree for what their own timelines placed.
 void constructTimelineChildren(Vm&, DisplayNode* container, unsigned nesting = 0);
+// Objects the timelines have taken off since the last look hear "removed"
+// (and "removedFromStage"), then have no parent.
+void announceRemovals(Vm&);
 // The matrix from the node's coordinates to the stage's (twips).
 Matrix nodeToStage(DisplayNode*);
 DisplayNode* asNode(Vm&, const Value&, const char* method);
@@ -205,6 +211,9 @@ Value nodeValue(DisplayNode* n);
 void runTimers(Vm&);
 // Runs the frame script of a clip's current frame, once per frame entered.
 void runFrameScript(Vm&, DisplayNode*);
+// One of the frame's events (enterFrame, frameConstructed, exitFrame) to
+// every dispatcher that listens for it.
+void broadcastFrameEvent(Vm&, const char* type);
 bool isOnStage(DisplayNode*);
 
 // ---- Installers, one per class

@@ -187,12 +187,13 @@ void nameInParent(Vm& vm, DisplayNode* parent, DisplayNode* child, const std::st
 
 }
 
-DisplayNode* wrapEntry(Vm& vm, DisplayNode* parent, DisplayObject& entry)
+namespace {
+
+// The object that stands for an entry, of the class its symbol is linked
+// to (or the plain class of its kind), not constructed yet.
+DisplayNode* makeWrapper(Vm& vm, DisplayNode* parent, DisplayObject& entry, ClassObject* linked)
 {
     DisplayState& ds = displayState(vm);
-    if (auto it = ds.nodes.find(entry.instanceId); it != ds.nodes.end())
-        return it->second;
-    ClassObject* linked = linkedDisplayClass(vm, entry.characterId);
     ClassObject* cls = ds.shapeClass;
     if (entry.field)
         cls = ds.interactiveClass;
@@ -209,13 +210,74 @@ DisplayNode* wrapEntry(Vm& vm, DisplayNode* parent, DisplayObject& entry)
     node->instanceId = entry.instanceId;
     node->depth = entry.depth;
     ds.nodes[entry.instanceId] = node;
-    std::string name = entry.name;
-    // The constructor of a linked class runs now, on the object the
-    // timeline placed; a plain clip only gets its children's objects.
+    return node;
+}
+
+// The constructor of a linked class runs on the object the timeline
+// placed; a plain clip only gets its children's objects.
+void construct(Vm& vm, DisplayNode* node, ClassObject* linked)
+{
     if (linked && linked->init)
         vm.invoke(linked->init, linked->init->scope, Value::object(node), {});
     else
         constructTimelineChildren(vm, node);
+}
+
+void dispatchSimple(Vm& vm, DisplayNode* node, const char* type, bool bubbles)
+{
+    DisplayState& ds = displayState(vm);
+    dispatchEvent(vm, node, newEvent(vm, ds.eventClass, type, bubbles));
+}
+
+// Whether `container` or one above it listens for objects being added.
+bool hearsAdded(Vm& vm, DisplayNode* container)
+{
+    String* added = vm.intern("added");
+    for (int guard = 0; container && guard < 4096; container = container->parent, ++guard)
+        if (hasListener(container, added))
+            return true;
+    return false;
+}
+
+// A newly placed object: "added" goes out as it is placed (before its
+// constructor, so only those above hear it), then it is constructed, named
+// in its parent, and told again (a linked class listens by then) and told
+// when it is on the stage.
+void constructPlaced(Vm& vm, DisplayNode* container, DisplayObject& entry, ClassObject* linked)
+{
+    std::string name = entry.name;
+    DisplayNode* node = makeWrapper(vm, container, entry, linked);
+    DisplayState& ds = displayState(vm);
+    // What a new object's own first frame holds comes with it: only the
+    // object itself is announced to those above.
+    if (ds.constructingPlaced == 0)
+        dispatchSimple(vm, node, "added", true);
+    ++ds.constructingPlaced;
+    try {
+        construct(vm, node, linked);
+    } catch (...) {
+        --ds.constructingPlaced;
+        throw;
+    }
+    --ds.constructingPlaced;
+    nameInParent(vm, container, node, name);
+    if (linked)
+        dispatchSimple(vm, node, "added", true);
+    if (isOnStage(node))
+        dispatchSimple(vm, node, "addedToStage", false);
+}
+
+}
+
+DisplayNode* wrapEntry(Vm& vm, DisplayNode* parent, DisplayObject& entry)
+{
+    DisplayState& ds = displayState(vm);
+    if (auto it = ds.nodes.find(entry.instanceId); it != ds.nodes.end())
+        return it->second;
+    ClassObject* linked = linkedDisplayClass(vm, entry.characterId);
+    std::string name = entry.name;
+    DisplayNode* node = makeWrapper(vm, parent, entry, linked);
+    construct(vm, node, linked);
     if (parent)
         nameInParent(vm, parent, node, name);
     return node;
@@ -231,6 +293,7 @@ void constructTimelineChildren(Vm& vm, DisplayNode* container, unsigned nesting)
     for (const auto& [depth, object] : container->timeline->displayList())
         if (!object.unloading)
             placed.emplace_back(depth, object.instanceId);
+    std::optional<bool> heard;
     for (auto [depth, id] : placed) {
         auto& list = container->timeline->mutableDisplayList();
         auto it = list.find(depth);
@@ -238,13 +301,23 @@ void constructTimelineChildren(Vm& vm, DisplayNode* container, unsigned nesting)
             continue;
         DisplayObject& entry = it->second;
         if (auto known = ds.nodes.find(id); known != ds.nodes.end()) {
+            entry.announced = true;
             constructTimelineChildren(vm, known->second, nesting + 1);
             continue;
         }
+        if (entry.announced)
+            continue;
+        entry.announced = true;
         // Clips always get their object (they may hold linked symbols);
-        // other leaves only when named or linked.
-        if (entry.sprite || !entry.name.empty() || linkedDisplayClass(vm, entry.characterId))
-            wrapEntry(vm, container, entry);
+        // other leaves when named, linked or awaited by a listener.
+        ClassObject* linked = linkedDisplayClass(vm, entry.characterId);
+        if (!entry.sprite && entry.name.empty() && !linked) {
+            if (!heard)
+                heard = hearsAdded(vm, container);
+            if (!*heard)
+                continue;
+        }
+        constructPlaced(vm, container, entry, linked);
     }
 }
 
@@ -304,6 +377,24 @@ void detachNode(Vm& vm, DisplayNode* child)
         child->detached = std::move(node.mapped());
     }
     child->parent = nullptr;
+}
+
+void announceRemovals(Vm& vm)
+{
+    DisplayState& ds = displayState(vm);
+    std::vector<DisplayNode*> gone;
+    for (const auto& [id, node] : ds.nodes)
+        if (node->parent && !node->isRoot && node->nodeKind != NodeKind::Stage && !node->detached && !node->entry())
+            gone.push_back(node);
+    std::sort(gone.begin(), gone.end(), [](const DisplayNode* a, const DisplayNode* b) {
+        return a->depth != b->depth ? a->depth < b->depth : a->instanceId < b->instanceId;
+    });
+    for (DisplayNode* n : gone) {
+        dispatchEvent(vm, n, newEvent(vm, ds.eventClass, "removed", true));
+        if (isOnStage(n))
+            stageEvent(vm, n, "removedFromStage");
+        n->parent = nullptr;
+    }
 }
 
 void attachNode(Vm& vm, DisplayNode* container, DisplayNode* child, std::size_t index)
@@ -378,10 +469,7 @@ void runFrameScript(Vm& vm, DisplayNode* clip)
         }
 }
 
-namespace {
-
-// The frame's event to every display object that listens for it.
-void broadcast(Vm& vm, const char* type)
+void broadcastFrameEvent(Vm& vm, const char* type)
 {
     DisplayState& ds = displayState(vm);
     String* name = vm.intern(type);
@@ -390,6 +478,8 @@ void broadcast(Vm& vm, const char* type)
         if (hasListener(d, name))
             dispatchEvent(vm, d, newEvent(vm, ds.eventClass, type, false));
 }
+
+namespace {
 
 using input::HitPoint;
 
@@ -515,28 +605,59 @@ void Runtime::attachStage(const Avm2Stage& stage)
     m_vm->display->stage = stage;
 }
 
-void Runtime::enterFrame()
+namespace {
+
+void collectScripted(DisplayState& ds, DisplayNode* node, std::vector<DisplayNode*>& out, unsigned nesting)
 {
-    Vm& vm = *m_vm;
-    vm.topLevel([&] {
-        runTimers(vm);
-        broadcast(vm, "enterFrame");
-    });
+    if (!node->frameScripts.empty())
+        out.push_back(node);
+    if (!node->timeline || nesting > 64)
+        return;
+    for (const auto& [depth, object] : node->timeline->displayList())
+        if (auto it = ds.nodes.find(object.instanceId); it != ds.nodes.end() && it->second->timeline)
+            collectScripted(ds, it->second, out, nesting + 1);
 }
 
-void Runtime::frameScripts()
+// Clips run their frame scripts down the display tree, a parent before its
+// children, then those off the list in the order they got scripts.
+std::vector<DisplayNode*> scriptOrder(Vm& vm)
+{
+    DisplayState& ds = displayState(vm);
+    std::vector<DisplayNode*> order;
+    if (ds.scriptedClips.empty())
+        return order;
+    if (ds.rootNode)
+        collectScripted(ds, ds.rootNode, order, 0);
+    std::unordered_set<DisplayNode*> seen(order.begin(), order.end());
+    for (DisplayNode* clip : ds.scriptedClips)
+        if (!seen.count(clip))
+            order.push_back(clip);
+    return order;
+}
+
+}
+
+void Runtime::runTimers()
+{
+    Vm& vm = *m_vm;
+    vm.topLevel([&] { avm2::runTimers(vm); });
+}
+
+void Runtime::constructFrame(FrameKind kind)
 {
     Vm& vm = *m_vm;
     DisplayState& ds = *vm.display;
     vm.topLevel([&] {
-        // Objects the timelines placed in this frame are constructed first.
+        if (kind == FrameKind::Next) {
+            announceRemovals(vm);
+            broadcastFrameEvent(vm, "enterFrame");
+        }
         if (ds.rootNode)
             constructTimelineChildren(vm, ds.rootNode);
-        broadcast(vm, "frameConstructed");
-        std::vector<DisplayNode*> clips = ds.scriptedClips;
-        for (DisplayNode* clip : clips)
+        broadcastFrameEvent(vm, "frameConstructed");
+        for (DisplayNode* clip : scriptOrder(vm))
             runFrameScript(vm, clip);
-        broadcast(vm, "exitFrame");
+        broadcastFrameEvent(vm, "exitFrame");
     });
 }
 

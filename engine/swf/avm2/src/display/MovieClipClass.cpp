@@ -45,9 +45,14 @@ void gotoFrame(Vm& vm, DisplayNode* n, const Value& frame, bool play)
     else
         n->timeline->stop();
     if (*target != n->timeline->currentFrame()) {
+        // A jump makes its frame at once: the objects placed are
+        // constructed, then frameConstructed, its script and exitFrame.
         n->timeline->gotoFrame(*target);
+        announceRemovals(vm);
         constructTimelineChildren(vm, n);
+        broadcastFrameEvent(vm, "frameConstructed");
         runFrameScript(vm, n);
+        broadcastFrameEvent(vm, "exitFrame");
     }
 }
 

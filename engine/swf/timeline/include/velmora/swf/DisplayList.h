@@ -57,6 +57,9 @@ struct DisplayObject {
     bool scripted { false };
     // Removed, waiting for its unload handlers to run before it goes.
     bool unloading { false };
+    // A script engine that makes objects for what timelines place has seen
+    // this one (and made its object, or had no need to).
+    bool announced { false };
     // A script's mask: the object shows only where this clip covers, for
     // as long as the clip lives.
     std::weak_ptr<TimelineInstance> mask;

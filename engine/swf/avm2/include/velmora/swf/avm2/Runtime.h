@@ -86,12 +86,15 @@ public:
     void constructDocumentClass();
     void attachStage(const Avm2Stage&);
 
-    // The frame's life: enterFrame to every display object that listens
-    // (and timers that are due), then the timelines advance (the player's
-    // part), then frameScripts(): frame scripts of the clips that entered a
-    // new frame, and exitFrame.
-    void enterFrame();
-    void frameScripts();
+    // The frame's life: timers that are due, then the timelines advance
+    // (the player's part), then constructFrame(): enterFrame to every
+    // display object that listens (their playheads have moved already),
+    // the objects the timelines placed are constructed, frameConstructed,
+    // the frame scripts of the clips that entered a new frame, exitFrame.
+    // The first frame has no enterFrame: its objects are made after it.
+    enum class FrameKind : std::uint8_t { First, Next };
+    void runTimers();
+    void constructFrame(FrameKind);
     // The user's input, once the dispatcher has taken it (the mouse where
     // it says, keys as it numbers them).
     void pointer(PointerAction, int wheelDelta = 0);
