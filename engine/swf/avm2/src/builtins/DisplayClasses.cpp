@@ -21,6 +21,10 @@ void installDisplayClasses(Vm& vm)
     installSpriteClass(vm);
     installMovieClipClass(vm);
     installShapeClass(vm);
+    installSimpleButtonClass(vm);
+    installMorphShapeClass(vm);
+    installTextFieldClass(vm);
+    installStaticTextClass(vm);
     installStageClass(vm);
     installGraphicsClass(vm);
     installSharedObjectClass(vm);

@@ -90,6 +90,9 @@ struct DisplayNode final : DispatcherObject {
     bool mouseEnabled { true };
     bool mouseChildren { true };
     bool buttonMode { false };
+    // SimpleButton
+    bool enabled { true };
+    bool useHandCursor { true };
     Object* graphics { nullptr };
     // MovieClip: frame (0-based) to script, and the last frame run.
     std::vector<std::pair<std::uint32_t, Value>> frameScripts;
@@ -163,6 +166,10 @@ struct DisplayState {
     ClassObject* spriteClass { nullptr };
     ClassObject* movieClipClass { nullptr };
     ClassObject* shapeClass { nullptr };
+    ClassObject* simpleButtonClass { nullptr };
+    ClassObject* textFieldClass { nullptr };
+    ClassObject* morphShapeClass { nullptr };
+    ClassObject* staticTextClass { nullptr };
     ClassObject* stageClass { nullptr };
     ClassObject* graphicsClass { nullptr };
 
@@ -194,6 +201,8 @@ void giveOwnTimeline(Vm&, DisplayNode*, const Timeline* symbol = nullptr);
 // The frames of the library symbol that a class (or its nearest linked
 // base) stands for; null when none.
 const Timeline* symbolTimeline(Vm&, ClassObject*);
+// Whether a timeline's entry is a button (DefineButton, DefineButton2).
+bool isButtonEntry(Vm&, const DisplayObject&);
 // Gives what a container's timeline has placed the objects scripts see:
 // linked symbols are constructed as their classes and named children
 // become their parent's properties. Each object is made once; clips are
@@ -229,6 +238,10 @@ void installDisplayObjectContainerClass(Vm&);
 void installSpriteClass(Vm&);
 void installMovieClipClass(Vm&);
 void installShapeClass(Vm&);
+void installSimpleButtonClass(Vm&);
+void installMorphShapeClass(Vm&);
+void installTextFieldClass(Vm&);
+void installStaticTextClass(Vm&);
 void installStageClass(Vm&);
 void installGraphicsClass(Vm&);
 void installSharedObjectClass(Vm&);

@@ -187,25 +187,46 @@ void nameInParent(Vm& vm, DisplayNode* parent, DisplayNode* child, const std::st
 
 }
 
+bool isButtonEntry(Vm& vm, const DisplayObject& entry)
+{
+    const Movie* movie = displayState(vm).stage.movie;
+    return movie && entry.characterId && movie->get<Button>(entry.characterId);
+}
+
 namespace {
+
+// The class of the object for an entry whose symbol has no class linked.
+ClassObject* plainClass(Vm& vm, const DisplayObject& entry)
+{
+    DisplayState& ds = displayState(vm);
+    if (entry.field)
+        return ds.textFieldClass;
+    const Movie* movie = ds.stage.movie;
+    const Character* c = movie && entry.characterId ? movie->character(entry.characterId) : nullptr;
+    if (c && std::holds_alternative<Button>(*c))
+        return ds.simpleButtonClass;
+    if (c && std::holds_alternative<MorphShape>(*c))
+        return ds.morphShapeClass;
+    if (c && std::holds_alternative<StaticText>(*c))
+        return ds.staticTextClass;
+    return entry.sprite ? ds.movieClipClass : ds.shapeClass;
+}
 
 // The object that stands for an entry, of the class its symbol is linked
 // to (or the plain class of its kind), not constructed yet.
 DisplayNode* makeWrapper(Vm& vm, DisplayNode* parent, DisplayObject& entry, ClassObject* linked)
 {
     DisplayState& ds = displayState(vm);
-    ClassObject* cls = ds.shapeClass;
-    if (entry.field)
-        cls = ds.interactiveClass;
-    else if (entry.sprite)
-        cls = ds.movieClipClass;
+    ClassObject* cls = plainClass(vm, entry);
     if (linked)
         cls = linked;
     ds.wrapping = true;
     auto* node = static_cast<DisplayNode*>(vm.makeInstance(cls));
     ds.wrapping = false;
-    node->nodeKind = entry.sprite ? NodeKind::Container : NodeKind::Other;
-    node->timeline = entry.sprite;
+    // A button's timeline is its state's, which is no container's.
+    bool button = cls == ds.simpleButtonClass || isButtonEntry(vm, entry);
+    node->nodeKind = entry.sprite && !button ? NodeKind::Container : NodeKind::Other;
+    node->timeline = button ? nullptr : entry.sprite;
     node->parent = parent;
     node->instanceId = entry.instanceId;
     node->depth = entry.depth;
@@ -497,6 +518,13 @@ DisplayNode* hitIn(Vm& vm, DisplayNode* container, const Matrix& toStage, HitPoi
         DisplayObject& object = it->second;
         if (!object.visible || object.isMask || object.clipDepth > 0 || object.unloading)
             continue;
+        if (isButtonEntry(vm, object)) {
+            // Buttons answer where their hit state covers.
+            DisplayNode* node = wrapEntry(vm, container, object);
+            if (node->mouseEnabled && tester.hitsObject(object, local))
+                return node;
+            continue;
+        }
         if (object.sprite) {
             DisplayNode* node = wrapEntry(vm, container, object);
             Matrix inner = concatenate(toStage, object.matrix);
