@@ -208,6 +208,8 @@ bool isButtonEntry(Vm&, const DisplayObject&);
 // become their parent's properties. Each object is made once; clips are
 // visited down the tree for what their own timelines placed.
 void constructTimelineChildren(Vm&, DisplayNode* container, unsigned nesting = 0);
+// Sprite's and MovieClip's constructor: the children come to life.
+Value constructContainer(Vm&, Value self, Args);
 // Objects the timelines have taken off since the last look hear "removed"
 // (and "removedFromStage"), then have no parent.
 void announceRemovals(Vm&);

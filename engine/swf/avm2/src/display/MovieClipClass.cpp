@@ -96,14 +96,7 @@ void installMovieClipClass(Vm& vm)
     DisplayState& ds = displayState(vm);
     ClassObject* cls = vm.defineNativeClass("flash.display", "MovieClip", ds.spriteClass, nullptr, nullptr, false);
     ds.movieClipClass = cls;
-    // The objects its first frame placed exist once the constructor has
-    // called its base's.
-    setInit(vm, cls, [](Vm& vm, Value v, Args) {
-        if (v.isObject())
-            if (auto* n = dynamic_cast<DisplayNode*>(v.o))
-                constructTimelineChildren(vm, n);
-        return Value();
-    }, 0);
+    setInit(vm, cls, constructContainer, 0);
     vm.addGetter(cls, "currentFrame", [](Vm& vm, Value v, Args) {
         DisplayNode* n = self(vm, v);
         return Value::integer(n->timeline ? std::int32_t(n->timeline->currentFrame() + 1) : 1);

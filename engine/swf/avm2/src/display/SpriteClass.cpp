@@ -14,19 +14,22 @@ DisplayNode* self(Vm& vm, const Value& v) { return asNode(vm, v, "this"); }
 
 }
 
+// The objects a container's first frame placed exist once its constructor
+// has called its base's.
+Value constructContainer(Vm& vm, Value v, Args)
+{
+    if (v.isObject())
+        if (auto* n = dynamic_cast<DisplayNode*>(v.o))
+            constructTimelineChildren(vm, n);
+    return Value();
+}
+
 void installSpriteClass(Vm& vm)
 {
     DisplayState& ds = displayState(vm);
     ClassObject* cls = vm.defineNativeClass("flash.display", "Sprite", ds.containerClass, nullptr, nullptr, true);
     ds.spriteClass = cls;
-    // The objects its first frame placed exist once the constructor has
-    // called its base's.
-    setInit(vm, cls, [](Vm& vm, Value v, Args) {
-        if (v.isObject())
-            if (auto* n = dynamic_cast<DisplayNode*>(v.o))
-                constructTimelineChildren(vm, n);
-        return Value();
-    }, 0);
+    setInit(vm, cls, constructContainer, 0);
     vm.addGetter(cls, "graphics", [](Vm& vm, Value v, Args) { return Value::object(graphicsOf(vm, self(vm, v))); });
     vm.addGetter(cls, "buttonMode", [](Vm& vm, Value v, Args) { return Value::boolean(self(vm, v)->buttonMode); },
         [](Vm& vm, Value v, Args a) { self(vm, v)->buttonMode = vm.toBoolean(arg(a, 0)); return Value(); });
