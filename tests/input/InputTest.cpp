@@ -175,8 +175,12 @@ TEST(Focus, TabMovesTheFocusRectangleAndEnterPressesTheButton)
     ASSERT_TRUE(rect);
     EXPECT_EQ(rect->yMin, secondTop * 20);
     host.take();
+    // A's keyPress condition takes Enter: the focused button is not pressed.
     player->keyDown(key(KeyCode::Enter, '\r'));
-    EXPECT_EQ(host.take(), (std::vector<std::string> { "key 13", "A keyPress Enter", "B release" }));
+    EXPECT_EQ(host.take(), (std::vector<std::string> { "key 13", "A keyPress Enter" }));
+    // Space, which no condition names, presses it.
+    player->keyDown(key(KeyCode::Space, ' '));
+    EXPECT_EQ(host.take(), (std::vector<std::string> { "key 32", "B release" }));
     player->keyDown(key(KeyCode::Tab, 0, swf::input::ShiftModifier));
     rect = player->focusRectangle();
     ASSERT_TRUE(rect);

@@ -34,7 +34,12 @@ TEST(FieldEditing, TypingFollowsTheFieldsRules)
         { "multiline keeps Enter", [](auto& s) { s.multiline = true; }, "a\nb", "a\rb" },
         { "maxChars", [](auto& s) { s.maxChars = 3; }, "abcdef", "abc" },
         { "restrict range", [](auto& s) { s.restrict = "0-9"; }, "a1b2", "12" },
-        { "restrict caret excludes", [](auto& s) { s.restrict = "^aeiou"; }, "house", "hs" },
+        { "restrict caret excludes", [](auto& s) { s.restrict = "^aeiouAEIOU"; }, "house", "hs" },
+        // A refused letter is typed in its other case when that one passes.
+        { "refused letters change case", [](auto& s) { s.restrict = "^aeiou"; }, "house", "hOUsE" },
+        { "a leading dash starts at 0", [](auto& s) { s.restrict = "-b"; }, "abc!", "abC!" },
+        { "a lone dash allows nothing", [](auto& s) { s.restrict = "-"; }, "a-b", "" },
+        { "a reversed range is its first character", [](auto& s) { s.restrict = "b-a"; }, "abB", "bb" },
         { "restrict escaped dash", [](auto& s) { s.restrict = "0-9\\-"; }, "1-2+3", "1-23" },
         { "capitals take lower case", [](auto& s) { s.restrict = "A-Z"; }, "aBc", "ABC" },
         { "control characters", [](auto&) {}, "a\x01" "b", "ab" },

@@ -361,17 +361,18 @@ void InputReplay::deliverFrame(swf::Player& player)
 {
     using Kind = InputEvent::Kind;
     player.setClipboard(&m_clipboard);
+    player.input().setDeviceScale(m_scale);
     while (m_next < m_events.size()) {
         const InputEvent& e = m_events[m_next++];
         switch (e.kind) {
         case Kind::Wait: return;
-        case Kind::MouseMove: player.mouseMove(e.x, e.y); break;
+        case Kind::MouseMove: player.mouseMove(e.x / m_scale, e.y / m_scale); break;
         case Kind::MouseDown:
-            player.mouseMove(e.x, e.y);
+            player.mouseMove(e.x / m_scale, e.y / m_scale);
             player.mouseDown(e.button);
             break;
         case Kind::MouseUp:
-            player.mouseMove(e.x, e.y);
+            player.mouseMove(e.x / m_scale, e.y / m_scale);
             player.mouseUp(e.button);
             break;
         case Kind::MouseWheel: player.mouseWheel(e.lines); break;

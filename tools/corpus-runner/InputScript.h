@@ -57,8 +57,11 @@ private:
 // Declare it after the player it feeds: it holds the player's clipboard.
 class InputReplay {
 public:
-    explicit InputReplay(std::vector<InputEvent> events)
+    // `scale`: device pixels per stage pixel; the recorded mouse positions
+    // are in device pixels.
+    explicit InputReplay(std::vector<InputEvent> events, double scale = 1.0)
         : m_events(std::move(events))
+        , m_scale(scale > 0 ? scale : 1.0)
     {
     }
     // Delivers the events up to and including the next Wait.
@@ -67,6 +70,7 @@ public:
 private:
     std::vector<InputEvent> m_events;
     std::size_t m_next { 0 };
+    double m_scale { 1.0 };
     ReplayClipboard m_clipboard;
 };
 

@@ -74,13 +74,14 @@ std::string firstDifference(const std::string& got, const std::string& expected)
 class TraceCase final : public Case {
 public:
     TraceCase(std::string id, std::string movie, std::string reference, int frames, std::optional<std::string> skip,
-        int timeoutSeconds = 0, UncaughtErrors uncaught = UncaughtErrors::Ignored)
+        int timeoutSeconds = 0, double scale = 1.0, UncaughtErrors uncaught = UncaughtErrors::Ignored)
         : m_id(std::move(id))
         , m_movie(std::move(movie))
         , m_reference(std::move(reference))
         , m_frames(frames)
         , m_skip(std::move(skip))
         , m_timeoutSeconds(timeoutSeconds)
+        , m_scale(scale)
         , m_uncaught(uncaught)
     {
     }
@@ -98,7 +99,7 @@ public:
         auto input = loadInputScript(fs::path(m_movie).parent_path().string());
         if (!input.ok())
             return Outcome::fail(input.error().message);
-        std::string got = traceMovie(m_movie, m_frames, error, input.value(), m_uncaught);
+        std::string got = traceMovie(m_movie, m_frames, error, input.value(), m_scale, m_uncaught);
         if (!error.empty())
             return Outcome::fail(error);
         if (got == *expected)
@@ -119,6 +120,7 @@ private:
     int m_frames;
     std::optional<std::string> m_skip;
     int m_timeoutSeconds { 0 };
+    double m_scale { 1.0 };
     UncaughtErrors m_uncaught { UncaughtErrors::Ignored };
 };
 
@@ -140,7 +142,7 @@ void collectFlat(const fs::path& corpus, const std::string& folder, CaseList& ca
 }
 
 std::string traceMovie(const std::string& moviePath, int frames, std::string& error, const std::vector<InputEvent>& input,
-    UncaughtErrors uncaught)
+    double scale, UncaughtErrors uncaught)
 {
     TraceHost host;
     host.uncaught = uncaught;
@@ -149,7 +151,7 @@ std::string traceMovie(const std::string& moviePath, int frames, std::string& er
         error = player.error().message;
         return {};
     }
-    InputReplay replay(input);
+    InputReplay replay(input, scale);
     playWithInput(*player.value(), replay, frames, [](int) { });
     return host.output;
 }
@@ -184,6 +186,7 @@ CaseList collectTomlTraceCases(const std::string& corpusDir, const fs::path& roo
         fs::path movie = folder / "test.swf";
         std::optional<std::string> skip;
         int frames = 1;
+        double scale = 1.0;
         auto text = readText(folder / "test.toml");
         if (!text) {
             skip = "no test.toml";
@@ -195,6 +198,7 @@ CaseList collectTomlTraceCases(const std::string& corpusDir, const fs::path& roo
                 frames = static_cast<int>(*n);
             else if (auto t = doc.getInt({ "num_ticks" }))
                 frames = static_cast<int>(*t);
+            scale = doc.getNumber({ "player_options", "viewport_dimensions", "scale_factor" }).value_or(1.0);
             if (doc.getBool({ "ignore" }).value_or(false))
                 skip = "marked ignore";
             else if (doc.hasTable({ "approximations" }))
@@ -204,7 +208,7 @@ CaseList collectTomlTraceCases(const std::string& corpusDir, const fs::path& roo
             skip = "no test.swf";
         frames = std::clamp(frames, 1, 10000);
         cases.push_back(std::make_unique<TraceCase>(id, movie.string(), (folder / "output.txt").string(), frames,
-            std::move(skip), timeoutSeconds, uncaught));
+            std::move(skip), timeoutSeconds, scale, uncaught));
     }
     return cases;
 }

@@ -24,8 +24,9 @@ enum class UncaughtErrors : std::uint8_t { Ignored, Traced };
 
 // Plays the movie for `frames` frames (the first shown at load) and returns
 // what it traced, one line per call, each ending in a newline.
-// `input`: the user's input, delivered frame by frame.
+// `input`: the user's input, delivered frame by frame, its mouse positions in
+// device pixels, `scale` of them to a stage pixel.
 std::string traceMovie(const std::string& moviePath, int frames, std::string& error,
-    const std::vector<InputEvent>& input = {}, UncaughtErrors = UncaughtErrors::Ignored);
+    const std::vector<InputEvent>& input = {}, double scale = 1.0, UncaughtErrors = UncaughtErrors::Ignored);
 
 }

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <utility>
 
 namespace velmora::swf::input {
 
@@ -247,8 +248,15 @@ DisplayObject* InputDispatcher::dropTargetObject()
 // ---------------------------------------------------------------------------
 // Mouse
 
+// A button tracks as a menu by its character's flag, a clip-button (or a
+// button) when a script sets its trackAsMenu.
 bool InputDispatcher::isTrackAsMenu(const Target& target) const
 {
+    if (target.kind == TargetKind::TextField)
+        return false;
+    if (auto& sprite = target.where.object->sprite; sprite && m_scripts)
+        if (auto set = m_scripts->trackAsMenu(*sprite))
+            return *set;
     auto* button = m_movie.get<Button>(target.where.object->characterId);
     return target.kind == TargetKind::Button && button && button->trackAsMenu;
 }
@@ -309,11 +317,19 @@ void InputDispatcher::transition(const Target& target, PointerTransition kind)
         m_scripts->pointerTransition(*target.where.parent, *sprite, kind);
 }
 
-void InputDispatcher::updateHover()
+// The object that looks hovered is the one under the mouse, or the one that
+// Tab (or a script) gave the focus since. A still mouse (a frame, or a move
+// to the same place) leaves such a focused object lit unless what is under
+// the mouse changed; a moving one puts the hover back where the mouse is.
+void InputDispatcher::updateHover(MouseMotion motion)
 {
     auto now = targetAt(m_mouse);
     std::uint64_t nowId = now ? now->instanceId : 0;
     if (!m_buttonDown) {
+        bool sameUnder = nowId == m_underMouse;
+        m_underMouse = nowId;
+        if (motion == MouseMotion::Still && sameUnder)
+            return;
         if (nowId == m_hovered)
             return;
         if (auto old = find(m_hovered)) {
@@ -383,7 +399,12 @@ void InputDispatcher::mouseMove(double x, double y)
     if (!std::isfinite(x) || !std::isfinite(y))
         return;
     const Rect& stage = m_movie.header.frameSize;
+    HitPoint before = m_mouse;
+    // Using the mouse leaves keyboard navigation: the focused button or
+    // clip keeps the focus but hears no keys until Tab or a script moves it.
+    m_focusRectShown = false;
     m_mouse = { std::clamp(x, -1e7, 1e7) * 20 + stage.xMin, std::clamp(y, -1e7, 1e7) * 20 + stage.yMin };
+    bool moved = m_mouse.x != before.x || m_mouse.y != before.y;
     if (m_dragged)
         followDrag();
     if (m_scripts)
@@ -393,7 +414,7 @@ void InputDispatcher::mouseMove(double x, double y)
             HitPoint p = toLocal(concatenate(where->parentToStage, where->object->matrix), m_mouse);
             m_text->mouseDrag(*where->object, p.x, p.y);
         }
-    updateHover();
+    updateHover(moved ? MouseMotion::Moved : MouseMotion::Still);
     runScripts();
 }
 
@@ -407,7 +428,11 @@ void InputDispatcher::mouseDown(MouseButton button)
     m_focusRectShown = false;
     if (m_scripts)
         m_scripts->mouseBroadcast(MouseBroadcast::Down, 0);
+    runScripts();
     auto target = targetAt(m_mouse);
+    // A press anywhere but on a text field takes the focus from one.
+    if ((!target || target->kind != TargetKind::TextField) && m_focusKind == TargetKind::TextField && m_focus)
+        changeFocus(0, TargetKind::Button);
     if (target && target->kind == TargetKind::TextField) {
         changeFocus(target->instanceId, TargetKind::TextField);
         if (auto where = locateInstance(target->instanceId); where && m_text) {
@@ -416,20 +441,15 @@ void InputDispatcher::mouseDown(MouseButton button)
             m_textPressed = target->instanceId;
         }
     } else if (target) {
-        if (target->instanceId != m_hovered) {
-            m_hovered = target->instanceId;
-            showButtonState(*target, Hover::OverUp);
-            transition(*target, PointerTransition::RollOver);
-        }
+        m_underMouse = target->instanceId;
+        if (target->instanceId != m_hovered)
+            highlight(target->instanceId);
         m_pressed = target->instanceId;
         m_pressedInside = true;
         if (auto again = find(m_pressed)) {
             showButtonState(*again, Hover::OverDown);
             transition(*again, PointerTransition::Press);
         }
-    } else if (m_focusKind == TargetKind::TextField && m_focus) {
-        // A click elsewhere takes the focus from a text field.
-        changeFocus(0, TargetKind::Button);
     }
     runScripts();
 }
@@ -461,7 +481,7 @@ void InputDispatcher::mouseUp(MouseButton button)
     m_pressed = 0;
     m_pressedInside = false;
     // Whatever the mouse is over now gets its roll-over.
-    updateHover();
+    updateHover(MouseMotion::Moved);
     runScripts();
 }
 
@@ -477,7 +497,7 @@ void InputDispatcher::frameDone()
     if (m_dragged)
         followDrag();
     if (m_mouse.x > -1e8)
-        updateHover();
+        updateHover(MouseMotion::Still);
     runScripts();
 }
 
@@ -536,6 +556,11 @@ TimelineInstance* InputDispatcher::dragTarget()
 
 bool InputDispatcher::isToggled(unsigned code) const { return code < KeyCode::Count && m_toggled.test(code); }
 
+TimelineInstance* InputDispatcher::keyFocusClip()
+{
+    return m_focusRectShown ? focusedClip() : nullptr;
+}
+
 TimelineInstance* InputDispatcher::focusedClip()
 {
     if (m_focusKind == TargetKind::TextField)
@@ -580,14 +605,23 @@ FocusHolder InputDispatcher::focusHolder()
 bool InputDispatcher::setFocus(TimelineInstance* clip)
 {
     if (!clip) {
+        bool changed = m_focus != 0;
         changeFocus(0, TargetKind::Button);
+        if (changed)
+            highlight(0);
         return true;
     }
     auto where = locate(clip);
     if (!where)
         return false;
     bool isButton = m_movie.get<Button>(where->object->characterId) != nullptr;
-    changeFocus(where->object->instanceId, isButton ? TargetKind::Button : TargetKind::ClipButton);
+    std::uint64_t id = where->object->instanceId;
+    bool changed = id != m_focus;
+    changeFocus(id, isButton ? TargetKind::Button : TargetKind::ClipButton);
+    m_focusRectShown = true;
+    // The script goes on first; the roll-over handlers run after it.
+    if (changed)
+        highlight(id);
     return true;
 }
 
@@ -596,7 +630,10 @@ bool InputDispatcher::setTextFieldFocus(std::uint64_t id)
     auto where = locateInstance(id);
     if (!where || !m_text || !m_text->acceptsFocus(*where->object))
         return false;
+    bool changed = id != m_focus;
     changeFocus(id, TargetKind::TextField);
+    if (changed)
+        highlight(0);
     return true;
 }
 
@@ -614,50 +651,65 @@ std::optional<Rect> InputDispatcher::focusRectangle()
 }
 
 // Buttons, clip-buttons and text fields that can take the focus, in tab
-// order: by tabIndex when any object has one (only those then), otherwise
-// from the top of the stage down and left to right.
+// order: by tabIndex when any object has one (only those then, equal ones in
+// the order of the display lists), otherwise by where they are on the stage,
+// from the top down and left to right. Of objects at the same place, only
+// the first in the display lists takes part.
 std::vector<InputDispatcher::Target> InputDispatcher::focusOrder()
 {
     struct Entry {
         Target target;
-        std::optional<double> index;
+        std::optional<std::int32_t> index;
         Rect bounds;
     };
     std::vector<Entry> entries;
     struct Walk {
         InputDispatcher& self;
         std::vector<Entry>& out;
+
+        std::optional<TargetKind> tabbable(DisplayObject& o)
+        {
+            std::optional<TargetKind> kind;
+            if (self.m_movie.get<Button>(o.characterId) && o.sprite)
+                kind = TargetKind::Button;
+            else if (isEditText(self.m_movie, o) && self.m_text && self.m_text->acceptsFocus(o))
+                kind = TargetKind::TextField;
+            else if (o.sprite && self.m_scripts && self.m_scripts->clipIsButton(*o.sprite))
+                kind = TargetKind::ClipButton;
+            std::optional<bool> enabled = self.m_scripts ? self.m_scripts->tabEnabled(o) : std::nullopt;
+            if (enabled == false)
+                return std::nullopt;
+            // A plain clip takes part when a script asks for it, or gives
+            // it a place in the order.
+            if (!kind && o.sprite && !isEditText(self.m_movie, o)
+                && (enabled == true || (self.m_scripts && self.m_scripts->tabIndex(*o.sprite))))
+                kind = TargetKind::ClipButton;
+            if (kind && o.sprite && self.m_scripts && !self.m_scripts->isEnabled(*o.sprite))
+                return std::nullopt;
+            return kind;
+        }
+
         void visit(TimelineInstance& t, const Matrix& toStage, unsigned nesting)
         {
             if (nesting > kMaxNesting || out.size() > 10000)
                 return;
+            if (self.m_scripts && !self.m_scripts->tabChildren(t))
+                return;
             for (auto& [depth, o] : t.mutableDisplayList()) {
                 if (!o.visible)
                     continue;
-                std::optional<TargetKind> kind;
-                if (self.m_movie.get<Button>(o.characterId) && o.sprite)
-                    kind = TargetKind::Button;
-                else if (isEditText(self.m_movie, o) && self.m_text && self.m_text->acceptsFocus(o))
-                    kind = TargetKind::TextField;
-                else if (o.sprite && self.m_scripts && self.m_scripts->clipIsButton(*o.sprite))
-                    kind = TargetKind::ClipButton;
-                if (kind && o.sprite && self.m_scripts && !self.m_scripts->isEnabled(*o.sprite))
-                    kind.reset();
-                if (kind && self.m_scripts && !self.m_scripts->tabEnabled(o))
-                    kind.reset();
-                if (kind) {
+                bool isButton = self.m_movie.get<Button>(o.characterId) != nullptr;
+                if (auto kind = tabbable(o)) {
                     auto bounds = self.m_hit.boundsOf(o);
-                    std::optional<double> index;
+                    std::optional<std::int32_t> index;
                     if (o.sprite && self.m_scripts)
                         index = self.m_scripts->tabIndex(*o.sprite);
-                    else if (o.field && o.field->settings().tabIndex >= 0)
+                    else if (o.field && o.field->settings().tabIndex != -1)
                         index = o.field->settings().tabIndex;
                     out.push_back(Entry { Target { Located { &t, &o, toStage }, *kind, o.instanceId }, index,
                         bounds ? transformRect(toStage, *bounds) : Rect {} });
-                    if (*kind != TargetKind::Button)
-                        continue;
                 }
-                if (o.sprite && !kind)
+                if (o.sprite && !isButton)
                     visit(*o.sprite, concatenate(toStage, o.matrix), nesting + 1);
             }
         }
@@ -668,11 +720,14 @@ std::vector<InputDispatcher::Target> InputDispatcher::focusOrder()
         std::erase_if(entries, [](const Entry& e) { return !e.index; });
         std::stable_sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) { return *a.index < *b.index; });
     } else {
-        std::stable_sort(entries.begin(), entries.end(), [](const Entry& a, const Entry& b) {
+        auto before = [](const Entry& a, const Entry& b) {
             if (a.bounds.yMin != b.bounds.yMin)
                 return a.bounds.yMin < b.bounds.yMin;
             return a.bounds.xMin < b.bounds.xMin;
-        });
+        };
+        std::stable_sort(entries.begin(), entries.end(), before);
+        auto same = [&](const Entry& a, const Entry& b) { return !before(a, b) && !before(b, a); };
+        entries.erase(std::unique(entries.begin(), entries.end(), same), entries.end());
     }
     std::vector<Target> order;
     for (auto& e : entries)
@@ -691,13 +746,34 @@ void InputDispatcher::moveFocus(int direction)
         next = direction > 0 ? 0 : order.size() - 1;
     else
         next = (static_cast<std::size_t>(at - order.begin()) + order.size() + static_cast<std::size_t>(direction > 0 ? 1 : order.size() - 1)) % order.size();
+    // The object that Tab reaches looks hovered (its roll-over handlers
+    // run) before the focus handlers hear of the move.
+    highlight(order[next].kind == TargetKind::TextField ? 0 : order[next].instanceId);
+    runScripts();
     changeFocus(order[next].instanceId, order[next].kind);
     m_focusRectShown = true;
+    if (auto text = focusedTextField(); text && m_text)
+        m_text->selectAll(*text->object);
+}
+
+void InputDispatcher::highlight(std::uint64_t id)
+{
+    if (auto old = find(m_hovered)) {
+        showButtonState(*old, Hover::Idle);
+        transition(*old, PointerTransition::RollOut);
+    }
+    m_hovered = id;
+    if (auto fresh = find(id)) {
+        showButtonState(*fresh, Hover::OverUp);
+        transition(*fresh, PointerTransition::RollOver);
+    }
 }
 
 // Enter and Space on a focused button press and release it.
 void InputDispatcher::pressFocused()
 {
+    if (!m_focusRectShown || !m_focusRectEnabled)
+        return;
     auto target = find(m_focus);
     if (!target || target->kind == TargetKind::TextField)
         return;
@@ -709,11 +785,11 @@ void InputDispatcher::pressFocused()
     }
 }
 
-void InputDispatcher::buttonKeyPresses(const KeyEvent& key)
+bool InputDispatcher::buttonKeyPresses(const KeyEvent& key)
 {
     unsigned condition = conditionKeyFor(key);
     if (!condition || !m_scripts)
-        return;
+        return false;
     std::vector<std::pair<TimelineInstance*, std::shared_ptr<TimelineInstance>>> hits;
     struct Walk {
         InputDispatcher& self;
@@ -724,7 +800,8 @@ void InputDispatcher::buttonKeyPresses(const KeyEvent& key)
             if (nesting > kMaxNesting)
                 return;
             for (auto& [depth, o] : t.mutableDisplayList()) {
-                if (!o.sprite)
+                // Hidden buttons (or buttons in hidden clips) hear no keys.
+                if (!o.sprite || !o.visible)
                     continue;
                 if (auto* button = self.m_movie.get<Button>(o.characterId)) {
                     for (const auto& action : button->actions)
@@ -744,8 +821,9 @@ void InputDispatcher::buttonKeyPresses(const KeyEvent& key)
     for (auto& [parent, button] : hits)
         if (m_scripts->isEnabled(*button)) {
             m_scripts->buttonKeyPress(*parent, *button, condition);
-            break;
+            return true;
         }
+    return false;
 }
 
 // With Caps Lock on, a letter types its capital, or its small letter with
@@ -776,11 +854,16 @@ void InputDispatcher::keyDown(const KeyEvent& pressed)
     if (m_scripts)
         m_scripts->keyBroadcast(KeyBroadcast::Down, key);
     runScripts();
-    if (used == KeyResult::Ignored && key.code == KeyCode::Tab)
-        moveFocus(key.modifiers & ShiftModifier ? -1 : 1);
-    if (used == KeyResult::Ignored) {
-        buttonKeyPresses(key);
-        if ((key.code == KeyCode::Enter || key.code == KeyCode::Space) && m_focusKind != TargetKind::TextField)
+    // A button's keyPress condition for the key takes it: Tab then moves no
+    // focus, Enter or Space press no focused button, and the character it
+    // types does not reach the focused text field.
+    m_keyTaken = false;
+    if (used == KeyResult::Ignored && buttonKeyPresses(key)) {
+        m_keyTaken = true;
+    } else if (used == KeyResult::Ignored) {
+        if (key.code == KeyCode::Tab)
+            moveFocus(key.modifiers & ShiftModifier ? -1 : 1);
+        else if ((key.code == KeyCode::Enter || key.code == KeyCode::Space) && m_focusKind != TargetKind::TextField)
             pressFocused();
     }
     runScripts();
@@ -790,6 +873,7 @@ void InputDispatcher::keyUp(const KeyEvent& released)
 {
     KeyEvent key = released;
     key.character = withCapsLock(key.character, isToggled(KeyCode::CapsLock), key.modifiers);
+    m_keyTaken = false;
     if (key.code < KeyCode::Count)
         m_keys.reset(key.code);
     m_lastKey.code = key.code;
@@ -804,6 +888,8 @@ void InputDispatcher::keyUp(const KeyEvent& released)
 
 void InputDispatcher::textInput(std::u32string_view text)
 {
+    if (std::exchange(m_keyTaken, false))
+        return;
     if (auto field = focusedTextField(); field && m_text)
         m_text->textInput(*field->object, text);
     runScripts();
@@ -829,6 +915,15 @@ void InputDispatcher::stageFocus(bool focused)
         return;
     // Keys held while the window lost the focus are never seen released.
     m_keys.reset();
+    // The focused object loses its look and then the focus.
+    if (m_focus) {
+        if (m_focusKind != TargetKind::TextField && m_hovered == m_focus)
+            highlight(0);
+        runScripts();
+        changeFocus(0, TargetKind::Button);
+        m_focusRectShown = false;
+    }
+    runScripts();
 }
 
 void InputDispatcher::runScripts()

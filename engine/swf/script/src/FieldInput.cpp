@@ -22,6 +22,12 @@ void FieldInput::focusIn(DisplayObject& object)
         m_scripts.fieldFocusChanged(nullptr, object.field.get());
 }
 
+void FieldInput::selectAll(DisplayObject& object)
+{
+    if (object.field)
+        object.field->selectAll();
+}
+
 void FieldInput::focusOut(DisplayObject& object)
 {
     if (object.field)

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <iterator>
+#include <limits>
 #include <string_view>
 
 namespace velmora::swf::script {
@@ -70,11 +71,6 @@ Property* lookup(Object* o, std::string_view name)
     return nullptr;
 }
 
-bool hasFunction(Object* o, std::string_view name)
-{
-    Property* p = lookup(o, name);
-    return p && (p->getter || (p->value.asObject() && p->value.asObject()->isFunction()));
-}
 
 }
 
@@ -86,9 +82,11 @@ bool MovieScripts::clipIsButton(TimelineInstance& t)
     for (const auto& action : clipActionsOf(&t))
         if (action.events & mouseEvents)
             return true;
+    // Assigning any of these names (even undefined) makes the clip a
+    // button until the property is deleted.
     Object* self = m_interpreter->clipObject(clipOf(&t));
     return std::any_of(std::begin(clipButtonMethods), std::end(clipButtonMethods),
-        [&](const char* name) { return hasFunction(self, name); });
+        [&](const char* name) { return lookup(self, name) != nullptr; });
 }
 
 bool MovieScripts::isEnabled(TimelineInstance& t)
@@ -103,15 +101,23 @@ bool MovieScripts::usesHandCursor(TimelineInstance& t)
     return !p || p->getter || m_interpreter->toBoolean(p->value);
 }
 
-std::optional<double> MovieScripts::tabIndex(TimelineInstance& t)
+// A button's or clip's tabIndex is a 32-bit integer: a number out of its
+// range (or not a number) turns into the smallest one.
+std::optional<std::int32_t> MovieScripts::tabIndex(TimelineInstance& t)
 {
     Property* p = lookup(m_interpreter->clipObject(clipOf(&t)), "tabIndex");
-    if (!p || !p->value.isNumber() || !std::isfinite(p->value.asNumber()))
+    if (!p || p->getter || p->value.isUndefined() || p->value.isNull())
         return std::nullopt;
-    return p->value.asNumber();
+    double n = m_interpreter->toNumber(p->value);
+    std::int32_t index = std::isfinite(n) && n >= -2147483648.0 && n < 2147483648.0
+        ? static_cast<std::int32_t>(std::trunc(n))
+        : std::numeric_limits<std::int32_t>::min();
+    if (index == -1)
+        return std::nullopt;
+    return index;
 }
 
-bool MovieScripts::tabEnabled(const DisplayObject& object)
+std::optional<bool> MovieScripts::tabEnabled(const DisplayObject& object)
 {
     Object* self = nullptr;
     if (object.sprite)
@@ -119,6 +125,22 @@ bool MovieScripts::tabEnabled(const DisplayObject& object)
     else if (object.field)
         self = m_interpreter->fieldObject(object.field);
     Property* p = self ? lookup(self, "tabEnabled") : nullptr;
+    if (!p || p->getter || p->value.isUndefined())
+        return std::nullopt;
+    return m_interpreter->toBoolean(p->value);
+}
+
+std::optional<bool> MovieScripts::trackAsMenu(TimelineInstance& t)
+{
+    Property* p = lookup(m_interpreter->clipObject(clipOf(&t)), "trackAsMenu");
+    if (!p || p->getter || p->value.isUndefined())
+        return std::nullopt;
+    return m_interpreter->toBoolean(p->value);
+}
+
+bool MovieScripts::tabChildren(TimelineInstance& t)
+{
+    Property* p = lookup(m_interpreter->clipObject(clipOf(&t)), "tabChildren");
     return !p || p->getter || p->value.isUndefined() || m_interpreter->toBoolean(p->value);
 }
 
@@ -169,6 +191,9 @@ void MovieScripts::pointerTransition(TimelineInstance& parent, TimelineInstance&
         auto code = std::make_shared<const std::vector<std::uint8_t>>(action.actions);
         m_inputRuns.push_back(InputRun { &parent, std::move(code), nullptr, {}, {} });
     }
+    // Then the button object's own handler (onPress and the rest).
+    if (m_interpreter->version() >= 6)
+        queueClipEvent(&object, 0, clipTransition(kind).method);
 }
 
 void MovieScripts::buttonKeyPress(TimelineInstance& parent, TimelineInstance& object, unsigned conditionKey)
@@ -198,6 +223,31 @@ std::vector<TimelineInstance*> MovieScripts::clipsInOrder()
     return work;
 }
 
+// Every clip on the stage, the root included, in the order mouse events
+// reach them: the display lists walked from the top down, each clip's
+// children before the clip.
+std::vector<TimelineInstance*> MovieScripts::clipsForBroadcast()
+{
+    std::vector<TimelineInstance*> order;
+    if (!m_root)
+        return order;
+    std::vector<TimelineInstance*> stack { m_root };
+    while (!stack.empty() && order.size() < 100000) {
+        TimelineInstance* t = stack.back();
+        stack.pop_back();
+        order.push_back(t);
+        std::size_t mark = stack.size();
+        for (auto& [depth, object] : t->mutableDisplayList())
+            if (object.sprite && !(m_context.movie && m_context.movie->get<Button>(object.characterId)))
+                stack.push_back(object.sprite.get());
+        std::reverse(stack.begin() + static_cast<std::ptrdiff_t>(mark), stack.end());
+    }
+    // `order` walks each list from the bottom up, parents first; reversed,
+    // it is the broadcast order.
+    std::reverse(order.begin(), order.end());
+    return order;
+}
+
 void MovieScripts::mouseBroadcast(input::MouseBroadcast kind, int wheelDelta)
 {
     using B = input::MouseBroadcast;
@@ -208,9 +258,8 @@ void MovieScripts::mouseBroadcast(input::MouseBroadcast kind, int wheelDelta)
     std::uint32_t event = kind == B::Down ? eventMouseDown : kind == B::Up ? eventMouseUp : eventMouseMove;
     const char* method = kind == B::Down ? "onMouseDown" : kind == B::Up ? "onMouseUp" : "onMouseMove";
     bool methods = m_interpreter->version() >= 6;
-    for (TimelineInstance* t : clipsInOrder())
-        if (t != m_root)
-            queueClipEvent(t, event, methods ? method : nullptr);
+    for (TimelineInstance* t : clipsForBroadcast())
+        queueClipEvent(t, event, methods ? method : nullptr);
     queueListeners("Mouse", method);
 }
 
@@ -219,7 +268,7 @@ void MovieScripts::keyBroadcast(input::KeyBroadcast kind, const input::KeyEvent&
     bool down = kind == input::KeyBroadcast::Down;
     unsigned condition = down ? input::conditionKeyFor(key) : 0;
     // The focused button or clip hears of the key first.
-    if (TimelineInstance* focused = m_input ? m_input->focusedClip() : nullptr)
+    if (TimelineInstance* focused = m_input ? m_input->keyFocusClip() : nullptr)
         queueClipEvent(focused, 0, down ? "onKeyDown" : "onKeyUp");
     for (TimelineInstance* t : clipsInOrder()) {
         if (t == m_root)
@@ -310,7 +359,20 @@ std::optional<input::HitPoint> MovieScripts::mouseIn(Clip* clip)
     auto toStage = m_input->toStage(t);
     if (!toStage)
         return std::nullopt;
-    return input::toLocal(*toStage, m_input->mouseTwips());
+    // The clip stands where it is drawn: at whole device pixels (halves
+    // rounded to even).
+    Matrix m = *toStage;
+    double pixel = 20.0 / m_input->deviceScale();
+    m.translateX = std::nearbyint(m.translateX / pixel) * pixel;
+    m.translateY = std::nearbyint(m.translateY / pixel) * pixel;
+    input::HitPoint mouse = m_input->mouseTwips();
+    // A clip scaled to nothing has no inverse; it reads the mouse's device
+    // pixels as twips.
+    if (m.scaleX * m.scaleY - m.rotateSkew0 * m.rotateSkew1 == 0) {
+        double scale = m_input->deviceScale();
+        return input::HitPoint { mouse.x / 20.0 * scale, mouse.y / 20.0 * scale };
+    }
+    return input::toLocal(m, mouse);
 }
 
 double MovieScripts::mouseX(Clip* clip)

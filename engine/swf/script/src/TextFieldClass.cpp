@@ -173,10 +173,13 @@ FIELD_SETTER(setHScroll, {
         f->setHScroll(n * 20.0);
 })
 FIELD_GETTER(getMaxHScroll, Value(std::round(f->maxHScroll() / 20.0)))
-FIELD_GETTER(getTabIndex, f->settings().tabIndex >= 0 ? Value(double(f->settings().tabIndex)) : Value())
+// A text field keeps its tabIndex as an unsigned 32-bit number (a negative
+// one wraps round), where all bits set means none; the Tab order compares
+// them signed.
+FIELD_GETTER(getTabIndex,
+    f->settings().tabIndex != -1 ? Value(double(static_cast<std::uint32_t>(f->settings().tabIndex))) : Value())
 FIELD_SETTER(setTabIndex, {
-    double n = in.toNumber(v);
-    f->editSettings().tabIndex = std::isfinite(n) && n >= 0 ? static_cast<std::int32_t>(std::min(n, 2e9)) : -1;
+    f->editSettings().tabIndex = v.isUndefined() || v.isNull() ? -1 : toInt32(in.toNumber(v));
 })
 
 // "none", "left", "center", "right"; true reads as "left", false as "none".

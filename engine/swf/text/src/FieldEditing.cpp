@@ -6,6 +6,7 @@
 #include <velmora/swf/text/Utf8.h>
 
 #include <algorithm>
+#include <optional>
 
 namespace velmora::swf::text {
 
@@ -16,55 +17,101 @@ bool isWordChar(char32_t c)
     return c != U' ' && c != U'\t' && c != U'\r' && c != U'\n';
 }
 
-// A restrict list of capitals alone takes lower-case letters as capitals.
-bool capitalsOnly(const std::u32string& spec)
-{
-    bool upper = false;
-    for (char32_t c : spec) {
-        if (c >= U'a' && c <= U'z')
-            return false;
-        upper = upper || (c >= U'A' && c <= U'Z');
-    }
-    return upper && (spec.empty() || spec[0] != U'^');
-}
+// restrict: the characters a user may type, as a list of characters and
+// ranges ("a-z"). '\\' takes the next character as it is; '^' switches
+// between characters allowed and characters refused. A range needs a
+// character after its '-' (runs of '-' count as one); with nothing before it
+// the range starts at character 0. A list that allows nothing (only
+// refusals, or '^' alone) allows everything it does not refuse. What is
+// listed later wins.
+struct RestrictVerdict {
+    bool listed { false };
+    bool allowed { false };
+};
 
-// restrict: the characters a user may type. Ranges with '-', '\\' escaping
-// the next character, '^' switching between allowing and refusing what
-// follows. When the list starts with '^' everything not refused is allowed.
-bool restrictAllows(const std::u32string& spec, char32_t c)
+RestrictVerdict restrictVerdict(const std::u32string& spec, char32_t c)
 {
+    RestrictVerdict verdict;
+    bool anyAllowed = false;
     bool including = true;
-    bool verdict = !spec.empty() && spec[0] == U'^';
+    // The last single character, where a range starts (0: none).
+    char32_t previous = 0;
+    auto mark = [&](char32_t first, char32_t last) {
+        anyAllowed = anyAllowed || including;
+        if (c >= first && c <= last)
+            verdict = { true, including };
+    };
     for (std::size_t i = 0; i < spec.size(); ++i) {
-        char32_t first = spec[i];
-        if (first == U'^') {
+        char32_t ch = spec[i];
+        if (ch == U'^') {
             including = !including;
+            previous = 0;
             continue;
         }
-        if (first == U'\\' && i + 1 < spec.size())
-            first = spec[++i];
-        char32_t last = first;
-        if (i + 2 < spec.size() && spec[i + 1] == U'-') {
-            last = spec[i + 2];
-            if (last == U'\\' && i + 3 < spec.size()) {
-                last = spec[i + 3];
+        if (ch == U'-') {
+            while (i + 1 < spec.size() && spec[i + 1] == U'-')
                 ++i;
+            // A '-' with nothing after it allows nothing, but counts as an
+            // entry of the list.
+            if (i + 1 >= spec.size()) {
+                anyAllowed = anyAllowed || including;
+                break;
             }
-            i += 2;
+            char32_t last = spec[++i];
+            if (last == U'\\') {
+                if (i + 1 >= spec.size())
+                    break;
+                last = spec[++i];
+            } else if (last == U'^') {
+                --i;
+                continue;
+            }
+            mark(previous, last);
+            previous = 0;
+            continue;
         }
-        if (c >= first && c <= last)
-            verdict = including;
+        if (ch == U'\\') {
+            if (i + 1 >= spec.size())
+                break;
+            ch = spec[++i];
+        }
+        mark(ch, ch);
+        previous = ch;
     }
+    if (!verdict.listed)
+        verdict.allowed = !anyAllowed;
     return verdict;
 }
 
+// The other case of an ASCII letter, or 0.
+char32_t otherCase(char32_t c)
+{
+    if (c >= U'a' && c <= U'z')
+        return c - 32;
+    if (c >= U'A' && c <= U'Z')
+        return c + 32;
+    return 0;
+}
+
+}
+
+// A letter that the list refuses is typed in its other case when the list
+// allows that one.
+std::optional<char32_t> EditField::restricted(char32_t c) const
+{
+    if (!m_settings.restrict || m_settings.restrict->empty())
+        return c;
+    std::u32string spec = decodeUtf8(*m_settings.restrict);
+    if (restrictVerdict(spec, c).allowed)
+        return c;
+    if (char32_t other = otherCase(c); other && restrictVerdict(spec, other).allowed)
+        return other;
+    return std::nullopt;
 }
 
 bool EditField::allows(char32_t c) const
 {
-    if (!m_settings.restrict)
-        return true;
-    return restrictAllows(decodeUtf8(*m_settings.restrict), c);
+    return restricted(c) == c;
 }
 
 bool EditField::insert(std::u32string_view typed, Source source)
@@ -78,11 +125,11 @@ bool EditField::insert(std::u32string_view typed, Source source)
                 continue;
             if (c < 0x20 && c != U'\r' && c != U'\t')
                 continue;
-            if (c != U'\r' && !allows(c)) {
-                bool upper = c >= U'a' && c <= U'z' && m_settings.restrict && capitalsOnly(decodeUtf8(*m_settings.restrict));
-                if (!upper || !allows(c - 32))
+            if (c != U'\r') {
+                auto typed = restricted(c);
+                if (!typed)
                     continue;
-                c -= 32;
+                c = *typed;
             }
         }
         text += c;

@@ -18,6 +18,7 @@
 #include <velmora/swf/input/TextInput.h>
 
 #include <bitset>
+#include <cmath>
 #include <cstdint>
 #include <optional>
 #include <string_view>
@@ -71,6 +72,11 @@ public:
 
     // For scripts.
     HitPoint mouseTwips() const { return m_mouse; }
+    // Device pixels per stage pixel where the stage is shown (1 unless the
+    // host says otherwise): a clip reads the mouse against its position
+    // rounded to them, as the stage is drawn.
+    void setDeviceScale(double scale) { m_deviceScale = std::isfinite(scale) && scale > 0 ? scale : 1.0; }
+    double deviceScale() const { return m_deviceScale; }
     bool mouseIsDown() const { return m_buttonDown; }
     bool isKeyDown(unsigned code) const { return code < KeyCode::Count && m_keys.test(code); }
     unsigned lastKeyCode() const { return m_lastKey.code; }
@@ -92,6 +98,9 @@ public:
 
     // Keyboard focus: a button, clip or (timeline null) text field.
     TimelineInstance* focusedClip();
+    // The focused button or clip while the keyboard is in use (after Tab or
+    // a script's setFocus, up to the next use of the mouse): it hears keys.
+    TimelineInstance* keyFocusClip();
     // Moves the focus to a button or clip (null: nothing). False when it
     // cannot take the focus.
     bool setFocus(TimelineInstance*);
@@ -121,19 +130,24 @@ public:
 
 private:
     enum class Hover : std::uint8_t { Idle, OverUp, OverDown, OutDown };
+    enum class MouseMotion : std::uint8_t { Still, Moved };
 
     std::optional<Target> findIn(TimelineInstance&, const Matrix& toStage, HitPoint stage, unsigned nesting);
     std::optional<Target> find(std::uint64_t instanceId);
     void transition(const Target&, PointerTransition);
     void showButtonState(const Target&, Hover);
-    void updateHover();
+    void updateHover(MouseMotion);
+    // Makes an object (0: none) the hovered one, with roll-out and
+    // roll-over, as the focus moves to it.
+    void highlight(std::uint64_t instanceId);
     void followDrag();
     DisplayObject* dropTargetObject();
     bool isTrackAsMenu(const Target&) const;
     void moveFocus(int direction);
     std::vector<Target> focusOrder();
     void pressFocused();
-    void buttonKeyPresses(const KeyEvent&);
+    // Runs the first button keyPress condition for the key; true if one ran.
+    bool buttonKeyPresses(const KeyEvent&);
     void changeFocus(std::uint64_t instanceId, TargetKind kind);
     FocusHolder focusHolder();
     void runScripts();
@@ -148,6 +162,8 @@ private:
     HitPoint m_mouse { -1e9, -1e9 };
     bool m_buttonDown { false };
     std::uint64_t m_hovered { 0 };
+    // What the mouse was over when it last looked.
+    std::uint64_t m_underMouse { 0 };
     std::uint64_t m_pressed { 0 };
     bool m_pressedInside { false };
     // A press on a text field: its drags and release go to it.
@@ -159,6 +175,10 @@ private:
     // toggle: Caps Lock's is the one that changes what letters type.
     std::bitset<KeyCode::Count> m_toggled;
     bool m_mouseHidden { false };
+    // The last key pressed ran a button's keyPress: the text it types is
+    // dropped.
+    bool m_keyTaken { false };
+    double m_deviceScale { 1.0 };
 
     std::uint64_t m_dragged { 0 };
     DragCentre m_dragCentre { DragCentre::KeepOffset };

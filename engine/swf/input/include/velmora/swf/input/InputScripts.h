@@ -54,11 +54,18 @@ public:
     virtual bool isEnabled(TimelineInstance&) { return true; }
     // `useHandCursor` (true unless a script cleared it).
     virtual bool usesHandCursor(TimelineInstance&) { return true; }
-    // `tabIndex` of a button, clip or text field, if a script set one.
-    virtual std::optional<double> tabIndex(TimelineInstance&) { return std::nullopt; }
-    // `tabEnabled` of a button, clip or text field: false leaves it out of
-    // the Tab order.
-    virtual bool tabEnabled(const DisplayObject&) { return true; }
+    // `tabIndex` of a button or clip, if a script set one (-1 leaves it
+    // unset, as it does for text fields).
+    virtual std::optional<std::int32_t> tabIndex(TimelineInstance&) { return std::nullopt; }
+    // `tabEnabled` of a button, clip or text field, if a script set it: false
+    // leaves the object out of the Tab order, true puts even a clip without
+    // mouse handlers in it.
+    virtual std::optional<bool> tabEnabled(const DisplayObject&) { return std::nullopt; }
+    // `tabChildren` of a clip (the root included): false leaves everything
+    // inside it out of the Tab order.
+    virtual bool tabChildren(TimelineInstance&) { return true; }
+    // `trackAsMenu` of a button or clip, if a script set it.
+    virtual std::optional<bool> trackAsMenu(TimelineInstance&) { return std::nullopt; }
 
     // A button's or clip-button's transition. For buttons, `keyCode` is the
     // ButtonCondition key code of a keyPress (PointerTransition unused then).

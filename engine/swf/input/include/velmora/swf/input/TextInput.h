@@ -28,6 +28,8 @@ public:
     virtual bool acceptsFocus(const DisplayObject&) = 0;
     virtual void focusIn(DisplayObject&) { }
     virtual void focusOut(DisplayObject&) { }
+    // Tab reached the field: its whole text is selected.
+    virtual void selectAll(DisplayObject&) { }
 
     // A key pressed while the field has the focus. Used keys (editing keys,
     // Enter in a multiline field) still reach Key listeners and keyDown clip

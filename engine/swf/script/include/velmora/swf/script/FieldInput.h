@@ -29,6 +29,7 @@ public:
 
     bool acceptsFocus(const DisplayObject&) override;
     void focusIn(DisplayObject&) override;
+    void selectAll(DisplayObject&) override;
     void focusOut(DisplayObject&) override;
     input::KeyResult keyDown(DisplayObject&, const input::KeyEvent&) override;
     void textInput(DisplayObject&, std::u32string_view) override;

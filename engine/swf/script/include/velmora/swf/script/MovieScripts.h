@@ -77,8 +77,10 @@ public:
     bool clipIsButton(TimelineInstance&) override;
     bool isEnabled(TimelineInstance&) override;
     bool usesHandCursor(TimelineInstance&) override;
-    std::optional<double> tabIndex(TimelineInstance&) override;
-    bool tabEnabled(const DisplayObject&) override;
+    std::optional<std::int32_t> tabIndex(TimelineInstance&) override;
+    std::optional<bool> tabEnabled(const DisplayObject&) override;
+    bool tabChildren(TimelineInstance&) override;
+    std::optional<bool> trackAsMenu(TimelineInstance&) override;
     void pointerTransition(TimelineInstance& parent, TimelineInstance& object, input::PointerTransition) override;
     void buttonKeyPress(TimelineInstance& parent, TimelineInstance& button, unsigned conditionKey) override;
     void mouseBroadcast(input::MouseBroadcast, int wheelDelta) override;
@@ -199,6 +201,7 @@ private:
     void countRun(RunStatus);
     void runInput();
     std::vector<TimelineInstance*> clipsInOrder();
+    std::vector<TimelineInstance*> clipsForBroadcast();
     Object* global(const char* name);
     void queueClipEvent(TimelineInstance*, std::uint32_t event, const char* method, ValueList args = {});
     void queueListeners(const char* broadcaster, const char* method, ValueList args = {});

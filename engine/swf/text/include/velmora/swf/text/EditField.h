@@ -171,6 +171,9 @@ public:
     void pointerDrag(double x, double y);
     bool isEditable() const { return m_settings.type == FieldType::Input; }
     bool allows(char32_t) const;
+    // What a typed character becomes under restrict (a refused letter may
+    // pass in its other case); nothing when it is refused.
+    std::optional<char32_t> restricted(char32_t) const;
     // Scrolls so the caret is inside the visible lines.
     void scrollToCaret();
 
