@@ -33,6 +33,12 @@ public:
         if (!quit && output.size() < (16u << 20))
             output += line + "\n";
     }
+    void scriptError(const std::string& message) override
+    {
+        if (uncaught == UncaughtErrors::Traced)
+            trace(message);
+    }
+    UncaughtErrors uncaught { UncaughtErrors::Ignored };
     // The standalone reference player closes on fscommand("quit"): nothing
     // after it is heard.
     void fsCommand(const std::string& command, const std::string&) override
@@ -68,7 +74,7 @@ std::string firstDifference(const std::string& got, const std::string& expected)
 class TraceCase final : public Case {
 public:
     TraceCase(std::string id, std::string movie, std::string reference, int frames, std::optional<std::string> skip,
-        int timeoutSeconds = 0, double scale = 1.0)
+        int timeoutSeconds = 0, double scale = 1.0, UncaughtErrors uncaught = UncaughtErrors::Ignored)
         : m_id(std::move(id))
         , m_movie(std::move(movie))
         , m_reference(std::move(reference))
@@ -76,6 +82,7 @@ public:
         , m_skip(std::move(skip))
         , m_timeoutSeconds(timeoutSeconds)
         , m_scale(scale)
+        , m_uncaught(uncaught)
     {
     }
 
@@ -92,7 +99,7 @@ public:
         auto input = loadInputScript(fs::path(m_movie).parent_path().string());
         if (!input.ok())
             return Outcome::fail(input.error().message);
-        std::string got = traceMovie(m_movie, m_frames, error, input.value(), m_scale);
+        std::string got = traceMovie(m_movie, m_frames, error, input.value(), m_scale, m_uncaught);
         if (!error.empty())
             return Outcome::fail(error);
         if (got == *expected)
@@ -114,6 +121,7 @@ private:
     std::optional<std::string> m_skip;
     int m_timeoutSeconds { 0 };
     double m_scale { 1.0 };
+    UncaughtErrors m_uncaught { UncaughtErrors::Ignored };
 };
 
 void collectFlat(const fs::path& corpus, const std::string& folder, CaseList& cases)
@@ -133,10 +141,11 @@ void collectFlat(const fs::path& corpus, const std::string& folder, CaseList& ca
 
 }
 
-std::string traceMovie(
-    const std::string& moviePath, int frames, std::string& error, const std::vector<InputEvent>& input, double scale)
+std::string traceMovie(const std::string& moviePath, int frames, std::string& error, const std::vector<InputEvent>& input,
+    double scale, UncaughtErrors uncaught)
 {
     TraceHost host;
+    host.uncaught = uncaught;
     auto player = swf::Player::loadFile(moviePath, &host, swf::Player::defaultMaxFileSize, swf::FirstFrame::OnFirstShow);
     if (!player) {
         error = player.error().message;
@@ -160,7 +169,8 @@ namespace {
 
 // Every folder under `root` with an output.txt: a movie traced for the
 // test.toml's frames (or ticks).
-CaseList collectTomlTraceCases(const std::string& corpusDir, const fs::path& root, int timeoutSeconds)
+CaseList collectTomlTraceCases(const std::string& corpusDir, const fs::path& root, int timeoutSeconds,
+    UncaughtErrors uncaught)
 {
     CaseList cases;
     if (!fs::is_directory(root))
@@ -198,7 +208,7 @@ CaseList collectTomlTraceCases(const std::string& corpusDir, const fs::path& roo
             skip = "no test.swf";
         frames = std::clamp(frames, 1, 10000);
         cases.push_back(std::make_unique<TraceCase>(id, movie.string(), (folder / "output.txt").string(), frames,
-            std::move(skip), timeoutSeconds, scale));
+            std::move(skip), timeoutSeconds, scale, uncaught));
     }
     return cases;
 }
@@ -207,14 +217,14 @@ CaseList collectTomlTraceCases(const std::string& corpusDir, const fs::path& roo
 
 CaseList collectRuffleTraceCases(const std::string& corpusDir)
 {
-    return collectTomlTraceCases(corpusDir, fs::path(corpusDir) / "ruffle" / "avm1", 0);
+    return collectTomlTraceCases(corpusDir, fs::path(corpusDir) / "ruffle" / "avm1", 0, UncaughtErrors::Ignored);
 }
 
 CaseList collectRuffleAvm2TraceCases(const std::string& corpusDir)
 {
     // A language test runs in well under a second; one that loops is cut
     // off early so that the whole folder stays quick.
-    return collectTomlTraceCases(corpusDir, fs::path(corpusDir) / "ruffle-avm2", 10);
+    return collectTomlTraceCases(corpusDir, fs::path(corpusDir) / "ruffle-avm2", 10, UncaughtErrors::Traced);
 }
 
 }

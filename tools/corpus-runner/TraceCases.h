@@ -4,6 +4,8 @@
 #include "Case.h"
 #include "InputScript.h"
 
+#include <cstdint>
+
 namespace velmora::conformance {
 
 // swfdec/trace/NAME.swf (and gnash/, custom/) against NAME.swf.trace after
@@ -16,11 +18,15 @@ CaseList collectRuffleTraceCases(const std::string& corpusDir);
 // shorter time limit.
 CaseList collectRuffleAvm2TraceCases(const std::string& corpusDir);
 
+// Errors no script caught: ActionScript 3's reference log has them among
+// the traces (the error's text on a line of its own).
+enum class UncaughtErrors : std::uint8_t { Ignored, Traced };
+
 // Plays the movie for `frames` frames (the first shown at load) and returns
 // what it traced, one line per call, each ending in a newline.
 // `input`: the user's input, delivered frame by frame, its mouse positions in
 // device pixels, `scale` of them to a stage pixel.
 std::string traceMovie(const std::string& moviePath, int frames, std::string& error,
-    const std::vector<InputEvent>& input = {}, double scale = 1.0);
+    const std::vector<InputEvent>& input = {}, double scale = 1.0, UncaughtErrors = UncaughtErrors::Ignored);
 
 }

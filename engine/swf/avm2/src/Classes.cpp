@@ -67,6 +67,13 @@ void Vm::installBuiltins()
     installErrorClasses(*this);
     installNamespaceClass(*this);
     installGlobalFunctions(*this);
+    installByteArrayClass(*this);
+    installApplicationDomainClass(*this);
+    installDictionaryClass(*this);
+    installQNameClass(*this);
+    installXmlClass(*this);
+    installXmlListClass(*this);
+    installJsonClass(*this);
     installDisplayClasses(*this);
 }
 
@@ -171,6 +178,12 @@ void Vm::addStaticGetter(ClassObject* cls, const std::string& name, NativeFn get
     addAccessor(*this, cls->traits, m_publicNs, intern(name), newNativeMethod(name, getter, 0), nullptr);
 }
 
+void Vm::addStaticAccessor(ClassObject* cls, const std::string& name, NativeFn getter, NativeFn setter)
+{
+    addAccessor(*this, cls->traits, m_publicNs, intern(name), newNativeMethod(name, getter, 0),
+        setter ? newNativeMethod(name, setter, 1) : nullptr);
+}
+
 void Vm::addConstant(Object* target, const std::string& name, const Value& v)
 {
     Traits* t = target->traits;
@@ -195,6 +208,15 @@ Value Vm::makeError(ErrorType type, int number, const std::string& message)
         ~Headroom() { vm.depthAllowance -= 8; }
     } headroom(*this);
     return constructClass(cls, Args(args, 2));
+}
+
+void Vm::throwNamedError(const std::string& qualifiedClass, int number, const std::string& message)
+{
+    ClassObject* cls = builtinClass(qualifiedClass);
+    if (!cls)
+        throwError(ErrorType::Error, number, message);
+    Value args[2] = { str("Error #" + std::to_string(number) + ": " + message), Value::integer(number) };
+    throw Thrown { constructClass(cls, Args(args, 2)) };
 }
 
 void Vm::throwError(ErrorType type, int number, const std::string& message)
@@ -652,6 +674,12 @@ void Vm::constructDocumentClass()
         ClassObject* cls = it != m_symbols.end() ? classNamed(it->second) : ds.movieClipClass;
         if (!cls)
             return;
+        // The document class is the main timeline: it must be a Sprite.
+        bool sprite = false;
+        for (ClassObject* c = cls; c; c = c->base)
+            sprite = sprite || c == ds.spriteClass;
+        if (!sprite)
+            throwError(ErrorType::TypeError, 2023, "Class " + cls->qualifiedName() + "$ must inherit from Sprite to link to the root.");
         // On a stage, the document is the main timeline, below the stage.
         if (ds.attached() && !ds.stageNode) {
             ds.wrapping = true;

@@ -3,6 +3,7 @@
 // "null", ints stay ints).
 
 #include "Vm.h"
+#include "builtins/Xml.h"
 
 #include <charconv>
 #include <cmath>
@@ -281,6 +282,10 @@ Value Vm::toPrimitive(const Value& v, bool preferString)
         return v;
     if (v.o->kind == ObjectKind::Boxed)
         return static_cast<BoxedObject*>(v.o)->value;
+    if (v.o->kind == ObjectKind::Xml)
+        return Value::string(newString(xml::toString(*this, static_cast<XmlObject*>(v.o))));
+    if (v.o->kind == ObjectKind::XmlList)
+        return Value::string(newString(xml::listToString(*this, static_cast<XmlListObject*>(v.o))));
     const char* order[2] = { "valueOf", "toString" };
     if (preferString)
         std::swap(order[0], order[1]);
@@ -326,6 +331,8 @@ std::string Vm::typeOf(const Value& v)
     case Tag::Object:
         if (v.o->kind == ObjectKind::Function)
             return "function";
+        if (v.o->kind == ObjectKind::Xml || v.o->kind == ObjectKind::XmlList)
+            return "xml";
         if (v.o->kind == ObjectKind::Boxed) {
             // Boxes of primitives report the primitive's type.
             return typeOf(static_cast<BoxedObject*>(v.o)->value);
@@ -365,10 +372,55 @@ bool Vm::strictEquals(const Value& a, const Value& b)
     }
 }
 
+namespace {
+
+// E4X's equality: lists compare item by item (a list of one as its item),
+// nodes with simple content as text, other nodes by their whole trees.
+bool xmlEquals(Vm& vm, const Value& a, const Value& b)
+{
+    if (isXmlList(a)) {
+        auto* l = static_cast<XmlListObject*>(a.o);
+        if (b.isUndefined() && l->items.empty())
+            return true;
+        if (isXmlList(b)) {
+            auto* m = static_cast<XmlListObject*>(b.o);
+            if (l->items.size() != m->items.size())
+                return false;
+            for (std::size_t i = 0; i < l->items.size(); ++i)
+                if (!vm.looseEquals(Value::object(l->items[i]), Value::object(m->items[i])))
+                    return false;
+            return true;
+        }
+        return l->items.size() == 1 && vm.looseEquals(Value::object(l->items[0]), b);
+    }
+    if (isXmlList(b))
+        return xmlEquals(vm, b, a);
+    auto* x = static_cast<XmlObject*>(a.o);
+    auto textLike = [](XmlObject* n) { return n->nodeKind == XmlKind::Text || n->nodeKind == XmlKind::Attribute; };
+    if (isXml(b)) {
+        auto* y = static_cast<XmlObject*>(b.o);
+        if ((textLike(x) && xml::hasSimpleContent(y)) || (textLike(y) && xml::hasSimpleContent(x)))
+            return xml::toString(vm, x) == xml::toString(vm, y);
+        return xml::deepEquals(vm, x, y);
+    }
+    if (b.isNullish())
+        return false;
+    if (b.isObject())
+        return false;
+    Value text = Value::string(vm.newString(xml::hasSimpleContent(x) ? xml::toString(vm, x) : xml::toXmlString(vm, x)));
+    return vm.looseEquals(text, b);
+}
+
+}
+
 bool Vm::looseEquals(const Value& a, const Value& b)
 {
     if (a.isNumber() && b.isNumber())
         return a.asDouble() == b.asDouble();
+    if (isXmlOrList(a))
+        return xmlEquals(*this, a, b);
+    if (isXmlOrList(b))
+        return xmlEquals(*this, b, a);
     if (a.tag == b.tag)
         return strictEquals(a, b);
     if (a.isNullish() && b.isNullish())
@@ -413,6 +465,16 @@ Value Vm::add(const Value& a, const Value& b)
         return Value::number(double(a.i) + double(b.i));
     if (a.isNumber() && b.isNumber())
         return Value::number(a.asDouble() + b.asDouble());
+    // XML and lists add up to a list of both.
+    if (isXmlOrList(a) && isXmlOrList(b)) {
+        XmlListObject* l = xml::newList(*this);
+        for (XmlObject* x : xml::itemsOf(a.o))
+            l->items.push_back(x);
+        for (XmlObject* x : xml::itemsOf(b.o))
+            l->items.push_back(x);
+        charge(l->items.size() * sizeof(void*));
+        return Value::object(l);
+    }
     // Without a hint, dates give their text and other objects their value.
     Value pa = toPrimitive(a, a.isObject() && a.o->kind == ObjectKind::Date);
     Value pb = toPrimitive(b, b.isObject() && b.o->kind == ObjectKind::Date);

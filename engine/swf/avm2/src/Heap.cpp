@@ -4,6 +4,7 @@
 // the classes, the loaded files and the interned names.
 
 #include "Vm.h"
+#include "builtins/ByteArray.h"
 #include "display/Display.h"
 
 namespace velmora::swf::avm2 {
@@ -202,6 +203,7 @@ void Vm::collect()
         mark(stack[i]);
     for (Cell* extra : m_extraRoots)
         root(extra);
+    root(domainMemory);
     if (display)
         display->mark();
     m_marking = false;

@@ -4,21 +4,38 @@
 // loop does not check them again.
 
 #include "Vm.h"
+#include "builtins/ByteArray.h"
+#include "builtins/Xml.h"
 
 #include <velmora/swf/avm2/Opcodes.h>
 
 #include <cmath>
+#include <cstring>
 
 namespace velmora::swf::avm2 {
+
+std::uint8_t* Vm::domainAddress(const Value& address, std::uint32_t width)
+{
+    std::int32_t at = address.tag == Tag::Int ? address.i : toInt32(address);
+    // Without a selected array the instructions use a small scratch memory.
+    std::uint8_t* base = domainMemory ? domainMemory->bytes.data() : scratchMemory;
+    std::size_t size = domainMemory ? domainMemory->bytes.size() : sizeof scratchMemory;
+    if (at < 0 || std::size_t(at) + width > size)
+        throwError(ErrorType::RangeError, 1506, "The specified range is invalid.");
+    return base + at;
+}
 
 namespace {
 
 struct FrameGuard {
     Vm& vm;
     std::size_t savedTop;
+    // A method's `default xml namespace` ends with it.
+    String* savedXmlNs;
     ~FrameGuard()
     {
         vm.stackTop = savedTop;
+        vm.defaultXmlNs = savedXmlNs;
         --vm.callDepth;
     }
 };
@@ -115,6 +132,13 @@ Name Vm::resolveName(AbcUnit& unit, std::uint32_t index, Value*& sp)
         } else if (name.tag == Tag::Number && name.d >= 0 && name.d < 4294967295.0 && name.d == std::floor(name.d)) {
             n.isIndex = true;
             n.index = std::uint32_t(name.d);
+        } else if (name.tag == Tag::Object) {
+            n.key = name.o;
+            if (name.o->kind == ObjectKind::QName) {
+                qualifyByQName(n, name.o);
+            } else {
+                n.name = intern(toString(name)->utf8);
+            }
         } else {
             n.name = intern(toString(name)->utf8);
         }
@@ -190,7 +214,7 @@ Value Vm::execute(Method* m, Scope* outer, const Value& self, Args args, Object*
     if (base + need > stack.size())
         throwError(ErrorType::Error, 1023, "Stack overflow occurred.");
     ++callDepth;
-    FrameGuard guard { *this, base };
+    FrameGuard guard { *this, base, defaultXmlNs };
     stackTop = base + need;
     Value* locals = &stack[base];
     for (std::size_t i = 0; i < need; ++i)
@@ -273,8 +297,13 @@ Value Vm::execute(Method* m, Scope* outer, const Value& self, Args args, Object*
                     break;
                 case OP_debug: pc += 4; break;
                 case OP_debugline: case OP_debugfile: case OP_bkptline: pc += 1; break;
-                case OP_dxns: pc += 1; break;
-                case OP_dxnslate: --sp; break;
+                case OP_dxns: defaultXmlNs = unit.strings[words[pc++]]; break;
+                case OP_dxnslate: {
+                    Value v = *--sp;
+                    defaultXmlNs = v.isObject() && v.o->kind == ObjectKind::Namespace
+                        ? static_cast<NamespaceObject*>(v.o)->ns->uri : toString(v);
+                    break;
+                }
                 case OP_throw: {
                     Value v = *--sp;
                     throw Thrown { v };
@@ -513,16 +542,22 @@ Value Vm::execute(Method* m, Scope* outer, const Value& self, Args args, Object*
                     if (nameValue.tag == Tag::Int && nameValue.i >= 0) {
                         n.isIndex = true;
                         n.index = std::uint32_t(nameValue.i);
+                    } else if (nameValue.tag == Tag::Object && nameValue.o->kind == ObjectKind::QName) {
+                        n.key = nameValue.o;
+                        qualifyByQName(n, nameValue.o);
                     } else {
+                        if (nameValue.tag == Tag::Object)
+                            n.key = nameValue.o;
                         n.name = intern(toString(nameValue)->utf8);
                     }
                     *sp++ = Value::boolean(hasProperty(obj, n));
                     break;
                 }
-                case OP_getdescendants:
-                    resolveName(unit, words[pc++], sp);
-                    throwError(ErrorType::TypeError, 1016, "Descendants operator (..) not supported on type "
-                            + describeForError(sp[-1]) + ".");
+                case OP_getdescendants: {
+                    Name n = resolveName(unit, words[pc++], sp);
+                    sp[-1] = Value::object(xml::descendantsOf(*this, sp[-1], n));
+                    break;
+                }
                 case OP_findpropstrict:
                 case OP_findproperty: {
                     Name n = resolveName(unit, words[pc++], sp);
@@ -746,7 +781,18 @@ Value Vm::execute(Method* m, Scope* outer, const Value& self, Args args, Object*
                 case OP_coerce_s:
                     sp[-1] = sp[-1].isNullish() ? Value::null() : Value::string(toString(sp[-1]));
                     break;
-                case OP_esc_xelem: case OP_esc_xattr: sp[-1] = Value::string(toString(sp[-1])); break;
+                case OP_esc_xelem:
+                    // Markup stays markup inside an XML literal; other values are text.
+                    if (isXml(sp[-1]))
+                        sp[-1] = Value::string(newString(xml::toXmlString(*this, static_cast<XmlObject*>(sp[-1].o))));
+                    else if (isXmlList(sp[-1]))
+                        sp[-1] = Value::string(newString(xml::listToXmlString(*this, static_cast<XmlListObject*>(sp[-1].o))));
+                    else
+                        sp[-1] = Value::string(newString(xml::escapeElement(toString(sp[-1])->utf8)));
+                    break;
+                case OP_esc_xattr:
+                    sp[-1] = Value::string(newString(xml::escapeAttribute(toString(sp[-1])->utf8)));
+                    break;
                 case OP_convert_i: case OP_coerce_i:
                     if (sp[-1].tag != Tag::Int)
                         sp[-1] = Value::integer(toInt32(sp[-1]));
@@ -764,8 +810,10 @@ Value Vm::execute(Method* m, Scope* outer, const Value& self, Args args, Object*
                         sp[-1] = Value::null();
                     break;
                 case OP_checkfilter:
-                    throwError(ErrorType::TypeError, 1123, "Filter operator not supported on type "
-                            + describeForError(sp[-1]) + ".");
+                    if (!isXmlOrList(sp[-1]))
+                        throwError(ErrorType::TypeError, 1123, "Filter operator not supported on type "
+                                + describeForError(sp[-1]) + ".");
+                    break;
                 case OP_coerce: sp[-1] = coerceToMultiname(sp[-1], unit, words[pc++]); break;
                 case OP_astype: {
                     ClassObject* c = resolveType(unit, words[pc++]);
@@ -894,10 +942,56 @@ Value Vm::execute(Method* m, Scope* outer, const Value& self, Args args, Object*
                 case OP_sxi1: sp[-1] = Value::integer(-(toInt32(sp[-1]) & 1)); break;
                 case OP_sxi8: sp[-1] = Value::integer(std::int8_t(toInt32(sp[-1]))); break;
                 case OP_sxi16: sp[-1] = Value::integer(std::int16_t(toInt32(sp[-1]))); break;
-                case OP_li8: case OP_li16: case OP_li32: case OP_lf32: case OP_lf64:
-                case OP_si8: case OP_si16: case OP_si32: case OP_sf32: case OP_sf64:
-                    // No domain memory is selected: every address is out of range.
-                    throwError(ErrorType::RangeError, 1506, "The specified range is invalid.");
+                case OP_li8: case OP_li16: case OP_li32: case OP_lf32: case OP_lf64: {
+                    // Domain memory is little-endian; an address outside it
+                    // (or no memory at all) is a RangeError.
+                    std::uint32_t width = op == OP_li8 ? 1 : op == OP_li16 ? 2 : op == OP_lf64 ? 8 : 4;
+                    const std::uint8_t* p = domainAddress(sp[-1], width);
+                    switch (op) {
+                    case OP_li8: sp[-1] = Value::integer(p[0]); break;
+                    case OP_li16: sp[-1] = Value::integer(p[0] | (p[1] << 8)); break;
+                    case OP_li32: {
+                        std::int32_t v;
+                        std::memcpy(&v, p, 4);
+                        sp[-1] = Value::integer(v);
+                        break;
+                    }
+                    case OP_lf32: {
+                        float f;
+                        std::memcpy(&f, p, 4);
+                        sp[-1] = Value::number(double(f));
+                        break;
+                    }
+                    default: {
+                        double d;
+                        std::memcpy(&d, p, 8);
+                        sp[-1] = Value::number(d);
+                        break;
+                    }
+                    }
+                    break;
+                }
+                case OP_si8: case OP_si16: case OP_si32: case OP_sf32: case OP_sf64: {
+                    std::uint32_t width = op == OP_si8 ? 1 : op == OP_si16 ? 2 : op == OP_sf64 ? 8 : 4;
+                    Value address = *--sp;
+                    Value v = *--sp;
+                    // The value converts before the address is checked.
+                    if (op == OP_sf32 || op == OP_sf64) {
+                        double d = toNumber(v);
+                        std::uint8_t* p = domainAddress(address, width);
+                        if (op == OP_sf32) {
+                            float f = float(d);
+                            std::memcpy(p, &f, 4);
+                        } else {
+                            std::memcpy(p, &d, 8);
+                        }
+                    } else {
+                        std::int32_t i = v.tag == Tag::Int ? v.i : toInt32(v);
+                        std::uint8_t* p = domainAddress(address, width);
+                        std::memcpy(p, &i, width);
+                    }
+                    break;
+                }
 
                 case OP_hasnext: {
                     Value index = *--sp;

@@ -166,7 +166,7 @@ struct DynamicProperties {
 };
 
 enum class ObjectKind : std::uint8_t { Plain, Function, Class, Array, Error, Activation, Global, Namespace, QName,
-    Boxed, Catch, Date, RegExp, Vector, Other };
+    Boxed, Catch, Date, RegExp, Vector, ByteArray, Dictionary, Proxy, Xml, XmlList, Other };
 
 struct Object : Cell {
     ObjectKind kind { ObjectKind::Plain };

@@ -3,6 +3,8 @@
 // a namespace other than the public one reach traits only.
 
 #include "Vm.h"
+#include "builtins/Dictionary.h"
+#include "builtins/Xml.h"
 
 #include <cmath>
 
@@ -245,6 +247,9 @@ Value Vm::getProperty(const Value& obj, const Name& n)
                 throwError(ErrorType::RangeError, 1125, "The index " + std::to_string(n.index) + " is out of range "
                         + std::to_string(a->items.size()) + ".");
         }
+        if (o->kind >= ObjectKind::ByteArray)
+            if (auto special = getSpecialProperty(o, n))
+                return *special;
     }
     Name name = n;
     if (name.isIndex && !name.name)
@@ -314,6 +319,8 @@ void Vm::setProperty(const Value& obj, const Name& n, const Value& v, bool init)
         }
         return;
     }
+    if (obj.tag == Tag::Object && obj.o->kind >= ObjectKind::ByteArray && setSpecialProperty(obj.o, n, v))
+        return;
     if (obj.tag == Tag::Object && n.isIndex && obj.o->kind == ObjectKind::Array) {
         auto* a = static_cast<ArrayObject*>(obj.o);
         if (n.index < a->items.size()) {
@@ -391,6 +398,9 @@ bool Vm::deleteProperty(const Value& obj, const Name& n)
     if (obj.tag != Tag::Object)
         return false;
     Object* o = obj.o;
+    if (o->kind >= ObjectKind::ByteArray)
+        if (auto special = deleteSpecialProperty(o, n))
+            return *special;
     if (n.isIndex && o->kind == ObjectKind::Array) {
         auto* a = static_cast<ArrayObject*>(o);
         if (n.index < a->items.size()) {
@@ -406,7 +416,7 @@ bool Vm::deleteProperty(const Value& obj, const Name& n)
         name.name = intern(std::to_string(name.index));
     if (findTrait(o->traits, name))
         return false;
-    if (!name.matchesPublic() || !name.name || !o->dyn)
+    if (!name.matchesPublic() || !name.name)
         return true;
     if (o->kind == ObjectKind::Array) {
         std::uint32_t index;
@@ -416,12 +426,17 @@ bool Vm::deleteProperty(const Value& obj, const Name& n)
                 a->items[index] = Value();
         }
     }
+    if (!o->dyn)
+        return true;
     o->dyn->remove(name.name);
     return true;
 }
 
 bool Vm::hasOwnProperty(Object* o, const Name& n)
 {
+    if (o->kind >= ObjectKind::ByteArray)
+        if (auto special = hasSpecialProperty(o, n))
+            return *special;
     Name name = n;
     if (name.isIndex && !name.name)
         name.name = intern(std::to_string(name.index));
@@ -466,6 +481,8 @@ Value Vm::callProperty(const Value& obj, const Name& n, Args args, bool)
 {
     if (obj.isNullish())
         nullAccess(*this, obj);
+    if (isXmlOrList(obj))
+        return xml::callOn(*this, obj, n, args);
     Traits* t = traitsOf(obj);
     if (n.name && t) {
         if (const Binding* b = findTrait(t, n); b && b->kind == BindingKind::Method) {
@@ -674,6 +691,8 @@ std::uint32_t Vm::nextIndex(const Value& obj, std::uint32_t index)
     if (obj.tag != Tag::Object)
         return 0;
     Object* o = obj.o;
+    if (o->kind == ObjectKind::Xml || o->kind == ObjectKind::XmlList)
+        return index < xml::itemsOf(o).size() ? index + 1 : 0;
     std::uint32_t arrayCount = 0;
     if (o->kind == ObjectKind::Array)
         arrayCount = std::uint32_t(static_cast<ArrayObject*>(o)->items.size());
@@ -681,12 +700,17 @@ std::uint32_t Vm::nextIndex(const Value& obj, std::uint32_t index)
     while (i < arrayCount) {
         return i + 1;
     }
-    if (!o->dyn)
-        return 0;
-    for (std::uint32_t k = i - arrayCount; k < o->dyn->entries.size(); ++k) {
+    std::uint32_t dynCount = o->dyn ? std::uint32_t(o->dyn->entries.size()) : 0;
+    for (std::uint32_t k = i - arrayCount; k < dynCount; ++k) {
         const auto& e = o->dyn->entries[k];
         if (!e.deleted && e.enumerable)
             return arrayCount + k + 1;
+    }
+    if (o->kind == ObjectKind::Dictionary) {
+        auto* d = static_cast<DictionaryObject*>(o);
+        for (std::uint32_t k = std::max(i, arrayCount + dynCount) - arrayCount - dynCount; k < d->entries.size(); ++k)
+            if (d->entries[k].key)
+                return arrayCount + dynCount + k + 1;
     }
     return 0;
 }
@@ -696,12 +720,20 @@ Value Vm::nameAt(const Value& obj, std::uint32_t index)
     if (obj.tag != Tag::Object || index == 0)
         return Value();
     Object* o = obj.o;
+    if (o->kind == ObjectKind::Xml || o->kind == ObjectKind::XmlList)
+        return Value::string(toString(Value::uinteger(index - 1)));
     std::uint32_t arrayCount = o->kind == ObjectKind::Array ? std::uint32_t(static_cast<ArrayObject*>(o)->items.size()) : 0;
     if (index <= arrayCount)
         return Value::string(toString(Value::uinteger(index - 1)));
     std::uint32_t k = index - arrayCount - 1;
     if (o->dyn && k < o->dyn->entries.size())
         return Value::string(o->dyn->entries[k].name);
+    if (o->kind == ObjectKind::Dictionary) {
+        auto* d = static_cast<DictionaryObject*>(o);
+        k -= o->dyn ? std::uint32_t(o->dyn->entries.size()) : 0;
+        if (k < d->entries.size())
+            return Value::object(d->entries[k].key);
+    }
     return Value();
 }
 
@@ -710,12 +742,22 @@ Value Vm::valueAt(const Value& obj, std::uint32_t index)
     if (obj.tag != Tag::Object || index == 0)
         return Value();
     Object* o = obj.o;
+    if (o->kind == ObjectKind::Xml || o->kind == ObjectKind::XmlList) {
+        auto items = xml::itemsOf(o);
+        return index <= items.size() ? Value::object(items[index - 1]) : Value();
+    }
     std::uint32_t arrayCount = o->kind == ObjectKind::Array ? std::uint32_t(static_cast<ArrayObject*>(o)->items.size()) : 0;
     if (index <= arrayCount)
         return static_cast<ArrayObject*>(o)->items[index - 1];
     std::uint32_t k = index - arrayCount - 1;
     if (o->dyn && k < o->dyn->entries.size())
         return o->dyn->entries[k].value;
+    if (o->kind == ObjectKind::Dictionary) {
+        auto* d = static_cast<DictionaryObject*>(o);
+        k -= o->dyn ? std::uint32_t(o->dyn->entries.size()) : 0;
+        if (k < d->entries.size())
+            return d->entries[k].value;
+    }
     return Value();
 }
 

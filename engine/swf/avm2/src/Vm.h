@@ -32,6 +32,8 @@ struct Name {
     // A run-time name that is an array index (for Array and Vector).
     bool isIndex { false };
     std::uint32_t index { 0 };
+    // A run-time name that was an object (a Dictionary key, a QName).
+    Object* key { nullptr };
 
     bool matchesPublic() const;
     template<typename F>
@@ -46,6 +48,16 @@ struct Name {
 };
 
 struct DisplayState;
+
+// XML's parsing and printing settings (XML.ignoreComments, ...).
+struct XmlSettings {
+    bool ignoreComments { true };
+    bool ignoreProcessingInstructions { true };
+    bool ignoreWhitespace { true };
+    bool prettyPrinting { true };
+    std::int32_t prettyIndent { 2 };
+};
+struct ByteArrayObject;
 
 struct ScriptState {
     std::uint32_t index { 0 };
@@ -156,6 +168,15 @@ public:
     Value coerceTo(const Value&, ClassObject*);
     ClassObject* resolveType(AbcUnit&, std::uint32_t multiname);
     Value coerceToMultiname(const Value&, AbcUnit&, std::uint32_t multiname);
+    // Objects whose properties are not only traits and a dynamic table
+    // (ByteArray indexes, Dictionary keys, XML, Proxy): nullopt where the
+    // ordinary lookup applies (SpecialProperties.cpp).
+    std::optional<Value> getSpecialProperty(Object*, const Name&);
+    bool setSpecialProperty(Object*, const Name&, const Value&);
+    std::optional<bool> deleteSpecialProperty(Object*, const Name&);
+    std::optional<bool> hasSpecialProperty(Object*, const Name&);
+    // A name that is a QName object: its URI and local name.
+    void qualifyByQName(Name&, Object* qname);
     // for-in: the next index after `index` that has a property (0: done).
     std::uint32_t nextIndex(const Value& obj, std::uint32_t index);
     Value nameAt(const Value& obj, std::uint32_t index);
@@ -172,6 +193,7 @@ public:
     void addInstanceMethod(ClassObject*, const std::string& name, NativeFn, std::uint32_t length);
     void addGetter(ClassObject*, const std::string& name, NativeFn getter, NativeFn setter = nullptr);
     void addStaticGetter(ClassObject*, const std::string& name, NativeFn getter);
+    void addStaticAccessor(ClassObject*, const std::string& name, NativeFn getter, NativeFn setter);
     void addConstant(Object* target, const std::string& name, const Value&);
     Object* makeInstance(ClassObject*);
     ClassObject* builtinClass(const std::string& name);
@@ -179,11 +201,27 @@ public:
     // script's initialisation first when it is still waiting).
     std::optional<Value> findDefinition(const Name&, Object** holder = nullptr);
     Object* builtinGlobal() { return m_builtinGlobal; }
+    // A definition by its qualified name ("a.b::C" or "a.b.C").
+    std::optional<Value> definitionByName(const std::string&);
+    // The domain's memory for li8 ... sf64 (a ByteArray, or null).
+    ByteArrayObject* domainMemory { nullptr };
+    Object* currentDomain { nullptr };
+    std::uint8_t scratchMemory[1024] {};
+    XmlSettings xmlSettings;
+    // The default XML namespace (dxns) of the running code; null: none.
+    String* defaultXmlNs { nullptr };
+    ClassObject* xmlClass { nullptr };
+    ClassObject* xmlListClass { nullptr };
+    ClassObject* qnameClass { nullptr };
+    // `width` bytes of domain memory at `address`, or RangeError.
+    std::uint8_t* domainAddress(const Value& address, std::uint32_t width);
 
     // ---- Errors
     [[noreturn]] void throwError(ErrorType, int number, const std::string& message);
     [[noreturn]] void throwValue(const Value& v) { throw Thrown { v }; }
     Value makeError(ErrorType, int number, const std::string& message);
+    // An error of a class the player defines (flash.errors::EOFError, ...).
+    [[noreturn]] void throwNamedError(const std::string& qualifiedClass, int number, const std::string& message);
     std::string describeForError(const Value&);
 
     // ---- Loading and running
@@ -329,5 +367,12 @@ void installErrorClasses(Vm&);
 void installNamespaceClass(Vm&);
 void installGlobalFunctions(Vm&);
 void installDisplayClasses(Vm&);
+void installByteArrayClass(Vm&);
+void installApplicationDomainClass(Vm&);
+void installDictionaryClass(Vm&);
+void installJsonClass(Vm&);
+void installQNameClass(Vm&);
+void installXmlClass(Vm&);
+void installXmlListClass(Vm&);
 
 }

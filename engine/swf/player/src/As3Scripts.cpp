@@ -172,4 +172,10 @@ void As3Scripts::uncaughtError(const std::string& text)
         m_context.host->scriptError(text);
 }
 
+void As3Scripts::fsCommand(const std::string& command, const std::string& args)
+{
+    if (m_context.host)
+        m_context.host->fsCommand(command, args);
+}
+
 }

@@ -38,6 +38,7 @@ private:
     As3Scripts(const Movie&, PlaybackContext&, TimelineInstance& root, input::InputDispatcher&, script::MovieScripts&);
     void trace(const std::string& line) override;
     void uncaughtError(const std::string& text) override;
+    void fsCommand(const std::string& command, const std::string& args) override;
     double clockMs() override;
     std::optional<std::vector<std::uint8_t>> readSharedObject(const std::string& name) override;
     bool writeSharedObject(const std::string& name, const std::vector<std::uint8_t>& bytes) override;

@@ -213,6 +213,16 @@ void installGlobalFunctions(Vm& vm)
     vm.defineGlobal("", "Infinity", Value::number(INFINITY));
     vm.defineGlobal("", "undefined", Value());
     define(vm, "flash.utils", "getTimer", [](Vm& vm, Value, Args) { return Value::number(std::floor(vm.host().clockMs())); }, 0);
+    define(vm, "flash.system", "fscommand", [](Vm& vm, Value, Args a) {
+        vm.host().fsCommand(vm.toStdString(arg(a, 0)), a.size() > 1 ? vm.toStdString(a[1]) : std::string());
+        return Value();
+    }, 2);
+    define(vm, "flash.utils", "getDefinitionByName", [](Vm& vm, Value, Args a) {
+        std::string name = vm.toStdString(arg(a, 0));
+        if (auto v = vm.definitionByName(name))
+            return *v;
+        vm.throwError(ErrorType::ReferenceError, 1065, "Variable " + name + " is not defined.");
+    }, 1);
     define(vm, "flash.utils", "getQualifiedClassName", qualifiedClassName, 1);
     define(vm, "avmplus", "getQualifiedClassName", qualifiedClassName, 1);
     define(vm, "flash.utils", "getQualifiedSuperclassName", [](Vm& vm, Value, Args a) {

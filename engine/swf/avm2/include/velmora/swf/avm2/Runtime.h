@@ -48,6 +48,8 @@ public:
     virtual void trace(const std::string& line) = 0;
     // An error that no script caught, as the reference player prints it.
     virtual void uncaughtError(const std::string& /*text*/) { }
+    // flash.system.fscommand(command, args).
+    virtual void fsCommand(const std::string& /*command*/, const std::string& /*args*/) { }
     // Milliseconds since the movie started (getTimer).
     virtual double clockMs() { return 0; }
     // A shared object's stored bytes (nullopt: none, or none can be kept),
