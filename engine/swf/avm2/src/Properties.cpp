@@ -17,10 +17,8 @@ bool Name::matchesPublic() const
     return found;
 }
 
-namespace {
-
 // "12" as an array index; not "012", "-1" or "4294967295".
-bool parseIndex(const String* s, std::uint32_t& out)
+bool parseArrayIndex(const String* s, std::uint32_t& out)
 {
     const std::string& t = s->utf8;
     if (t.empty() || t.size() > 10 || (t.size() > 1 && t[0] == '0'))
@@ -35,8 +33,6 @@ bool parseIndex(const String* s, std::uint32_t& out)
         return false;
     out = std::uint32_t(v);
     return true;
-}
-
 }
 
 String* Vm::newString(std::string text)
@@ -279,7 +275,7 @@ Value Vm::getProperty(const Value& obj, const Name& n)
     if (name.matchesPublic() && name.name) {
         if (obj.tag == Tag::Object && obj.o->kind == ObjectKind::Array && !n.isIndex) {
             std::uint32_t index;
-            if (parseIndex(name.name, index)) {
+            if (parseArrayIndex(name.name, index)) {
                 auto* a = static_cast<ArrayObject*>(obj.o);
                 if (index < a->items.size())
                     return a->items[index];
@@ -377,7 +373,7 @@ void Vm::setProperty(const Value& obj, const Name& n, const Value& v, bool init)
                 + " on " + describeForError(obj) + ".");
     if (obj.o->kind == ObjectKind::Array) {
         std::uint32_t index;
-        if (parseIndex(name.name, index)) {
+        if (parseArrayIndex(name.name, index)) {
             Name indexed = n;
             indexed.isIndex = true;
             indexed.index = index;
@@ -420,7 +416,7 @@ bool Vm::deleteProperty(const Value& obj, const Name& n)
         return true;
     if (o->kind == ObjectKind::Array) {
         std::uint32_t index;
-        if (parseIndex(name.name, index)) {
+        if (parseArrayIndex(name.name, index)) {
             auto* a = static_cast<ArrayObject*>(o);
             if (index < a->items.size())
                 a->items[index] = Value();
@@ -442,7 +438,7 @@ bool Vm::hasOwnProperty(Object* o, const Name& n)
         name.name = intern(std::to_string(name.index));
     if (o->kind == ObjectKind::Array) {
         std::uint32_t index = n.index;
-        if (n.isIndex || (name.name && parseIndex(name.name, index)))
+        if (n.isIndex || (name.name && parseArrayIndex(name.name, index)))
             if (index < static_cast<ArrayObject*>(o)->items.size())
                 return true;
     }

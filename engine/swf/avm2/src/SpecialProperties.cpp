@@ -21,19 +21,7 @@ bool indexOf(const Name& n, std::uint32_t& out)
     }
     if (!n.name || n.key || !n.matchesPublic())
         return false;
-    const std::string& t = n.name->utf8;
-    if (t.empty() || t.size() > 10 || (t.size() > 1 && t[0] == '0'))
-        return false;
-    std::uint64_t v = 0;
-    for (char c : t) {
-        if (c < '0' || c > '9')
-            return false;
-        v = v * 10 + std::uint64_t(c - '0');
-    }
-    if (v >= 0xFFFFFFFFull)
-        return false;
-    out = std::uint32_t(v);
-    return true;
+    return parseArrayIndex(n.name, out);
 }
 
 // Object keys of a Dictionary (not QNames, which name properties).

@@ -14,6 +14,9 @@
 
 namespace velmora::swf::avm2 {
 
+// "12" as an array index; not "012", "-1" or "4294967295".
+bool parseArrayIndex(const String*, std::uint32_t& out);
+
 // A script error in flight: caught by the interpreter's handlers.
 struct Thrown {
     Value value;

@@ -12,16 +12,6 @@ namespace {
 
 using Args = ValueList;
 
-Value arg(const Args& args, std::size_t i)
-{
-    return argAt(args, i);
-}
-
-void method(Interpreter& in, Object* on, const char* name, NativeFunction f)
-{
-    defineMethod(in, on, name, f);
-}
-
 Object* arrayOf(Object* self)
 {
     return self && self->kind() == ObjectKind::Array ? self : nullptr;
@@ -129,8 +119,8 @@ Value arraySlice(Interpreter& in, Object* self, Args& args)
     if (!a)
         return Value();
     std::size_t size = a->elements.size();
-    std::size_t from = relativeIndex(in, arg(args, 0), size, 0);
-    std::size_t to = relativeIndex(in, arg(args, 1), size, size);
+    std::size_t from = relativeIndex(in, argAt(args, 0), size, 0);
+    std::size_t to = relativeIndex(in, argAt(args, 1), size, size);
     ValueList out;
     if (from < to)
         out.assign(a->elements.begin() + static_cast<std::ptrdiff_t>(from), a->elements.begin() + static_cast<std::ptrdiff_t>(to));
@@ -348,18 +338,18 @@ void installArray(Interpreter& in)
     Object* arrayProto = in.arrayPrototype();
     Object* array = in.newFunction(arrayConstructor, arrayProto);
     global->define("Array", array, DontEnum);
-    method(in, arrayProto, "join", arrayJoin);
-    method(in, arrayProto, "toString", arrayToString);
-    method(in, arrayProto, "push", arrayPush);
-    method(in, arrayProto, "pop", arrayPop);
-    method(in, arrayProto, "shift", arrayShift);
-    method(in, arrayProto, "unshift", arrayUnshift);
-    method(in, arrayProto, "reverse", arrayReverse);
-    method(in, arrayProto, "slice", arraySlice);
-    method(in, arrayProto, "splice", arraySplice);
-    method(in, arrayProto, "concat", arrayConcat);
-    method(in, arrayProto, "sort", arraySort);
-    method(in, arrayProto, "sortOn", arraySortOn);
+    defineMethod(in, arrayProto, "join", arrayJoin);
+    defineMethod(in, arrayProto, "toString", arrayToString);
+    defineMethod(in, arrayProto, "push", arrayPush);
+    defineMethod(in, arrayProto, "pop", arrayPop);
+    defineMethod(in, arrayProto, "shift", arrayShift);
+    defineMethod(in, arrayProto, "unshift", arrayUnshift);
+    defineMethod(in, arrayProto, "reverse", arrayReverse);
+    defineMethod(in, arrayProto, "slice", arraySlice);
+    defineMethod(in, arrayProto, "splice", arraySplice);
+    defineMethod(in, arrayProto, "concat", arrayConcat);
+    defineMethod(in, arrayProto, "sort", arraySort);
+    defineMethod(in, arrayProto, "sortOn", arraySortOn);
     array->define("CASEINSENSITIVE", 1, 0);
     array->define("DESCENDING", 2, 0);
     array->define("UNIQUESORT", 4, 0);

@@ -49,16 +49,6 @@ namespace {
 
 using Args = ValueList;
 
-Value arg(const Args& args, std::size_t i)
-{
-    return argAt(args, i);
-}
-
-void method(Interpreter& in, Object* on, const char* name, NativeFunction f)
-{
-    defineMethod(in, on, name, f);
-}
-
 std::string thisString(Interpreter& in, Object* self)
 {
     if (self && self->kind() == ObjectKind::String)
@@ -94,7 +84,7 @@ Value stringToStringMethod(Interpreter& in, Object* self, Args&)
 Value stringCharAt(Interpreter& in, Object* self, Args& args)
 {
     std::u32string s = thisText(in, self);
-    double i = std::trunc(in.toNumber(arg(args, 0)));
+    double i = std::trunc(in.toNumber(argAt(args, 0)));
     if (std::isnan(i) || i < 0 || i >= static_cast<double>(s.size()))
         return std::string();
     return text(std::u32string_view(s).substr(static_cast<std::size_t>(i), 1));
@@ -103,7 +93,7 @@ Value stringCharAt(Interpreter& in, Object* self, Args& args)
 Value stringCharCodeAt(Interpreter& in, Object* self, Args& args)
 {
     std::u32string s = thisText(in, self);
-    double i = std::trunc(in.toNumber(arg(args, 0)));
+    double i = std::trunc(in.toNumber(argAt(args, 0)));
     if (std::isnan(i) || i < 0 || i >= static_cast<double>(s.size()))
         return NAN;
     return static_cast<double>(s[static_cast<std::size_t>(i)]);
@@ -112,7 +102,7 @@ Value stringCharCodeAt(Interpreter& in, Object* self, Args& args)
 Value stringIndexOf(Interpreter& in, Object* self, Args& args)
 {
     std::u32string s = thisText(in, self);
-    std::u32string needle = decodeUtf8(in.toString(arg(args, 0)));
+    std::u32string needle = decodeUtf8(in.toString(argAt(args, 0)));
     double from = args.size() > 1 ? in.toNumber(args[1]) : 0;
     std::size_t start = std::isnan(from) || from < 0 ? 0 : static_cast<std::size_t>(std::min(from, 1e9));
     if (start > s.size())
@@ -124,7 +114,7 @@ Value stringIndexOf(Interpreter& in, Object* self, Args& args)
 Value stringLastIndexOf(Interpreter& in, Object* self, Args& args)
 {
     std::u32string s = thisText(in, self);
-    std::u32string needle = decodeUtf8(in.toString(arg(args, 0)));
+    std::u32string needle = decodeUtf8(in.toString(argAt(args, 0)));
     std::size_t start = std::u32string::npos;
     if (args.size() > 1) {
         double from = in.toNumber(args[1]);
@@ -142,7 +132,7 @@ Value stringLastIndexOf(Interpreter& in, Object* self, Args& args)
 Value stringSubstr(Interpreter& in, Object* self, Args& args)
 {
     std::u32string s = thisText(in, self);
-    std::size_t from = relativeIndex(in, arg(args, 0), s.size(), 0);
+    std::size_t from = relativeIndex(in, argAt(args, 0), s.size(), 0);
     std::size_t count = s.size() - from;
     if (args.size() > 1 && !args[1].isUndefined()) {
         double n = std::trunc(in.toNumber(args[1]));
@@ -166,8 +156,8 @@ Value stringSubstring(Interpreter& in, Object* self, Args& args)
             return 0;
         return static_cast<std::size_t>(std::min(n, static_cast<double>(s.size())));
     };
-    std::size_t from = clamp(arg(args, 0), 0);
-    std::size_t to = clamp(arg(args, 1), s.size());
+    std::size_t from = clamp(argAt(args, 0), 0);
+    std::size_t to = clamp(argAt(args, 1), s.size());
     if (from >= s.size())
         return std::string();
     if (from > to)
@@ -178,8 +168,8 @@ Value stringSubstring(Interpreter& in, Object* self, Args& args)
 Value stringSlice(Interpreter& in, Object* self, Args& args)
 {
     std::u32string s = thisText(in, self);
-    std::size_t from = relativeIndex(in, arg(args, 0), s.size(), 0);
-    std::size_t to = relativeIndex(in, arg(args, 1), s.size(), s.size());
+    std::size_t from = relativeIndex(in, argAt(args, 0), s.size(), 0);
+    std::size_t to = relativeIndex(in, argAt(args, 1), s.size(), s.size());
     return from < to ? text(std::u32string_view(s).substr(from, to - from)) : Value(std::string());
 }
 
@@ -300,20 +290,20 @@ void installString(Interpreter& in)
     Object* stringProto = in.stringPrototype();
     Object* string = in.newFunction(stringConstructor, stringProto);
     global->define("String", string, DontEnum);
-    method(in, string, "fromCharCode", stringFromCharCode);
-    method(in, stringProto, "toString", stringToStringMethod);
-    method(in, stringProto, "valueOf", stringToStringMethod);
-    method(in, stringProto, "charAt", stringCharAt);
-    method(in, stringProto, "charCodeAt", stringCharCodeAt);
-    method(in, stringProto, "indexOf", stringIndexOf);
-    method(in, stringProto, "lastIndexOf", stringLastIndexOf);
-    method(in, stringProto, "substr", stringSubstr);
-    method(in, stringProto, "substring", stringSubstring);
-    method(in, stringProto, "slice", stringSlice);
-    method(in, stringProto, "split", stringSplit);
-    method(in, stringProto, "toUpperCase", stringToUpperCase);
-    method(in, stringProto, "toLowerCase", stringToLowerCase);
-    method(in, stringProto, "concat", stringConcat);
+    defineMethod(in, string, "fromCharCode", stringFromCharCode);
+    defineMethod(in, stringProto, "toString", stringToStringMethod);
+    defineMethod(in, stringProto, "valueOf", stringToStringMethod);
+    defineMethod(in, stringProto, "charAt", stringCharAt);
+    defineMethod(in, stringProto, "charCodeAt", stringCharCodeAt);
+    defineMethod(in, stringProto, "indexOf", stringIndexOf);
+    defineMethod(in, stringProto, "lastIndexOf", stringLastIndexOf);
+    defineMethod(in, stringProto, "substr", stringSubstr);
+    defineMethod(in, stringProto, "substring", stringSubstring);
+    defineMethod(in, stringProto, "slice", stringSlice);
+    defineMethod(in, stringProto, "split", stringSplit);
+    defineMethod(in, stringProto, "toUpperCase", stringToUpperCase);
+    defineMethod(in, stringProto, "toLowerCase", stringToLowerCase);
+    defineMethod(in, stringProto, "concat", stringConcat);
 }
 
 }

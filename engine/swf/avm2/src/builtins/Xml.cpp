@@ -873,19 +873,7 @@ bool isIndexName(const Name& n, std::uint32_t& index)
     }
     if (!n.name || !n.matchesPublic())
         return false;
-    const std::string& t = n.name->utf8;
-    if (t.empty() || t.size() > 10 || (t.size() > 1 && t[0] == '0'))
-        return false;
-    std::uint64_t v = 0;
-    for (char c : t) {
-        if (c < '0' || c > '9')
-            return false;
-        v = v * 10 + std::uint64_t(c - '0');
-    }
-    if (v >= 0xFFFFFFFFull)
-        return false;
-    index = std::uint32_t(v);
-    return true;
+    return parseArrayIndex(n.name, index);
 }
 
 void checkAncestry(Vm& vm, XmlObject* parent, const std::vector<XmlObject*>& nodes)
