@@ -23,9 +23,15 @@ source scripts/sound-server.sh
 # shares it.
 launcher=()
 if command -v ccache >/dev/null; then
-  export CCACHE_BASEDIR=$PWD CCACHE_NOHASHDIR=1
+  export CCACHE_BASEDIR=$PWD CCACHE_NOHASHDIR=1 CCACHE_MAXSIZE=${CCACHE_MAXSIZE:-4G}
   launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
 fi
+# Line tables are all the debug information a test build needs (stack
+# traces from the sanitizers and gdb keep their file and line); full
+# information made the two builds large enough to fill a shared disk.
+debug_info=(-DCMAKE_BUILD_TYPE=RelWithDebInfo "-DCMAKE_C_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG"
+  "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=-O2 -g1 -DNDEBUG")
+df -h . | tail -n 1 | awk '{print "disk: " $4 " free"}'
 start_sound_server
 trap stop_sound_server EXIT
 status=0
@@ -41,7 +47,7 @@ if [ "$mode" = --sanitize ]; then
   # Warnings are held to errors by the plain build below; under the
   # sanitizers' instrumentation GCC reports uninitialised reads that are not
   # there (moves of std::variant), so this build does not stop on warnings.
-  cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELMORA_WERROR=OFF \
+  cmake -S . -B "$build" -G Ninja "${debug_info[@]}" -DVELMORA_WERROR=OFF \
     -DVELMORA_SANITIZE=ON -DVELMORA_BUILD_BENCH=OFF "${launcher[@]}"
   cmake --build "$build"
   # Any report fails the run; leaks are reported by the corpus run below,
@@ -66,7 +72,7 @@ if [ "$mode" = --sanitize ]; then
 fi
 
 build=${VELMORA_BUILD_DIR:-build-test}
-cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DVELMORA_WERROR=ON "${launcher[@]}"
+cmake -S . -B "$build" -G Ninja "${debug_info[@]}" -DVELMORA_WERROR=ON "${launcher[@]}"
 cmake --build "$build"
 ctest --test-dir "$build" --output-on-failure -j2 || status=1
 if [ -x "$build/bin/corpus-runner" ] && [ -d ../shared/corpus ]; then
