@@ -253,9 +253,10 @@ struct BevelParams {
     bool inner, knockout, onTop;
 };
 
-// Bevels: the blurred alpha seen from the light and from the opposite side;
-// where the object's alpha falls towards the light the highlight shows, where
-// it rises the shadow, inside the shape, outside it or over both (on top).
+// Bevels: the blurred alpha seen one offset back along the filter's angle
+// and one offset forward; the highlight shows on edges that face the angle
+// (alpha behind, none ahead), the shadow on edges that face away, inside the
+// shape, outside it or over both (on top, which covers the object).
 // `pick` turns the signed difference (-255..255) into the effect's pixel.
 template<typename Pick>
 void bevelFilter(PixelImage image, const BevelParams& p, FilterScratch& scratch, Pick pick)
@@ -272,7 +273,7 @@ void bevelFilter(PixelImage image, const BevelParams& p, FilterScratch& scratch,
         for (int x = 0; x < image.width; ++x) {
             int lit = sample(x - p.offset.x, y - p.offset.y);
             int dark = sample(x + p.offset.x, y + p.offset.y);
-            int delta = std::clamp(((dark - lit) * p.strength) / 256, -255, 255);
+            int delta = std::clamp(((lit - dark) * p.strength) / 256, -255, 255);
             std::uint32_t source = row[x];
             std::uint32_t sa = source >> 24;
             std::uint32_t region = p.onTop ? 255 : (p.inner ? sa : 255 - sa);
@@ -280,8 +281,10 @@ void bevelFilter(PixelImage image, const BevelParams& p, FilterScratch& scratch,
             std::uint32_t result;
             if (p.knockout)
                 result = p.inner ? effect : scalePixel(effect, 255 - sa);
-            else if (p.inner || p.onTop)
+            else if (p.inner)
                 result = over(sa > 0 ? effect : 0, source);
+            else if (p.onTop)
+                result = over(effect, source);
             else
                 result = over(source, effect);
             row[x] = result;
@@ -408,8 +411,11 @@ std::vector<std::uint32_t>& FilterScratch::sums(std::size_t size)
 
 int blurBox(double blur, double pixelScale)
 {
-    double size = std::clamp(blur * pixelScale, 0.0, kMaxFilterSize);
-    return int(size + 0.5);
+    // The box is centred on each pixel, so it spans an odd number of them:
+    // the largest odd width within the blur amount (2 device pixels leave
+    // the picture as it is, 20 blur over 19).
+    int size = int(std::clamp(blur * pixelScale, 0.0, kMaxFilterSize) + 1e-6);
+    return size > 1 && size % 2 == 0 ? size - 1 : size;
 }
 
 void boxBlur(std::uint8_t* data, int width, int height, int strideBytes, int channels, int boxX, int boxY, int passes,
