@@ -279,8 +279,9 @@ void bevelFilter(PixelImage image, const BevelParams& p, FilterScratch& scratch,
             std::uint32_t region = p.onTop ? 255 : (p.inner ? sa : 255 - sa);
             std::uint32_t effect = scalePixel(pick(delta), region);
             std::uint32_t result;
+            // Knockout leaves the effect alone, where its region lets it show.
             if (p.knockout)
-                result = p.inner ? effect : scalePixel(effect, 255 - sa);
+                result = effect;
             else if (p.inner)
                 result = over(sa > 0 ? effect : 0, source);
             else if (p.onTop)

@@ -472,17 +472,10 @@ private:
         CairoSurface drawn = m_state.layers.rasterise(recording.get(), area, m_layers,
             keep || !imageTarget ? LayerPool::Storage::Owned : LayerPool::Storage::Pooled);
         recording.reset();
-        if (!drawn) {
-            // Nothing drawn: Alpha leaves nothing of the layer where the
-            // object is not, which is everywhere.
-            if (mode == BlendMode::Alpha) {
-                CairoStateGuard guard(cr);
-                cairo_set_source_rgba(cr, 0, 0, 0, 0);
-                cairo_set_operator(cr, CAIRO_OPERATOR_DEST_IN);
-                cairo_paint(cr);
-            }
+        // Nothing drawn has no rectangle, and Alpha leaves the layer alone
+        // beyond the object's rectangle.
+        if (!drawn)
             return;
-        }
         if (!object.filters.empty()) {
             applyFilters(pixelsOf(drawn.get()), object.filters, pixelScale, m_state.filterScratch);
             cairo_surface_mark_dirty(drawn.get());
@@ -519,6 +512,12 @@ private:
             cairo_set_operator(cr, CAIRO_OPERATOR_DIFFERENCE);
             cairo_paint(cr);
             return;
+        case BlendMode::Alpha:
+            // The object's alpha replaces the layer's within the object's
+            // own rectangle; beyond it the layer stays as it is.
+            cairo_rectangle(cr, area.x0, area.y0, area.width(), area.height());
+            cairo_clip(cr);
+            break;
         default:
             break;
         }
