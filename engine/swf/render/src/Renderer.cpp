@@ -355,6 +355,13 @@ private:
         if (!object.visible && m_context.mode == DrawMode::Normal)
             return;
         cairo_matrix_t m = multiply(parent, object.matrix);
+        if (m_context.mode == DrawMode::Normal && object.cacheAsBitmap && object.filters.empty()) {
+            // A bitmap cached from the object, scroll rectangle and all, is
+            // placed on whole device pixels wherever the object's own
+            // translation falls between them.
+            m.x0 = std::floor(m.x0 + 0.5);
+            m.y0 = std::floor(m.y0 + 0.5);
+        }
         std::optional<CairoStateGuard> scrolled;
         if (object.scrollRect) {
             // Only the rectangle shows, moved to the object's origin.
@@ -400,16 +407,9 @@ private:
     // the filters' reach, within where it can show) are drawn, filtered and
     // composited. A picture that can move with the object is kept for the
     // next frame.
-    void drawWithEffects(const DisplayObject& object, const cairo_matrix_t& placed, const ColorTransform& cx)
+    void drawWithEffects(const DisplayObject& object, const cairo_matrix_t& m, const ColorTransform& cx)
     {
         cairo_t* cr = m_context.cr;
-        // A bitmap cached from the object is placed on whole device pixels,
-        // wherever the object's own translation falls between them.
-        cairo_matrix_t m = placed;
-        if (object.cacheAsBitmap && object.filters.empty()) {
-            m.x0 = std::floor(m.x0 + 0.5);
-            m.y0 = std::floor(m.y0 + 0.5);
-        }
         BlendMode mode = object.blendMode;
         // Without a layer below them there is nothing for Alpha and Erase to
         // act on, and the object itself does not show.
