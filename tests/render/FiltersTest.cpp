@@ -194,6 +194,18 @@ TEST(Filters, BevelsLightOneSideAndShadeTheOther)
     EXPECT_EQ(full.at(8, 20), 0xff000000u); // the shadow on both sides of the left edge
     EXPECT_EQ(full.at(11, 20), 0xff000000u);
     EXPECT_EQ(full.at(20, 20), 0xff808080u);
+
+    // Knocked out, a full bevel keeps its effect inside the shape as well,
+    // and the object itself is gone.
+    TestImage knocked(40, 40);
+    knocked.fill(10, 10, 30, 30, 0xff808080u);
+    std::vector<Filter> knockout { BevelFilter {
+        { 0, 0, 0, 255 }, { 255, 255, 255, 255 }, 0, 0, 0, 2, 1, false, true, true, true, 1 } };
+    applyFilters(knocked.view(), knockout, 1.0, scratch);
+    EXPECT_EQ(knocked.at(29, 20), kOpaqueWhite);
+    EXPECT_EQ(knocked.at(31, 20), kOpaqueWhite);
+    EXPECT_EQ(knocked.at(10, 20), 0xff000000u);
+    EXPECT_EQ(knocked.at(20, 20), 0u);
 }
 
 TEST(Filters, BlurBoxesSpanAnOddNumberOfPixels)
