@@ -1,6 +1,7 @@
 #pragma once
 // Writes tiny movies for tests: rectangles as shapes, placements with
-// matrices, colour transforms and clip depths. Only what the tests need.
+// matrices, colour transforms, clip depths, blend modes and cacheAsBitmap.
+// Only what the tests need.
 
 #include <cstdint>
 #include <array>
@@ -9,6 +10,9 @@
 #include <vector>
 
 namespace velmora::test {
+// The movie builder of tests/swf has classes of the same names; binaries that
+// link both keep them apart through this namespace's names.
+inline namespace shapes {
 
 class BitWriter {
 public:
@@ -318,5 +322,7 @@ private:
     uint16_t m_frames { 0 };
     std::vector<uint8_t> m_tags;
 };
+
+}
 
 }
