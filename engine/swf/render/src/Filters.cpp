@@ -268,16 +268,27 @@ void bevelFilter(PixelImage image, const BevelParams& p, FilterScratch& scratch,
             return 0;
         return plane[std::size_t(y) * std::size_t(image.width) + std::size_t(x)];
     };
+    // The effect's pixel for every difference, -255 at index 0.
+    std::array<std::uint32_t, 511> effects;
+    for (int delta = -255; delta <= 255; ++delta)
+        effects[std::size_t(delta + 255)] = pick(delta);
     for (int y = 0; y < image.height; ++y) {
         std::uint32_t* row = &image.at(0, y);
         for (int x = 0; x < image.width; ++x) {
             int lit = sample(x - p.offset.x, y - p.offset.y);
             int dark = sample(x + p.offset.x, y + p.offset.y);
             int delta = std::clamp(((lit - dark) * p.strength) / 256, -255, 255);
+            std::uint32_t picked = effects[std::size_t(delta + 255)];
             std::uint32_t source = row[x];
+            if (picked == 0) {
+                // No effect here (flat alpha, most of the picture): the
+                // object stays, or nothing when it is knocked out.
+                row[x] = p.knockout ? 0 : source;
+                continue;
+            }
             std::uint32_t sa = source >> 24;
             std::uint32_t region = p.onTop ? 255 : (p.inner ? sa : 255 - sa);
-            std::uint32_t effect = scalePixel(pick(delta), region);
+            std::uint32_t effect = scalePixel(picked, region);
             std::uint32_t result;
             // Knockout leaves the effect alone, where its region lets it show.
             if (p.knockout)
