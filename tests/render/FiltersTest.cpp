@@ -214,9 +214,10 @@ TEST(Filters, BlurBoxesSpanAnOddNumberOfPixels)
         double blur, scale;
         int box;
     };
-    // 1 or less leaves the picture as it is.
-    const Case cases[] = { { 0, 1, 0 }, { 1, 1, 1 }, { 1, 2, 1 }, { 2, 1, 1 }, { 2, 2, 3 }, { 5, 1, 5 }, { 10, 2, 19 },
-        { 4.5, 1, 3 }, { 30, 1, 29 } };
+    // A blur of 1 or less leaves the picture as it is, even when scaled up;
+    // any more spans at least 3 pixels.
+    const Case cases[] = { { 0, 1, 1 }, { 1, 1, 1 }, { 1, 4, 1 }, { 1.5, 1, 3 }, { 2, 1, 3 }, { 2, 2, 3 }, { 5, 1, 5 },
+        { 10, 2, 19 }, { 4.5, 1, 3 }, { 30, 1, 29 } };
     for (const Case& c : cases)
         EXPECT_EQ(blurBox(c.blur, c.scale), c.box) << c.blur << " at " << c.scale;
 }

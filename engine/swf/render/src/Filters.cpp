@@ -437,11 +437,15 @@ std::vector<std::uint32_t>& FilterScratch::sums(std::size_t size)
 
 int blurBox(double blur, double pixelScale)
 {
-    // The box is centred on each pixel, so it spans an odd number of them:
-    // the largest odd width within the blur amount (2 device pixels leave
-    // the picture as it is, 20 blur over 19).
+    // A blur of 1 or less copies the picture as it is, however large it is
+    // shown. Beyond that the box is centred on each pixel, so it spans an
+    // odd number of them: the largest odd width within the blur amount in
+    // device pixels (20 blur over 19), and at least 3.
+    if (!(blur > 1))
+        return 1;
     int size = int(std::clamp(blur * pixelScale, 0.0, kMaxFilterSize) + 1e-6);
-    return size > 1 && size % 2 == 0 ? size - 1 : size;
+    size = size % 2 == 0 ? size - 1 : size;
+    return std::max(size, 3);
 }
 
 void boxBlur(std::uint8_t* data, int width, int height, int strideBytes, int channels, int boxX, int boxY, int passes,
