@@ -64,3 +64,29 @@ TEST(YuvToRgbTest, ChromaPerBlockAndAlphaCapsColour)
     EXPECT_EQ(px(0, 2), (Px { 100, 100, 100, 100 }));
     EXPECT_EQ(px(2, 2), (Px { 0, 0, 0, 0 }));
 }
+
+// The picture conversion agrees with the single-pixel one for every Y, U and
+// V, the extremes of the clamping included.
+TEST(YuvToRgbTest, PictureConversionCoversEveryValue)
+{
+    std::array<std::uint8_t, 512> y {};
+    std::array<std::uint8_t, 256> u {}, v {};
+    for (int i = 0; i < 256; ++i)
+        u[i] = std::uint8_t(i);
+    std::array<std::uint8_t, 512 * 4> out {};
+    int mismatches = 0;
+    for (int luma = 0; luma < 256; ++luma) {
+        y.fill(std::uint8_t(luma));
+        for (int red = 0; red < 256; ++red) {
+            v.fill(std::uint8_t(red));
+            Yuv420Planes planes { y.data(), u.data(), v.data(), nullptr, 512, 256, 256, 0 };
+            convertYuv420(planes, 512, 1, PixelLayout::Rgba, out.data(), 512 * 4);
+            for (int x = 0; x < 512; ++x) {
+                Rgb8 want = yuvToRgb(std::uint8_t(luma), std::uint8_t(x / 2), std::uint8_t(red));
+                const std::uint8_t* p = &out[x * 4];
+                mismatches += (p[0] != want.r || p[1] != want.g || p[2] != want.b || p[3] != 255);
+            }
+        }
+    }
+    EXPECT_EQ(mismatches, 0);
+}
