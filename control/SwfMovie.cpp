@@ -704,16 +704,4 @@ std::optional<swf::input::Cursor> SwfMovie::cursor()
     return m_player->cursor();
 }
 
-std::optional<QRectF> SwfMovie::focusRectangle()
-{
-    if (!m_player)
-        return std::nullopt;
-    auto rect = m_player->focusRectangle();
-    if (!rect)
-        return std::nullopt;
-    auto stage = m_player->stageRect();
-    return QRectF((rect->xMin - stage.xMin) / 20.0, (rect->yMin - stage.yMin) / 20.0, rect->width() / 20.0,
-        rect->height() / 20.0);
-}
-
 }

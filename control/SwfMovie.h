@@ -99,7 +99,6 @@ public:
     void composition(const swf::input::Composition&) override;
     void stageFocus(bool) override;
     std::optional<swf::input::Cursor> cursor() override;
-    std::optional<QRectF> focusRectangle() override;
 
 private:
     // Where a picture goes: its pixel rectangle in the window's device

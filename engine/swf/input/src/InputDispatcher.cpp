@@ -394,17 +394,25 @@ void InputDispatcher::followDrag()
     }
 }
 
+// Using the mouse leaves keyboard navigation: the focused button or clip
+// keeps the focus but hears no keys and shows no rectangle until Tab or a
+// script moves it. Up to version 8 any move, press or release does it;
+// later only a press of the main button. The middle button never does.
+void InputDispatcher::leaveKeyboardNavigation(MouseUse use)
+{
+    if (use == MouseUse::MainButton || m_movie.header.version < 9)
+        m_focusRectShown = false;
+}
+
 void InputDispatcher::mouseMove(double x, double y)
 {
     if (!std::isfinite(x) || !std::isfinite(y))
         return;
     const Rect& stage = m_movie.header.frameSize;
     HitPoint before = m_mouse;
-    // Using the mouse leaves keyboard navigation: the focused button or
-    // clip keeps the focus but hears no keys until Tab or a script moves it.
-    m_focusRectShown = false;
     m_mouse = { std::clamp(x, -1e7, 1e7) * 20 + stage.xMin, std::clamp(y, -1e7, 1e7) * 20 + stage.yMin };
     bool moved = m_mouse.x != before.x || m_mouse.y != before.y;
+    leaveKeyboardNavigation(MouseUse::Move);
     if (m_dragged)
         followDrag();
     if (m_scripts)
@@ -422,10 +430,12 @@ void InputDispatcher::mouseDown(MouseButton button)
 {
     // Only the main button presses buttons; the others are the player's.
     m_toggled.flip(button == MouseButton::Left ? 1 : button == MouseButton::Right ? 2 : 4);
+    if (button == MouseButton::Right)
+        leaveKeyboardNavigation(MouseUse::OtherButton);
     if (button != MouseButton::Left)
         return;
     m_buttonDown = true;
-    m_focusRectShown = false;
+    leaveKeyboardNavigation(MouseUse::MainButton);
     if (m_scripts)
         m_scripts->mouseBroadcast(MouseBroadcast::Down, 0);
     runScripts();
@@ -456,6 +466,8 @@ void InputDispatcher::mouseDown(MouseButton button)
 
 void InputDispatcher::mouseUp(MouseButton button)
 {
+    if (button != MouseButton::Middle)
+        leaveKeyboardNavigation(MouseUse::OtherButton);
     if (button != MouseButton::Left || !m_buttonDown)
         return;
     m_buttonDown = false;
@@ -639,10 +651,10 @@ bool InputDispatcher::setTextFieldFocus(std::uint64_t id)
 
 std::optional<Rect> InputDispatcher::focusRectangle()
 {
-    if (!m_focusRectShown || !m_focusRectEnabled || m_focusKind == TargetKind::TextField)
+    if (!m_focusRectShown || m_focusKind == TargetKind::TextField)
         return std::nullopt;
     auto where = locateInstance(m_focus);
-    if (!where)
+    if (!where || !where->object->focusRect.value_or(m_focusRectEnabled))
         return std::nullopt;
     auto bounds = m_hit.boundsOf(*where->object);
     if (!bounds)

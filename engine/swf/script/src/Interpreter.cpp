@@ -825,6 +825,12 @@ Value Interpreter::getProperty(Clip* clip, std::size_t index)
     case ClipProperty::Quality:
         return "HIGH";
     case ClipProperty::FocusRect: {
+        // From version 6 each clip has its own, null until set; the
+        // root's is the movie's.
+        if (m_version >= 6 && clip != m_host.rootClip()) {
+            auto own = m_host.clipFocusRect(clip);
+            return own ? Value(*own) : Value::null();
+        }
         InputHost* input = m_host.input();
         return !input || input->focusRectEnabled();
     }
@@ -847,7 +853,12 @@ void Interpreter::setProperty(Clip* clip, std::size_t index, const Value& v)
             it->second->primitive = targetPath(clip);
         return;
     case ClipProperty::FocusRect:
-        if (InputHost* input = m_host.input())
+        if (m_version >= 6 && clip != m_host.rootClip()) {
+            m_host.setClipFocusRect(clip, v.isNullish() ? std::nullopt : std::optional<bool>(toBoolean(v)));
+            return;
+        }
+        // The movie's setting keeps its value through null and undefined.
+        if (InputHost* input = m_host.input(); input && !v.isNullish())
             input->setFocusRectEnabled(toBoolean(v));
         return;
     case ClipProperty::Visible:

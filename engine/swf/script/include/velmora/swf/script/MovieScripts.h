@@ -121,6 +121,8 @@ private:
     std::size_t totalFrames(Clip*) override;
     double getProperty(Clip*, ClipProperty) override;
     void setProperty(Clip*, ClipProperty, double) override;
+    std::optional<bool> clipFocusRect(Clip*) override;
+    void setClipFocusRect(Clip*, std::optional<bool>) override;
     std::string name(Clip*) override;
     void setName(Clip*, const std::string&) override;
     void trace(const std::string&) override;
