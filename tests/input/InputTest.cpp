@@ -156,6 +156,40 @@ TEST(Keys, KeyPressConditionsListenersAndKeyState)
     EXPECT_EQ(host.take(), std::vector<std::string> { "key 37" });
 }
 
+// Key.isToggled: the lock states the desktop tells with each key win over
+// the player's own count of the lock keys' presses, which serves when it
+// tells none; Caps Lock gives letters their capital.
+TEST(Keys, LockKeysFollowWhatTheDesktopTells)
+{
+    using swf::input::LockState;
+    TraceHost host;
+    auto player = load(demoMovie(), host);
+    auto& input = player->input();
+    auto told = [](unsigned code, char32_t c, LockState caps, LockState num) {
+        KeyEvent k = key(code, c);
+        k.capsLock = caps;
+        k.numLock = num;
+        return k;
+    };
+    // Caps Lock already on when the movie starts, Num Lock off.
+    player->keyDown(told('A', 'a', LockState::On, LockState::Off));
+    EXPECT_TRUE(input.isToggled(KeyCode::CapsLock));
+    EXPECT_FALSE(input.isToggled(KeyCode::NumLock));
+    EXPECT_EQ(input.lastKeyCharacter(), U'A');
+    player->keyUp(told('A', 'a', LockState::On, LockState::Off));
+    // Turned off elsewhere (another window had the keys).
+    player->keyDown(told('B', 'b', LockState::Off, LockState::On));
+    EXPECT_FALSE(input.isToggled(KeyCode::CapsLock));
+    EXPECT_TRUE(input.isToggled(KeyCode::NumLock));
+    EXPECT_EQ(input.lastKeyCharacter(), U'b');
+    // Without word from the desktop, each press of the lock key turns it over.
+    player->keyDown(key(KeyCode::CapsLock));
+    player->keyUp(key(KeyCode::CapsLock));
+    EXPECT_TRUE(input.isToggled(KeyCode::CapsLock));
+    player->keyDown(key(KeyCode::CapsLock));
+    EXPECT_FALSE(input.isToggled(KeyCode::CapsLock));
+}
+
 TEST(Focus, TabMovesTheFocusRectangleAndEnterPressesTheButton)
 {
     using namespace demo;

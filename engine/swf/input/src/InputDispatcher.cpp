@@ -849,14 +849,24 @@ static char32_t withCapsLock(char32_t c, bool capsLock, std::uint8_t modifiers)
     return static_cast<char32_t>(shift ? std::tolower(static_cast<int>(c)) : std::toupper(static_cast<int>(c)));
 }
 
+// What the desktop says of the lock keys overrides the player's count.
+void InputDispatcher::noteLockKeys(const KeyEvent& key)
+{
+    if (key.capsLock != LockState::Unknown)
+        m_toggled.set(KeyCode::CapsLock, key.capsLock == LockState::On);
+    if (key.numLock != LockState::Unknown)
+        m_toggled.set(KeyCode::NumLock, key.numLock == LockState::On);
+}
+
 void InputDispatcher::keyDown(const KeyEvent& pressed)
 {
     KeyEvent key = pressed;
-    key.character = withCapsLock(key.character, isToggled(KeyCode::CapsLock), key.modifiers);
     if (key.code < KeyCode::Count) {
         m_keys.set(key.code);
         m_toggled.flip(key.code);
     }
+    noteLockKeys(key);
+    key.character = withCapsLock(key.character, isToggled(KeyCode::CapsLock), key.modifiers);
     m_lastKey = key;
     KeyResult used = KeyResult::Ignored;
     if (auto text = focusedTextField(); text && m_text)
@@ -884,6 +894,7 @@ void InputDispatcher::keyDown(const KeyEvent& pressed)
 void InputDispatcher::keyUp(const KeyEvent& released)
 {
     KeyEvent key = released;
+    noteLockKeys(key);
     key.character = withCapsLock(key.character, isToggled(KeyCode::CapsLock), key.modifiers);
     m_keyTaken = false;
     if (key.code < KeyCode::Count)

@@ -133,6 +133,7 @@ private:
     enum class Hover : std::uint8_t { Idle, OverUp, OverDown, OutDown };
     enum class MouseMotion : std::uint8_t { Still, Moved };
     enum class MouseUse : std::uint8_t { Move, MainButton, OtherButton };
+    void noteLockKeys(const KeyEvent&);
     void leaveKeyboardNavigation(MouseUse);
 
     std::optional<Target> findIn(TimelineInstance&, const Matrix& toStage, HitPoint stage, unsigned nesting);
