@@ -1294,6 +1294,25 @@ bool Interpreter::lookupScope(Activation& a, const std::string& name, Value& out
     return false;
 }
 
+Object* Interpreter::withHolder(Activation& a, const std::string& name)
+{
+    std::size_t count = std::min(a.withObjects, a.scope.size());
+    for (std::size_t i = 0; i < count; ++i) {
+        Object* o = a.scope[a.scope.size() - 1 - i];
+        if (o->kind() == ObjectKind::Clip) {
+            bool found = false;
+            (void)getClipMember(o, name, found);
+            if (found)
+                return o;
+        }
+        Object* h = o;
+        for (int depth = 0; h && depth < maxPrototypeDepth; ++depth, h = h->proto())
+            if (h->find(name))
+                return o;
+    }
+    return nullptr;
+}
+
 Value Interpreter::getVariable(Activation& a, const std::string& name)
 {
     if (name == "this")

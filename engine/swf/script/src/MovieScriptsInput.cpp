@@ -427,12 +427,27 @@ bool MovieScripts::hitTestPoint(Clip* clip, double x, double y, HitShape shape)
     input::HitPoint stage { x * 20, y * 20 };
     auto area = shape == HitShape::Shape ? input::HitArea::Shape : input::HitArea::Bounds;
     auto& hit = m_input->hitTester();
-    if (t == m_root)
-        return hit.hitsList(t->displayList(), stage, area);
-    auto where = m_input->locate(t);
-    if (!where)
+    auto where = t == m_root ? std::nullopt : m_input->locate(t);
+    if (t != m_root && !where)
         return false;
-    return hit.hitsObject(*where->object, input::toLocal(where->parentToStage, stage), area);
+    // Against the drawn pixels, a script's mask is never hit and the clip
+    // it masks only where it is. (A mask the timeline placed is hit.)
+    if (where && area == input::HitArea::Shape) {
+        const DisplayObject& o = *where->object;
+        if (o.isMask)
+            return false;
+        if (auto mask = o.mask.lock()) {
+            auto maskWhere = m_input->locate(mask.get());
+            if (!maskWhere || !hit.hitsObject(*maskWhere->object, input::toLocal(maskWhere->parentToStage, stage), area))
+                return false;
+        }
+    }
+    // Unlike the mouse, hitTest finds hidden clips too.
+    hit.setHidden(input::Hidden::Included);
+    bool found = t == m_root ? hit.hitsList(t->displayList(), stage, area)
+                             : hit.hitsObject(*where->object, input::toLocal(where->parentToStage, stage), area);
+    hit.setHidden(input::Hidden::Skipped);
+    return found;
 }
 
 bool MovieScripts::hitTestClip(Clip* a, Clip* b)
