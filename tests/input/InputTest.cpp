@@ -7,6 +7,7 @@
 #include "InputMovies.h"
 
 #include <velmora/swf/Player.h>
+#include <velmora/swf/text/EditField.h>
 
 #include <gtest/gtest.h>
 
@@ -223,6 +224,28 @@ TEST(Focus, TabMovesTheFocusRectangleAndEnterPressesTheButton)
     player->mouseMove(5, 5);
     player->mouseDown(MouseButton::Left);
     EXPECT_FALSE(player->focusRectangle());
+}
+
+// A click puts the caret in an input field; what is typed goes into it and
+// into its variable, which another field shows.
+TEST(TextInput, TypedTextReachesTheFieldAndItsVariable)
+{
+    using namespace typing;
+    TraceHost host;
+    auto player = load(typingMovie(), host);
+    ASSERT_TRUE(player);
+    player->mouseMove(fieldLeft + 20, fieldTop + 20);
+    player->mouseDown(MouseButton::Left);
+    player->mouseUp(MouseButton::Left);
+    player->textInput(U"hi 5");
+    player->keyDown(key(KeyCode::Backspace, 8));
+    player->textInput(U"!");
+    auto* entry = child(player->root(), "entry");
+    auto* mirror = child(player->root(), "mirror");
+    ASSERT_TRUE(entry && entry->field && mirror && mirror->field);
+    EXPECT_EQ(entry->field->text(), "hi !");
+    player->advance(); // bound fields show their variable as frames pass
+    EXPECT_EQ(mirror->field->text(), "hi !");
 }
 
 TEST(Drag, AClipFollowsTheMouseFromWhereItWasTaken)
