@@ -226,6 +226,32 @@ TEST(Focus, TabMovesTheFocusRectangleAndEnterPressesTheButton)
     EXPECT_FALSE(player->focusRectangle());
 }
 
+// Clip events reach the clips newest first, as mouse events reach them,
+// not in the order of depths.
+TEST(Keys, ClipEventsReachTheNewestClipFirst)
+{
+    SwfBuilder m(6);
+    m.tag(2, rectShape(1, 0, 0, 10, 10, { 0, 0, 0 }));
+    SwfBuilder inner(6);
+    inner.tag(26, placeAt(1, 1, 0, 0, "")).showFrame().end();
+    m.defineSprite(2, inner);
+    constexpr std::uint32_t keyDown = 0x40, mouseDown = 0x10;
+    for (auto [depth, name] : { std::pair<std::uint16_t, const char*> { 1, "first" }, { 2, "second" } }) {
+        std::string label = name;
+        m.tag(26, placeAt(depth, 2, 0, 0, name,
+            { { keyDown, code([&](ActionAssembler& a) { a.trace(label + " keyDown"); }) },
+                { mouseDown, code([&](ActionAssembler& a) { a.trace(label + " mouseDown"); }) } }));
+    }
+    m.showFrame().end();
+    TraceHost host;
+    auto player = load(m.fws(), host);
+    ASSERT_TRUE(player);
+    player->keyDown(key('A', 'a'));
+    player->mouseDown(MouseButton::Left);
+    EXPECT_EQ(host.take(),
+        (std::vector<std::string> { "second keyDown", "first keyDown", "second mouseDown", "first mouseDown" }));
+}
+
 // A click puts the caret in an input field; what is typed goes into it and
 // into its variable, which another field shows.
 TEST(TextInput, TypedTextReachesTheFieldAndItsVariable)

@@ -203,7 +203,7 @@ private:
     void countRun(RunStatus);
     void runInput();
     std::vector<TimelineInstance*> clipsInOrder();
-    std::vector<TimelineInstance*> clipsForBroadcast();
+    std::vector<TimelineInstance*> clipsNewestFirst();
     Object* global(const char* name);
     void queueClipEvent(TimelineInstance*, std::uint32_t event, const char* method, ValueList args = {});
     void queueListeners(const char* broadcaster, const char* method, ValueList args = {});
