@@ -226,6 +226,28 @@ TEST(Focus, TabMovesTheFocusRectangleAndEnterPressesTheButton)
     EXPECT_FALSE(player->focusRectangle());
 }
 
+// A button shown inside another's state takes the mouse first; the outer
+// one still hears its keys.
+TEST(Buttons, AButtonInsideAButtonTakesThePress)
+{
+    SwfBuilder m(6);
+    m.tag(2, rectShape(1, 0, 0, 100, 100, { 0, 0, 200 }));
+    m.tag(34, button2(5, { { 0x0F, 1, 1 } }, { { 0x0004, code([](ActionAssembler& a) { a.trace("inner press"); }) } }));
+    m.tag(34, button2(6, { { 0x0F, 5, 1 } },
+        { { 0x0004, code([](ActionAssembler& a) { a.trace("outer press"); }) },
+            { static_cast<std::uint16_t>(13 << 9), code([](ActionAssembler& a) { a.trace("outer Enter"); }) } }));
+    m.tag(26, placeAt(1, 6, 0, 0, "outer"));
+    m.showFrame().end();
+    TraceHost host;
+    auto player = load(m.fws(), host);
+    ASSERT_TRUE(player);
+    player->mouseMove(50, 50);
+    player->mouseDown(MouseButton::Left);
+    player->mouseUp(MouseButton::Left);
+    player->keyDown(key(KeyCode::Enter, 13));
+    EXPECT_EQ(host.take(), (std::vector<std::string> { "inner press", "outer Enter" }));
+}
+
 // Clip events reach the clips newest first, as mouse events reach them,
 // not in the order of depths.
 TEST(Keys, ClipEventsReachTheNewestClipFirst)

@@ -161,8 +161,13 @@ std::optional<InputDispatcher::Target> InputDispatcher::findIn(
         Matrix inner = concatenate(toStage, o.matrix);
         if (auto* button = m_movie.get<Button>(o.characterId)) {
             if (o.sprite && (!m_scripts || m_scripts->isEnabled(*o.sprite))
-                && m_hit.hitsButtonArea(*button, toLocal(inner, stage)))
+                && m_hit.hitsButtonArea(*button, toLocal(inner, stage))) {
+                // A button that the state shows inside it takes the mouse
+                // before the one around it.
+                if (auto nested = findIn(*o.sprite, inner, stage, nesting + 1))
+                    return nested;
                 return Target { Located { &t, &o, toStage }, TargetKind::Button, o.instanceId };
+            }
             continue;
         }
         if (isEditText(m_movie, o)) {
