@@ -38,6 +38,14 @@ void mouse(QWidget* window, QEvent::Type type, QPointF at, Qt::MouseButton butto
 
 QColor pixel(QWidget* window, QPointF at) { return window->grab().toImage().pixelColor(at.toPoint()); }
 
+// Input that comes while the worker draws a frame waits for it: the window
+// shows its effect a picture later.
+QColor settledPixel(QWidget* window, QPointF at, QColor expected)
+{
+    waitUntil([&] { return pixel(window, at) == expected; }, 3000);
+    return pixel(window, at);
+}
+
 TEST(ControlInput, FirstFrameStopHoldsAndTheMouseWorksThroughTheLetterbox)
 {
     ControlInstance control;
@@ -57,19 +65,19 @@ TEST(ControlInput, FirstFrameStopHoldsAndTheMouseWorksThroughTheLetterbox)
     auto at = [](double x, double y) { return QPointF(100 + 2 * x, 2 * y); };
     QPointF onButton = at(100, 100);
     mouse(window, QEvent::MouseMove, onButton);
-    EXPECT_EQ(pixel(window, onButton), QColor(250, 220, 0)) << "over";
+    EXPECT_EQ(settledPixel(window, onButton, QColor(250, 220, 0)), QColor(250, 220, 0)) << "over";
     EXPECT_EQ(window->cursor().shape(), Qt::PointingHandCursor);
     mouse(window, QEvent::MouseButtonPress, onButton);
-    EXPECT_EQ(pixel(window, onButton), QColor(0, 60, 220)) << "down";
+    EXPECT_EQ(settledPixel(window, onButton, QColor(0, 60, 220)), QColor(0, 60, 220)) << "down";
     EXPECT_TRUE(window->hasFocus() || !window->isVisible());
     mouse(window, QEvent::MouseButtonRelease, onButton);
-    EXPECT_EQ(pixel(window, at(330, 350)), QColor(0, 170, 0)) << "the release action showed its marker";
+    EXPECT_EQ(settledPixel(window, at(330, 350), QColor(0, 170, 0)), QColor(0, 170, 0)) << "the release action showed its marker";
 
     // A key reaches the button's keyPress condition and the Key listener.
     QKeyEvent press(QEvent::KeyPress, Qt::Key_K, Qt::NoModifier, QStringLiteral("k"));
     QApplication::sendEvent(window, &press);
-    EXPECT_EQ(pixel(window, at(410, 350)), QColor(0, 90, 255)) << "keyPress";
-    EXPECT_EQ(pixel(window, at(490, 350)), QColor(230, 120, 0)) << "Key listener";
+    EXPECT_EQ(settledPixel(window, at(410, 350), QColor(0, 90, 255)), QColor(0, 90, 255)) << "keyPress";
+    EXPECT_EQ(settledPixel(window, at(490, 350), QColor(230, 120, 0)), QColor(230, 120, 0)) << "Key listener";
     EXPECT_EQ(intProperty(control.get(), FlashProperty::FrameNum), 0);
 }
 
