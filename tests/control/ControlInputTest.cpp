@@ -81,4 +81,35 @@ TEST(ControlInput, FirstFrameStopHoldsAndTheMouseWorksThroughTheLetterbox)
     EXPECT_EQ(intProperty(control.get(), FlashProperty::FrameNum), 0);
 }
 
+// Clicks that come while the worker draws a frame wait for it, in order,
+// with the ticks among them: none is lost and no release goes before its
+// press, whichever way each one came.
+TEST(ControlInput, ClicksWhileAFrameIsDrawnAllCountInOrder)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const std::string path = writeFile(dir.filePath("clicks.swf"), clickCounterMovie());
+    ControlInstance control;
+    ASSERT_NE(control.get(), nullptr);
+    QWidget* window = control->Window();
+    // The stage at twice its size, so that each frame takes the worker a while.
+    window->resize(1100, 800);
+    ASSERT_EQ(putMovie(control.get(), path), com::kOk);
+    const QPointF onButton(800, 300), onMarker(640, 640);
+    // A first picture: from now on each tick has the worker draw one.
+    EXPECT_NE(pixel(window, onMarker), QColor(0, 170, 0));
+    waitUntil([] { return false; }, 200);
+    for (int i = 0; i < 20; ++i) {
+        mouse(window, QEvent::MouseMove, onButton + QPointF(i % 3, 0));
+        mouse(window, QEvent::MouseButtonPress, onButton);
+        mouse(window, QEvent::MouseButtonRelease, onButton);
+        // Ticks and pictures go on between the clicks.
+        waitUntil([] { return false; }, 7 + i % 5 * 4);
+        if (i == 18) {
+            EXPECT_NE(pixel(window, onMarker), QColor(0, 170, 0)) << "shown before the twentieth click";
+        }
+    }
+    EXPECT_EQ(settledPixel(window, onMarker, QColor(0, 170, 0)), QColor(0, 170, 0)) << "every click counted";
+}
+
 }
