@@ -134,6 +134,23 @@ TEST(FocusRectangle, EachClipsFocusrectOrElseTheMovies)
     }
 }
 
+// Selection.setFocus takes a clip that is no button only while its
+// focusEnabled is true (Tab reaches it through tabEnabled alone).
+TEST(FocusRectangle, SetFocusTakesAPlainClipOnlyWhenFocusEnabled)
+{
+    TraceHost host;
+    auto player = load(twoClips(6, [](ActionAssembler& a) {
+        auto setFocus = [&] {
+            a.push("clip1").op(0x1C).push(1.0).push("Selection").op(0x1C).push("setFocus").op(0x52).trace();
+        };
+        setFocus();
+        setMember(a, "clip1", "focusEnabled", [&] { a.pushBool(true); });
+        setFocus();
+    }), host);
+    ASSERT_TRUE(player);
+    EXPECT_EQ(host.lines, (std::vector<std::string> { "false", "true" }));
+}
+
 // Using the mouse ends keyboard navigation: in version 8 and before any
 // move, press or release of the left or right button; later only a press
 // of the left one. The middle button never does.

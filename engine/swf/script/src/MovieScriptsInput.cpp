@@ -483,7 +483,18 @@ bool MovieScripts::setFocus(Clip* clip)
     if (!clip)
         return m_input->setFocus(nullptr);
     TimelineInstance* t = live(clip);
-    return t && t != m_root && m_input->setFocus(t);
+    if (!t || t == m_root)
+        return false;
+    // A button takes the focus, and a clip that answers the mouse as one;
+    // any other clip only while its focusEnabled is true.
+    DisplayObject* o = objectOf(t);
+    bool button = o && m_context.movie && m_context.movie->get<Button>(o->characterId);
+    if (!button && !clipIsButton(*t)) {
+        Property* enabled = lookup(m_interpreter->clipObject(clip), "focusEnabled");
+        if (!enabled || enabled->getter || !m_interpreter->toBoolean(enabled->value))
+            return false;
+    }
+    return m_input->setFocus(t);
 }
 
 FieldRef MovieScripts::focusedField()
