@@ -294,6 +294,12 @@ TEST(TextInput, TypedTextReachesTheFieldAndItsVariable)
     EXPECT_EQ(entry->field->text(), "hi !");
     player->advance(); // bound fields show their variable as frames pass
     EXPECT_EQ(mirror->field->text(), "hi !");
+    // A click on the field that cannot be selected takes the focus away.
+    player->mouseMove(fieldLeft + 20, fieldBottom + 60);
+    player->mouseDown(MouseButton::Left);
+    player->mouseUp(MouseButton::Left);
+    player->textInput(U"x");
+    EXPECT_EQ(entry->field->text(), "hi !");
 }
 
 TEST(Drag, AClipFollowsTheMouseFromWhereItWasTaken)

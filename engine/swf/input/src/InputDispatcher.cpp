@@ -171,7 +171,7 @@ std::optional<InputDispatcher::Target> InputDispatcher::findIn(
             continue;
         }
         if (isEditText(m_movie, o)) {
-            if (m_text && m_text->acceptsFocus(o) && m_hit.hitsObject(o, local, HitArea::Bounds))
+            if (m_text && m_text->takesFocusOnClick(o) && m_hit.hitsObject(o, local, HitArea::Bounds))
                 return Target { Located { &t, &o, toStage }, TargetKind::TextField, o.instanceId };
             continue;
         }
