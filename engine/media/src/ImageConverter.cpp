@@ -34,11 +34,13 @@ bool hasAlpha(int format)
     return descriptor && (descriptor->flags & AV_PIX_FMT_FLAG_ALPHA);
 }
 
-// Flash video at its own size is converted here rather than by swscale, whose
-// rounding and chroma interpolation differ from the reference pictures by a
-// step or two. Full-range ("JPEG") pictures keep the general path.
-bool convertsExactly(const AVFrame& source, int width, int height)
+// Flash video at its own size can be converted here rather than by swscale,
+// whose rounding and chroma interpolation differ from the reference pictures
+// by a step or two. Full-range ("JPEG") pictures keep the general path.
+bool convertsExactly(const AVFrame& source, int width, int height, ColourConversion conversion)
 {
+    if (conversion != ColourConversion::Exact)
+        return false;
     bool planar420 = source.format == AV_PIX_FMT_YUV420P || source.format == AV_PIX_FMT_YUVA420P;
     bool studioRange = source.color_range != AVCOL_RANGE_JPEG;
     return planar420 && studioRange && width == source.width && height == source.height && source.data[1]
@@ -75,7 +77,7 @@ Result<void> ImageConverter::convert(const DecodedVideoFrame& frame, const Image
     out.layout = spec.layout;
     out.timestampMs = frame.timestampMs();
     out.pixels.resize(static_cast<std::size_t>(out.stride) * static_cast<std::size_t>(height) + kTailPadding);
-    if (convertsExactly(*source, width, height)) {
+    if (convertsExactly(*source, width, height, spec.conversion)) {
         Yuv420Planes planes { source->data[0], source->data[1], source->data[2],
             source->format == AV_PIX_FMT_YUVA420P ? source->data[3] : nullptr, source->linesize[0],
             source->linesize[1], source->linesize[2], source->linesize[3] };
