@@ -103,9 +103,12 @@ void As3Scripts::closing()
         m_runtime->flushSharedObjects();
 }
 
+// The player's clock, which moves on a frame's time each tick: timers and
+// getTimer() see the same time as the ActionScript 1/2 side, and a movie
+// plays the same however fast frames are made.
 double As3Scripts::clockMs()
 {
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - m_startTime).count();
+    return m_scripts.clockMs();
 }
 
 bool As3Scripts::sharedObjectNameValid(const std::string& name)

@@ -15,7 +15,6 @@
 #include <velmora/swf/input/InputScripts.h>
 #include <velmora/swf/script/MovieScripts.h>
 
-#include <chrono>
 #include <memory>
 
 namespace velmora::swf {
@@ -59,7 +58,6 @@ private:
     input::InputDispatcher& m_input;
     script::MovieScripts& m_scripts;
     std::unique_ptr<avm2::Runtime> m_runtime;
-    std::chrono::steady_clock::time_point m_startTime { std::chrono::steady_clock::now() };
     bool m_started { false };
 };
 

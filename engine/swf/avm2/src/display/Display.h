@@ -45,7 +45,8 @@ struct EventObject final : Object {
     bool cancelable { false };
     Value target;
     Value currentTarget;
-    EventPhase phase { EventPhase::None };
+    // A new event reads as at its target.
+    EventPhase phase { EventPhase::AtTarget };
     bool stopped { false };
     bool stoppedNow { false };
     bool defaultPrevented { false };

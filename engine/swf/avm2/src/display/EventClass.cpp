@@ -24,10 +24,20 @@ Value init(Vm& vm, Value v, Args args)
     return Value();
 }
 
+// The player's own class of an event: a script's subclass that does not
+// override toString or clone is printed and copied as its native base.
+ClassObject* nativeClass(Vm& vm, EventObject* e)
+{
+    for (ClassObject* c = e->klass; c; c = c->base)
+        if (c->init && !c->init->unit)
+            return c;
+    return displayState(vm).eventClass;
+}
+
 std::string className(Vm& vm, EventObject* e)
 {
-    return e->klass && e->klass->name ? e->klass->name->utf8 : std::string("Event");
-    (void)vm;
+    ClassObject* c = nativeClass(vm, e);
+    return c && c->name ? c->name->utf8 : std::string("Event");
 }
 
 Value toStringMethod(Vm& vm, Value v, Args)
@@ -42,7 +52,7 @@ Value toStringMethod(Vm& vm, Value v, Args)
 Value clone(Vm& vm, Value v, Args)
 {
     EventObject* e = self(vm, v);
-    ClassObject* cls = e->klass ? e->klass : displayState(vm).eventClass;
+    ClassObject* cls = nativeClass(vm, e);
     auto* copy = static_cast<EventObject*>(vm.makeInstance(cls));
     copy->type = e->type;
     copy->bubbles = e->bubbles;
@@ -117,7 +127,8 @@ void installEventClass(Vm& vm)
         EventObject* e = self(vm, v);
         std::string text = "[" + vm.toStdString(arg(args, 0));
         for (std::size_t i = 1; i < args.size(); ++i) {
-            std::string name = vm.toStdString(args[i]);
+            // The names are Strings: undefined arrives as null.
+            std::string name = args[i].isNullish() ? "null" : vm.toStdString(args[i]);
             Value value = vm.getProperty(Value::object(e), vm.publicName(name));
             text += " " + name + "=" + (value.isString() ? "\"" + vm.toStdString(value) + "\"" : vm.toStdString(value));
         }
