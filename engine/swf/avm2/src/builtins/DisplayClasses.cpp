@@ -3,12 +3,18 @@
 // order their bases need.
 
 #include "../display/Display.h"
+#include "../geom/Geom.h"
 
 namespace velmora::swf::avm2 {
 
 void installDisplayClasses(Vm& vm)
 {
     vm.display = std::make_unique<DisplayState>(vm);
+    installPointClass(vm);
+    installRectangleClass(vm);
+    installMatrixClass(vm);
+    installColorTransformClass(vm);
+    installTransformClass(vm);
     installEventDispatcherClass(vm);
     installEventClass(vm);
     installMouseEventClass(vm);

@@ -3,6 +3,7 @@
 // and the root, and where the mouse is in its coordinates.
 
 #include "Display.h"
+#include "../geom/Geom.h"
 
 #include <velmora/swf/Bounds.h>
 #include <velmora/swf/input/InputDispatcher.h>
@@ -189,6 +190,35 @@ Value setName(Vm& vm, Value v, Args args)
     return Value();
 }
 
+// getBounds and getRect: the object's content in `target`'s coordinates
+// (an empty object reads as a zero rectangle where it stands).
+Value boundsIn(Vm& vm, Value v, Args args)
+{
+    DisplayNode* n = self(vm, v);
+    DisplayNode* target = arg(args, 0).isNullish() ? n : asNode(vm, arg(args, 0), "targetCoordinateSpace");
+    Matrix toTarget = concatenate(invert(nodeToStage(target)), nodeToStage(n));
+    auto own = ownBounds(vm, n);
+    if (!own) {
+        auto p = toTarget.apply(0, 0);
+        return newRectangleValue(vm, Rect { std::int32_t(p.x), std::int32_t(p.x), std::int32_t(p.y), std::int32_t(p.y) });
+    }
+    return newRectangleValue(vm, transformRect(*own, toTarget));
+}
+
+enum class Direction : std::uint8_t { ToGlobal, ToLocal };
+
+template<Direction D>
+Value convertPoint(Vm& vm, Value v, Args args)
+{
+    DisplayNode* n = self(vm, v);
+    GeomObject* p = asGeom(vm, arg(args, 0), GeomClass::Point, "point");
+    Matrix m = nodeToStage(n);
+    if (D == Direction::ToLocal)
+        m = invert(m);
+    auto q = m.apply(p->v[0] * 20, p->v[1] * 20);
+    return Value::object(newGeom(vm, GeomClass::Point, { std::round(q.x) / 20, std::round(q.y) / 20 }));
+}
+
 Object* factory(Vm& vm, ClassObject* cls)
 {
     DisplayState& ds = displayState(vm);
@@ -312,6 +342,21 @@ void installDisplayObjectClass(Vm& vm)
     vm.addGetter(cls, "blendMode", [](Vm& vm, Value, Args) { return vm.str("normal"); }, [](Vm&, Value, Args) { return Value(); });
     vm.addGetter(cls, "opaqueBackground", [](Vm&, Value, Args) { return Value::null(); }, [](Vm&, Value, Args) { return Value(); });
     vm.addGetter(cls, "scrollRect", [](Vm&, Value, Args) { return Value::null(); }, [](Vm&, Value, Args) { return Value(); });
+    vm.addGetter(cls, "transform", [](Vm& vm, Value v, Args) { return newTransformValue(vm, self(vm, v)); },
+        [](Vm& vm, Value v, Args a) {
+            DisplayNode* n = self(vm, v);
+            Value t = arg(a, 0);
+            if (t.isNullish())
+                vm.throwError(ErrorType::TypeError, 2007, "Parameter transform must be non-null.");
+            vm.setProperty(newTransformValue(vm, n), vm.publicName("matrix"), vm.getProperty(t, vm.publicName("matrix")));
+            vm.setProperty(newTransformValue(vm, n), vm.publicName("colorTransform"),
+                vm.getProperty(t, vm.publicName("colorTransform")));
+            return Value();
+        });
+    vm.addInstanceMethod(cls, "getBounds", boundsIn, 1);
+    vm.addInstanceMethod(cls, "getRect", boundsIn, 1);
+    vm.addInstanceMethod(cls, "localToGlobal", convertPoint<Direction::ToGlobal>, 1);
+    vm.addInstanceMethod(cls, "globalToLocal", convertPoint<Direction::ToLocal>, 1);
     vm.addInstanceMethod(cls, "hitTestPoint", [](Vm& vm, Value v, Args args) {
         DisplayNode* n = self(vm, v);
         auto r = boundsInParent(vm, n);
