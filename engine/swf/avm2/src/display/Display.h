@@ -87,6 +87,9 @@ struct DisplayNode final : DispatcherObject {
     // Scale and rotation as scripts set them (the matrix alone cannot tell
     // a negative scale from a half turn).
     double scaleX { 1 }, scaleY { 1 }, rotation { 0 };
+    // How far the y axis turns beyond the x axis (degrees; 0 unless the
+    // matrix that was placed skews).
+    double skew { 0 };
     bool transformKnown { false };
     bool mouseEnabled { true };
     bool mouseChildren { true };

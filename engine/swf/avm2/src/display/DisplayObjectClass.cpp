@@ -9,6 +9,7 @@
 #include <velmora/swf/input/InputDispatcher.h>
 
 #include <cmath>
+#include <limits>
 #include <numbers>
 
 namespace velmora::swf::avm2 {
@@ -22,7 +23,7 @@ double number(Vm& vm, Args args)
     return vm.toNumber(arg(args, 0));
 }
 
-// Scale and rotation from the matrix, the first time a script asks.
+// Scale, rotation and skew from the matrix, the first time a script asks.
 void knowTransform(DisplayNode* n, const DisplayObject& e)
 {
     if (n->transformKnown)
@@ -30,20 +31,39 @@ void knowTransform(DisplayNode* n, const DisplayObject& e)
     const Matrix& m = e.matrix;
     n->scaleX = std::hypot(m.scaleX, m.rotateSkew0);
     n->scaleY = std::hypot(m.rotateSkew1, m.scaleY);
-    if (m.scaleX * m.scaleY - m.rotateSkew0 * m.rotateSkew1 < 0)
+    double xAngle = std::atan2(m.rotateSkew0, m.scaleX) * 180 / std::numbers::pi;
+    double yAngle = std::atan2(-m.rotateSkew1, m.scaleY) * 180 / std::numbers::pi;
+    n->skew = yAngle - xAngle;
+    if (m.scaleX * m.scaleY - m.rotateSkew0 * m.rotateSkew1 < 0) {
         n->scaleY = -n->scaleY;
-    n->rotation = std::atan2(m.rotateSkew0, m.scaleX) * 180 / std::numbers::pi;
+        n->skew -= 180;
+    }
+    n->rotation = xAngle;
     n->transformKnown = true;
 }
 
-void applyTransform(DisplayNode* n, DisplayObject& e)
+// A matrix entry that is not a number is kept as 0, as the file's fixed
+// point would hold it.
+double finiteOrZero(double v) { return std::isfinite(v) ? v : 0; }
+
+enum class Columns : std::uint8_t { X = 1, Y = 2, Both = 3 };
+
+// The matrix's x column from scaleX and the rotation, its y column from
+// scaleY, the rotation and the skew; a rotation that is not a number
+// counts as none.
+void applyTransform(DisplayNode* n, DisplayObject& e, Columns which = Columns::Both)
 {
-    double r = n->rotation * std::numbers::pi / 180;
-    double c = std::cos(r), s = std::sin(r);
-    e.matrix.scaleX = n->scaleX * c;
-    e.matrix.rotateSkew0 = n->scaleX * s;
-    e.matrix.rotateSkew1 = -n->scaleY * s;
-    e.matrix.scaleY = n->scaleY * c;
+    double turn = std::isfinite(n->rotation) ? n->rotation : 0;
+    double x = turn * std::numbers::pi / 180;
+    double y = (turn + n->skew) * std::numbers::pi / 180;
+    if (int(which) & int(Columns::X)) {
+        e.matrix.scaleX = finiteOrZero(n->scaleX * std::cos(x));
+        e.matrix.rotateSkew0 = finiteOrZero(n->scaleX * std::sin(x));
+    }
+    if (int(which) & int(Columns::Y)) {
+        e.matrix.rotateSkew1 = finiteOrZero(-n->scaleY * std::sin(y));
+        e.matrix.scaleY = finiteOrZero(n->scaleY * std::cos(y));
+    }
 }
 
 const Movie& movieOf(Vm& vm)
@@ -56,10 +76,12 @@ const Movie& movieOf(Vm& vm)
 // The object's rectangle in its parent's coordinates (twips).
 std::optional<Rect> boundsInParent(Vm& vm, DisplayNode* n)
 {
+    if (n->isRoot && n->timeline) {
+        DisplayObject* e = n->entry();
+        return timelineBounds(*n->timeline, movieOf(vm), e ? e->matrix : Matrix {});
+    }
     if (DisplayObject* e = n->entry())
         return objectBounds(*e, movieOf(vm), Matrix {});
-    if (n->isRoot && n->timeline)
-        return timelineBounds(*n->timeline, movieOf(vm), Matrix {});
     return std::nullopt;
 }
 
@@ -81,10 +103,10 @@ Value setScale(Vm& vm, Value v, Args args)
 {
     DisplayNode* n = self(vm, v);
     double value = number(vm, args);
-    if (DisplayObject* e = n->entry(); e && std::isfinite(value)) {
+    if (DisplayObject* e = n->entry()) {
         knowTransform(n, *e);
         n->*Field = value;
-        applyTransform(n, *e);
+        applyTransform(n, *e, Field == &DisplayNode::scaleX ? Columns::X : Columns::Y);
     }
     return Value();
 }
@@ -125,7 +147,7 @@ Value setSize(Vm& vm, Value v, Args args)
         return Value();
     knowTransform(n, *e);
     (A == Axis::X ? n->scaleX : n->scaleY) = value / extent;
-    applyTransform(n, *e);
+    applyTransform(n, *e, A == Axis::X ? Columns::X : Columns::Y);
     return Value();
 }
 
@@ -244,6 +266,8 @@ Object* factory(Vm& vm, ClassObject* cls)
         // The main timeline belongs to the player.
         n->timeline = std::shared_ptr<TimelineInstance>(ds.stage.root, [](TimelineInstance*) { });
         n->parent = ds.stageNode;
+        // Not on any list: it takes no instance number.
+        n->detached = DisplayObject {};
         n->transformKnown = true;
         ds.rootNode = n;
         return n;
@@ -266,8 +290,8 @@ void installDisplayObjectClass(Vm& vm)
         return Value::number(e ? e->matrix.translateX / 20 : 0.0);
     }, [](Vm& vm, Value v, Args a) {
         double x = number(vm, a);
-        if (DisplayObject* e = self(vm, v)->entry(); e && std::isfinite(x))
-            e->matrix.translateX = std::round(x * 20);
+        if (DisplayObject* e = self(vm, v)->entry())
+            e->matrix.translateX = std::round(finiteOrZero(x) * 20);
         return Value();
     });
     vm.addGetter(cls, "y", [](Vm& vm, Value v, Args) {
@@ -275,8 +299,8 @@ void installDisplayObjectClass(Vm& vm)
         return Value::number(e ? e->matrix.translateY / 20 : 0.0);
     }, [](Vm& vm, Value v, Args a) {
         double y = number(vm, a);
-        if (DisplayObject* e = self(vm, v)->entry(); e && std::isfinite(y))
-            e->matrix.translateY = std::round(y * 20);
+        if (DisplayObject* e = self(vm, v)->entry())
+            e->matrix.translateY = std::round(finiteOrZero(y) * 20);
         return Value();
     });
     vm.addGetter(cls, "scaleX", getScale<&DisplayNode::scaleX>, setScale<&DisplayNode::scaleX>);
@@ -290,9 +314,14 @@ void installDisplayObjectClass(Vm& vm)
         DisplayNode* n = self(vm, v);
         double r = number(vm, a);
         DisplayObject* e = n->entry();
-        if (!e || !std::isfinite(r))
+        if (!e)
             return Value();
         knowTransform(n, *e);
+        if (!std::isfinite(r)) {
+            // Kept as it was given; the matrix stays.
+            n->rotation = std::numeric_limits<double>::quiet_NaN();
+            return Value();
+        }
         r = std::fmod(r, 360.0);
         if (r > 180)
             r -= 360;

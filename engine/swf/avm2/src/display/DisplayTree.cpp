@@ -19,8 +19,11 @@ DisplayState& displayState(Vm& vm)
 
 DisplayObject* DisplayNode::entry()
 {
-    if (isRoot || nodeKind == NodeKind::Stage)
+    if (nodeKind == NodeKind::Stage)
         return nullptr;
+    // The main timeline keeps what scripts set on it in an entry of its own.
+    if (isRoot)
+        return detached ? &*detached : nullptr;
     if (detached)
         return &*detached;
     if (!parent || !parent->timeline)
