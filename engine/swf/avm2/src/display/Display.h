@@ -157,6 +157,10 @@ struct DisplayState {
     std::vector<DisplayNode*> hoverChain;
     DisplayNode* pressed { nullptr };
     DisplayNode* focus { nullptr };
+    // Stage settings that scripts changed.
+    std::optional<double> frameRate;
+    std::optional<std::uint32_t> stageColor;
+    bool stageFocusRect { true };
     // SharedObject.getLocal answers the same object for the same name.
     std::unordered_map<std::string, Object*> sharedObjects;
 
