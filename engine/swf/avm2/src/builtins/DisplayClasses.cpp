@@ -4,6 +4,7 @@
 
 #include "../display/Display.h"
 #include "../geom/Geom.h"
+#include "../text/TextFormatObject.h"
 
 namespace velmora::swf::avm2 {
 
@@ -15,6 +16,7 @@ void installDisplayClasses(Vm& vm)
     installMatrixClass(vm);
     installColorTransformClass(vm);
     installTransformClass(vm);
+    installTextFormatClass(vm);
     installEventDispatcherClass(vm);
     installEventClass(vm);
     installMouseEventClass(vm);

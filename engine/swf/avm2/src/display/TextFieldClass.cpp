@@ -3,6 +3,7 @@
 // layout). A new TextField is 100 by 100 pixels and empty.
 
 #include "Display.h"
+#include "../text/TextFormatObject.h"
 
 #include <velmora/swf/text/EditField.h>
 
@@ -212,6 +213,58 @@ void addSettings(Vm& vm, ClassObject* cls)
     });
 }
 
+// A range of characters as getTextFormat and setTextFormat take it:
+// (-1, -1) for all of the text, one index alone for that character; an
+// index beyond the text is a RangeError.
+std::pair<std::size_t, std::size_t> formatRange(Vm& vm, const text::EditField& f, Args args, std::size_t first)
+{
+    auto length = std::int64_t(f.length());
+    std::int64_t begin = args.size() > first ? vm.toInt32(args[first]) : -1;
+    std::int64_t end = args.size() > first + 1 ? vm.toInt32(args[first + 1]) : -1;
+    if (begin == -1 && end == -1)
+        return { 0, std::size_t(length) };
+    if (end == -1)
+        end = begin + 1;
+    if (begin < 0 || end < begin || begin > length || end > length)
+        vm.throwError(ErrorType::RangeError, 2006, "The supplied index is out of bounds.");
+    return { std::size_t(begin), std::size_t(end) };
+}
+
+void addFormatMethods(Vm& vm, ClassObject* cls)
+{
+    vm.addGetter(cls, "defaultTextFormat", [](Vm& vm, Value v, Args) {
+        text::EditField* f = fieldOf(vm, v);
+        return newTextFormatValue(vm, f ? f->newTextFormat() : text::TextFormat::fieldDefault());
+    }, [](Vm& vm, Value v, Args a) {
+        TextFormatObject* format = asTextFormat(vm, arg(a, 0), "format");
+        if (text::EditField* f = fieldOf(vm, v)) {
+            text::TextFormat next = f->newTextFormat();
+            next.apply(format->format);
+            f->setNewTextFormat(next);
+        }
+        return Value();
+    });
+    vm.addInstanceMethod(cls, "getTextFormat", [](Vm& vm, Value v, Args a) {
+        text::EditField* f = fieldOf(vm, v);
+        if (!f)
+            return newTextFormatValue(vm, text::TextFormat {});
+        auto [begin, end] = formatRange(vm, *f, a, 0);
+        if (begin == end)
+            return newTextFormatValue(vm, f->newTextFormat());
+        return newTextFormatValue(vm, f->formatOf(begin, end));
+    }, 2);
+    vm.addInstanceMethod(cls, "setTextFormat", [](Vm& vm, Value v, Args a) {
+        TextFormatObject* format = asTextFormat(vm, arg(a, 0), "format");
+        text::EditField* f = fieldOf(vm, v);
+        if (!f)
+            return Value();
+        auto [begin, end] = formatRange(vm, *f, a, 1);
+        if (begin < end)
+            f->setFormat(begin, end, format->format);
+        return Value();
+    }, 3);
+}
+
 }
 
 void installTextFieldClass(Vm& vm)
@@ -223,12 +276,17 @@ void installTextFieldClass(Vm& vm)
         DisplayNode* n = asNode(vm, v, "this");
         DisplayState& ds = displayState(vm);
         DisplayObject* e = n->entry();
-        if (e && !e->field && ds.context().fonts)
+        if (e && !e->field && ds.context().fonts) {
             e->field = std::make_shared<text::EditField>(Rect { 0, 100 * 20, 0, 100 * 20 }, *ds.context().fonts);
+            // With embedFonts, a script's field shows only the fonts the
+            // movie embeds.
+            e->field->editSettings().embeddedFallback = false;
+        }
         return Value();
     }, 0);
     addTextProperties(vm, cls);
     addSettings(vm, cls);
+    addFormatMethods(vm, cls);
 }
 
 }
