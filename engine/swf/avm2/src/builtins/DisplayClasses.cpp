@@ -17,6 +17,7 @@ void installDisplayClasses(Vm& vm)
     installColorTransformClass(vm);
     installTransformClass(vm);
     installTextFormatClass(vm);
+    installFontClass(vm);
     installEventDispatcherClass(vm);
     installEventClass(vm);
     installMouseEventClass(vm);

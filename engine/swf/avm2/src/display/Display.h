@@ -157,6 +157,8 @@ struct DisplayState {
     std::vector<DisplayNode*> hoverChain;
     DisplayNode* pressed { nullptr };
     DisplayNode* focus { nullptr };
+    // Fonts that Font.registerFont added, by their characters.
+    std::vector<std::uint16_t> registeredFonts;
     // Stage settings that scripts changed.
     std::optional<double> frameRate;
     std::optional<std::uint32_t> stageColor;

@@ -19,5 +19,6 @@ Value newTextFormatValue(Vm&, const text::TextFormat&);
 TextFormatObject* asTextFormat(Vm&, const Value& v, const char* what);
 
 void installTextFormatClass(Vm&);
+void installFontClass(Vm&);
 
 }
