@@ -26,15 +26,15 @@ bool hasAbc(const Movie& movie)
 }
 
 std::unique_ptr<As3Scripts> As3Scripts::forMovie(const Movie& movie, PlaybackContext& context, TimelineInstance& root,
-    input::InputDispatcher& input, script::MovieScripts& scripts)
+    input::InputDispatcher& input, script::MovieScripts& scripts, const MovieEnvironment& environment)
 {
     if (!hasAbc(movie))
         return nullptr;
-    return std::unique_ptr<As3Scripts>(new As3Scripts(movie, context, root, input, scripts));
+    return std::unique_ptr<As3Scripts>(new As3Scripts(movie, context, root, input, scripts, environment));
 }
 
 As3Scripts::As3Scripts(const Movie& movie, PlaybackContext& context, TimelineInstance& root, input::InputDispatcher& input,
-    script::MovieScripts& scripts)
+    script::MovieScripts& scripts, const MovieEnvironment& environment)
     : m_movie(movie)
     , m_context(context)
     , m_root(root)
@@ -42,7 +42,7 @@ As3Scripts::As3Scripts(const Movie& movie, PlaybackContext& context, TimelineIns
     , m_scripts(scripts)
     , m_runtime(avm2::Runtime::create(*this))
 {
-    m_runtime->attachStage(avm2::Avm2Stage { &context, &root, &movie, &input });
+    m_runtime->attachStage(avm2::Avm2Stage { &context, &root, &movie, &input, environment.moviePath, environment.fileBytes });
 }
 
 void As3Scripts::start()

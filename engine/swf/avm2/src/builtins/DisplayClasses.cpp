@@ -37,6 +37,7 @@ void installDisplayClasses(Vm& vm)
     installStageClass(vm);
     installGraphicsClass(vm);
     installSharedObjectClass(vm);
+    installLoaderInfoClass(vm);
 }
 
 }

@@ -157,6 +157,9 @@ struct DisplayState {
     std::vector<DisplayNode*> hoverChain;
     DisplayNode* pressed { nullptr };
     DisplayNode* focus { nullptr };
+    // The LoaderInfo of the main timeline and of the stage, once asked for.
+    Object* rootLoaderInfo { nullptr };
+    Object* stageLoaderInfo { nullptr };
     // Fonts that Font.registerFont added, by their characters.
     std::vector<std::uint16_t> registeredFonts;
     // Stage settings that scripts changed.
@@ -257,5 +260,8 @@ void installStaticTextClass(Vm&);
 void installStageClass(Vm&);
 void installGraphicsClass(Vm&);
 void installSharedObjectClass(Vm&);
+void installLoaderInfoClass(Vm&);
+// DisplayObject.loaderInfo: the main timeline's and the stage's, else null.
+Value loaderInfoOf(Vm&, DisplayNode*);
 
 }

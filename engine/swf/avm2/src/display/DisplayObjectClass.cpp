@@ -365,7 +365,7 @@ void installDisplayObjectClass(Vm& vm)
     vm.addGetter(cls, "mouseX", getMouse<Axis::X>);
     vm.addGetter(cls, "mouseY", getMouse<Axis::Y>);
     vm.addGetter(cls, "mask", [](Vm&, Value, Args) { return Value::null(); }, [](Vm&, Value, Args) { return Value(); });
-    vm.addGetter(cls, "loaderInfo", [](Vm&, Value, Args) { return Value::null(); });
+    vm.addGetter(cls, "loaderInfo", [](Vm& vm, Value v, Args) { return loaderInfoOf(vm, self(vm, v)); });
     vm.addGetter(cls, "filters", [](Vm& vm, Value, Args) { return Value::object(vm.newArray()); },
         [](Vm&, Value, Args) { return Value(); });
     vm.addGetter(cls, "blendMode", [](Vm& vm, Value, Args) { return vm.str("normal"); }, [](Vm&, Value, Args) { return Value(); });
