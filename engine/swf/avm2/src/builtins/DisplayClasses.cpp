@@ -3,6 +3,7 @@
 // order their bases need.
 
 #include "../display/Display.h"
+#include "../bitmap/BitmapDataObject.h"
 #include "../geom/Geom.h"
 #include "../text/TextFormatObject.h"
 
@@ -25,6 +26,8 @@ void installDisplayClasses(Vm& vm)
     installTimerEventClass(vm);
     installTimerClass(vm);
     installDisplayObjectClass(vm);
+    installBitmapDataClass(vm);
+    installBitmapClass(vm);
     installInteractiveObjectClass(vm);
     installDisplayObjectContainerClass(vm);
     installSpriteClass(vm);

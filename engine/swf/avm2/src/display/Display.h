@@ -98,6 +98,10 @@ struct DisplayNode final : DispatcherObject {
     bool enabled { true };
     bool useHandCursor { true };
     Object* graphics { nullptr };
+    // Bitmap: its pixels, snapping and smoothing.
+    Object* bitmapData { nullptr };
+    String* pixelSnapping { nullptr };
+    bool smoothing { false };
     // MovieClip: frame (0-based) to script, and the last frame run.
     std::vector<std::pair<std::uint32_t, Value>> frameScripts;
     std::size_t lastScriptFrame { static_cast<std::size_t>(-1) };

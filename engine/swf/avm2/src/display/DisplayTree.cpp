@@ -67,6 +67,8 @@ void DisplayNode::trace(Vm& vm)
     DispatcherObject::trace(vm);
     vm.mark(reinterpret_cast<Cell*>(parent));
     vm.mark(reinterpret_cast<Cell*>(graphics));
+    vm.mark(reinterpret_cast<Cell*>(bitmapData));
+    vm.mark(reinterpret_cast<Cell*>(pixelSnapping));
     for (const auto& [frame, fn] : frameScripts)
         vm.mark(fn);
     if (!timeline || !state)
