@@ -5,6 +5,7 @@
 #include "../display/Display.h"
 #include "../bitmap/BitmapDataObject.h"
 #include "../geom/Geom.h"
+#include "../media/SoundTransform.h"
 #include "../text/TextFormatObject.h"
 
 namespace velmora::swf::avm2 {
@@ -18,6 +19,8 @@ void installDisplayClasses(Vm& vm)
     installColorTransformClass(vm);
     installTransformClass(vm);
     installTextFormatClass(vm);
+    installSoundTransformClass(vm);
+    installSoundMixerClass(vm);
     installFontClass(vm);
     installEventDispatcherClass(vm);
     installEventClass(vm);

@@ -10,6 +10,7 @@
 // drawing is their Graphics and whose list holds their children.
 
 #include "../builtins/Helpers.h"
+#include "../media/SoundTransform.h"
 
 #include <velmora/swf/DisplayList.h>
 #include <velmora/swf/TimelineInstance.h>
@@ -98,6 +99,9 @@ struct DisplayNode final : DispatcherObject {
     bool enabled { true };
     bool useHandCursor { true };
     Object* graphics { nullptr };
+    // The sound transform that scripts set (volume, then the channel
+    // matrix: left to left, left to right, right to left, right to right).
+    double soundTransform[5] { 1, 1, 0, 0, 1 };
     // Bitmap: its pixels, snapping and smoothing.
     Object* bitmapData { nullptr };
     String* pixelSnapping { nullptr };
@@ -166,6 +170,9 @@ struct DisplayState {
     Object* stageLoaderInfo { nullptr };
     // Fonts that Font.registerFont added, by their characters.
     std::vector<std::uint16_t> registeredFonts;
+    // SoundMixer's transform and buffer time (milliseconds).
+    SoundTransformValues mixerTransform;
+    std::int32_t mixerBufferTime { 0 };
     // Stage settings that scripts changed.
     std::optional<double> frameRate;
     std::optional<std::uint32_t> stageColor;
@@ -265,6 +272,9 @@ void installStageClass(Vm&);
 void installGraphicsClass(Vm&);
 void installSharedObjectClass(Vm&);
 void installLoaderInfoClass(Vm&);
+// Sprite's and SimpleButton's soundTransform (SpriteClass.cpp).
+Value getSoundTransform(Vm&, Value, Args);
+Value setSoundTransform(Vm&, Value, Args);
 // DisplayObject.loaderInfo: the main timeline's and the stage's, else null.
 Value loaderInfoOf(Vm&, DisplayNode*);
 
