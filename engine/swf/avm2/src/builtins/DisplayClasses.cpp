@@ -28,6 +28,11 @@ void installDisplayClasses(Vm& vm)
     installKeyboardEventClass(vm);
     installTimerEventClass(vm);
     installTimerClass(vm);
+    installFocusEventClass(vm);
+    installTextEventClass(vm);
+    installErrorEventClasses(vm);
+    installProgressEventClass(vm);
+    installFullScreenEventClass(vm);
     installDisplayObjectClass(vm);
     installBitmapDataClass(vm);
     installBitmapClass(vm);

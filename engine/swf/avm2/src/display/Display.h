@@ -62,6 +62,13 @@ struct EventObject final : Object {
     bool ctrlKey { false }, altKey { false }, shiftKey { false };
     // TextEvent, ErrorEvent
     Value text;
+    std::int32_t errorId { 0 };
+    // ProgressEvent
+    double bytesLoaded { 0 }, bytesTotal { 0 };
+    // FocusEvent
+    String* direction { nullptr };
+    // FullScreenEvent
+    bool fullScreen { false }, interactive { false };
     void trace(Vm&) override;
     std::size_t size() const override { return sizeof(EventObject); }
 };
@@ -208,6 +215,14 @@ DisplayState& displayState(Vm&);
 bool dispatchEvent(Vm&, DispatcherObject* target, EventObject* event);
 EventObject* newEvent(Vm&, ClassObject*, const std::string& type, bool bubbles, bool cancelable = false);
 bool hasListener(DispatcherObject*, const String* type);
+// `v` as an event, or TypeError naming `className`.
+EventObject* asEvent(Vm&, const Value& v, const char* className);
+// "[Class type="t" bubbles=b cancelable=c eventPhase=p" + extra + "]".
+std::string describeEvent(const EventObject*, const std::string& className, const std::string& extra);
+// Type, bubbles and cancelable from a constructor's first arguments.
+void initEvent(Vm&, EventObject*, Args, bool bubblesByDefault);
+// A quoted text for toString, or null.
+std::string quotedOrNull(Vm&, const Value&);
 
 // ---- The tree (DisplayTree.cpp)
 // The wrapper of an entry of `parent`'s list, made when first asked for.
@@ -257,6 +272,11 @@ void installEventClass(Vm&);
 void installMouseEventClass(Vm&);
 void installKeyboardEventClass(Vm&);
 void installTimerEventClass(Vm&);
+void installFocusEventClass(Vm&);
+void installTextEventClass(Vm&);
+void installErrorEventClasses(Vm&);
+void installProgressEventClass(Vm&);
+void installFullScreenEventClass(Vm&);
 void installTimerClass(Vm&);
 void installDisplayObjectClass(Vm&);
 void installInteractiveObjectClass(Vm&);

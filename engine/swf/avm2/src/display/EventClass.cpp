@@ -71,11 +71,44 @@ Value clone(Vm& vm, Value v, Args)
     copy->altKey = e->altKey;
     copy->shiftKey = e->shiftKey;
     copy->text = e->text;
+    copy->errorId = e->errorId;
+    copy->bytesLoaded = e->bytesLoaded;
+    copy->bytesTotal = e->bytesTotal;
+    copy->direction = e->direction;
+    copy->fullScreen = e->fullScreen;
+    copy->interactive = e->interactive;
     return Value::object(copy);
 }
 
 Object* factory(Vm& vm, ClassObject*) { return vm.allocate<EventObject>(); }
 
+}
+
+EventObject* asEvent(Vm& vm, const Value& v, const char* className)
+{
+    if (v.isObject())
+        if (auto* e = dynamic_cast<EventObject*>(v.o))
+            return e;
+    vm.throwError(ErrorType::TypeError, 1034, "Type Coercion failed: cannot convert " + vm.describeForError(v) + " to "
+            + className + ".");
+}
+
+std::string describeEvent(const EventObject* e, const std::string& className, const std::string& extra)
+{
+    return "[" + className + " type=\"" + (e->type ? e->type->utf8 : "") + "\" bubbles=" + (e->bubbles ? "true" : "false")
+        + " cancelable=" + (e->cancelable ? "true" : "false") + " eventPhase=" + std::to_string(int(e->phase)) + extra + "]";
+}
+
+void initEvent(Vm& vm, EventObject* e, Args args, bool bubblesByDefault)
+{
+    e->type = vm.intern(vm.toStdString(arg(args, 0)));
+    e->bubbles = args.size() > 1 ? vm.toBoolean(args[1]) : bubblesByDefault;
+    e->cancelable = vm.toBoolean(arg(args, 2));
+}
+
+std::string quotedOrNull(Vm& vm, const Value& v)
+{
+    return v.isNullish() ? std::string("null") : "\"" + vm.toStdString(v) + "\"";
 }
 
 void EventObject::trace(Vm& vm)
@@ -86,6 +119,7 @@ void EventObject::trace(Vm& vm)
     vm.mark(currentTarget);
     vm.mark(relatedObject);
     vm.mark(text);
+    vm.mark(reinterpret_cast<Cell*>(direction));
 }
 
 EventObject* newEvent(Vm& vm, ClassObject* cls, const std::string& type, bool bubbles, bool cancelable)
