@@ -15,8 +15,12 @@ constexpr std::uint16_t tagDoAbc = 82;
 constexpr std::uint16_t tagDoAbcPlain = 72;
 constexpr std::uint16_t tagSymbolClass = 76;
 
+// The reference player runs a movie's ABC only when its FileAttributes
+// ask for ActionScript 3; otherwise its DoAction blocks play instead.
 bool hasAbc(const Movie& movie)
 {
+    if (!movie.fileAttributes.actionScript3)
+        return false;
     for (const OpaqueTag& tag : movie.unknownTags)
         if (tag.code == tagDoAbc || tag.code == tagDoAbcPlain)
             return true;
