@@ -670,6 +670,23 @@ std::vector<DisplayNode*> scriptOrder(Vm& vm)
     return order;
 }
 
+// Clips that frame scripts made (or gave scripts) run their current
+// frame's script in the same frame, in the order they got their scripts.
+void runLateFrameScripts(Vm& vm)
+{
+    DisplayState& ds = displayState(vm);
+    for (int pass = 0; pass < 16; ++pass) {
+        std::vector<DisplayNode*> waiting;
+        for (DisplayNode* clip : ds.scriptedClips)
+            if (clip->timeline && clip->lastScriptFrame != clip->timeline->currentFrame())
+                waiting.push_back(clip);
+        if (waiting.empty())
+            return;
+        for (DisplayNode* clip : waiting)
+            runFrameScript(vm, clip);
+    }
+}
+
 }
 
 void Runtime::runTimers()
@@ -692,6 +709,7 @@ void Runtime::constructFrame(FrameKind kind)
         broadcastFrameEvent(vm, "frameConstructed");
         for (DisplayNode* clip : scriptOrder(vm))
             runFrameScript(vm, clip);
+        runLateFrameScripts(vm);
         broadcastFrameEvent(vm, "exitFrame");
     });
 }
