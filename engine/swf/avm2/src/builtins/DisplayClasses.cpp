@@ -49,6 +49,8 @@ void installDisplayClasses(Vm& vm)
     installGraphicsClass(vm);
     installSharedObjectClass(vm);
     installLoaderInfoClass(vm);
+    installKeyboardClass(vm);
+    installMouseClass(vm);
 }
 
 }

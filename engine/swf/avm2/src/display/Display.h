@@ -177,6 +177,9 @@ struct DisplayState {
     Object* stageLoaderInfo { nullptr };
     // Fonts that Font.registerFont added, by their characters.
     std::vector<std::uint16_t> registeredFonts;
+    // What flash.ui.Mouse was told.
+    bool mouseHidden { false };
+    String* mouseCursor { nullptr };
     // SoundMixer's transform and buffer time (milliseconds).
     SoundTransformValues mixerTransform;
     std::int32_t mixerBufferTime { 0 };
@@ -292,6 +295,8 @@ void installStageClass(Vm&);
 void installGraphicsClass(Vm&);
 void installSharedObjectClass(Vm&);
 void installLoaderInfoClass(Vm&);
+void installKeyboardClass(Vm&);
+void installMouseClass(Vm&);
 // Sprite's and SimpleButton's soundTransform (SpriteClass.cpp).
 Value getSoundTransform(Vm&, Value, Args);
 Value setSoundTransform(Vm&, Value, Args);

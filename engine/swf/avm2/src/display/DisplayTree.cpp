@@ -87,6 +87,7 @@ void DisplayState::mark()
     vm.mark(reinterpret_cast<Cell*>(pressed));
     vm.mark(reinterpret_cast<Cell*>(focus));
     vm.mark(reinterpret_cast<Cell*>(rootLoaderInfo));
+    vm.mark(reinterpret_cast<Cell*>(mouseCursor));
     vm.mark(reinterpret_cast<Cell*>(stageLoaderInfo));
     for (auto* d : frameListeners)
         vm.mark(reinterpret_cast<Cell*>(d));
