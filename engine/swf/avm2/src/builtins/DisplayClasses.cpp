@@ -50,6 +50,7 @@ void installDisplayClasses(Vm& vm)
     installSharedObjectClass(vm);
     installLoaderInfoClass(vm);
     installKeyboardClass(vm);
+    installSystemClass(vm);
     installMouseClass(vm);
 }
 

@@ -296,6 +296,7 @@ void installGraphicsClass(Vm&);
 void installSharedObjectClass(Vm&);
 void installLoaderInfoClass(Vm&);
 void installKeyboardClass(Vm&);
+void installSystemClass(Vm&);
 void installMouseClass(Vm&);
 // Sprite's and SimpleButton's soundTransform (SpriteClass.cpp).
 Value getSoundTransform(Vm&, Value, Args);
