@@ -297,6 +297,7 @@ void installSharedObjectClass(Vm&);
 void installLoaderInfoClass(Vm&);
 void installKeyboardClass(Vm&);
 void installSystemClass(Vm&);
+void installCapabilitiesClass(Vm&);
 void installMouseClass(Vm&);
 // Sprite's and SimpleButton's soundTransform (SpriteClass.cpp).
 Value getSoundTransform(Vm&, Value, Args);
