@@ -6,6 +6,7 @@
 #include "../geom/Geom.h"
 
 #include <velmora/swf/Bounds.h>
+#include <velmora/swf/text/EditField.h>
 #include <velmora/swf/input/InputDispatcher.h>
 
 #include <cmath>
@@ -76,6 +77,10 @@ const Movie& movieOf(Vm& vm)
 // The object's rectangle in its parent's coordinates (twips).
 std::optional<Rect> boundsInParent(Vm& vm, DisplayNode* n)
 {
+    // A text field is as large as its box now (scripts and autosize move
+    // it), not as its definition was.
+    if (DisplayObject* e = n->entry(); e && e->field)
+        return transformRect(e->field->bounds(), e->matrix);
     if (n->isRoot && n->timeline) {
         DisplayObject* e = n->entry();
         return timelineBounds(*n->timeline, movieOf(vm), e ? e->matrix : Matrix {});
@@ -88,6 +93,8 @@ std::optional<Rect> boundsInParent(Vm& vm, DisplayNode* n)
 // Its own content's rectangle, without its matrix.
 std::optional<Rect> ownBounds(Vm& vm, DisplayNode* n)
 {
+    if (DisplayObject* e = n->entry(); e && e->field)
+        return e->field->bounds();
     if (n->timeline)
         return timelineBounds(*n->timeline, movieOf(vm), Matrix {});
     if (DisplayObject* e = n->entry()) {
@@ -142,6 +149,19 @@ Value setSize(Vm& vm, Value v, Args args)
     auto own = ownBounds(vm, n);
     if (!e || !own || !std::isfinite(value) || value < 0)
         return Value();
+    if (e->field) {
+        // A text field's box grows or shrinks; its text keeps its size.
+        Rect box = e->field->bounds();
+        knowTransform(n, *e);
+        double scale = std::abs(A == Axis::X ? n->scaleX : n->scaleY);
+        double twips = std::round(value * 20 / (scale > 0 ? scale : 1));
+        if (A == Axis::X)
+            box.xMax = box.xMin + std::int32_t(std::min(twips, 1e9));
+        else
+            box.yMax = box.yMin + std::int32_t(std::min(twips, 1e9));
+        e->field->setBounds(box);
+        return Value();
+    }
     double extent = (A == Axis::X ? own->xMax - own->xMin : own->yMax - own->yMin) / 20.0;
     if (extent <= 0)
         return Value();
