@@ -258,6 +258,10 @@ void announceRemovals(Vm&);
 // The matrix from the node's coordinates to the stage's (twips).
 Matrix nodeToStage(DisplayNode*);
 DisplayNode* asNode(Vm&, const Value&, const char* method);
+// DisplayObject, InteractiveObject and DisplayObjectContainer are made
+// only as one of the player's concrete subclasses: ArgumentError 2012,
+// naming the class being made, before any constructor runs.
+void refuseAbstract(Vm&, ClassObject*);
 Value nodeValue(DisplayNode* n);
 
 // ---- The frame and input (DisplayTree.cpp, Timer.cpp)

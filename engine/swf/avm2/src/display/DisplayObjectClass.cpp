@@ -264,6 +264,8 @@ Value convertPoint(Vm& vm, Value v, Args args)
 Object* factory(Vm& vm, ClassObject* cls)
 {
     DisplayState& ds = displayState(vm);
+    if (!ds.wrapping)
+        refuseAbstract(vm, cls);
     auto* n = vm.allocate<DisplayNode>();
     n->state = &ds;
     auto isA = [&](ClassObject* base) {

@@ -117,6 +117,18 @@ DisplayNode* asNode(Vm& vm, const Value& v, const char* method)
             + " to flash.display.DisplayObject.");
 }
 
+void refuseAbstract(Vm& vm, ClassObject* cls)
+{
+    DisplayState& ds = displayState(vm);
+    ClassObject* native = cls;
+    while (native && !(native->init && !native->init->unit))
+        native = native->base;
+    if (native != ds.displayObjectClass && native != ds.interactiveClass && native != ds.containerClass)
+        return;
+    std::string name = cls && cls->name ? cls->name->utf8 : "DisplayObject";
+    vm.throwError(ErrorType::ArgumentError, 2012, name + "$ class cannot be instantiated.");
+}
+
 const Timeline* symbolTimeline(Vm& vm, ClassObject* cls)
 {
     const Movie* movie = displayState(vm).stage.movie;
