@@ -51,6 +51,7 @@ void installDisplayClasses(Vm& vm)
     installLoaderInfoClass(vm);
     installKeyboardClass(vm);
     installSystemClass(vm);
+    installVideoClass(vm);
     installCapabilitiesClass(vm);
     installMouseClass(vm);
 }

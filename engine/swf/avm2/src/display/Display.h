@@ -206,6 +206,7 @@ struct DisplayState {
     ClassObject* staticTextClass { nullptr };
     ClassObject* stageClass { nullptr };
     ClassObject* graphicsClass { nullptr };
+    ClassObject* videoClass { nullptr };
 
     void mark();
 };
@@ -301,6 +302,7 @@ void installSharedObjectClass(Vm&);
 void installLoaderInfoClass(Vm&);
 void installKeyboardClass(Vm&);
 void installSystemClass(Vm&);
+void installVideoClass(Vm&);
 void installCapabilitiesClass(Vm&);
 void installMouseClass(Vm&);
 // Sprite's and SimpleButton's soundTransform (SpriteClass.cpp).

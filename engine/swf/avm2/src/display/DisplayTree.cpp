@@ -229,6 +229,8 @@ ClassObject* plainClass(Vm& vm, const DisplayObject& entry)
         return ds.morphShapeClass;
     if (c && std::holds_alternative<StaticText>(*c))
         return ds.staticTextClass;
+    if (c && std::holds_alternative<VideoStream>(*c) && ds.videoClass)
+        return ds.videoClass;
     return entry.sprite ? ds.movieClipClass : ds.shapeClass;
 }
 
