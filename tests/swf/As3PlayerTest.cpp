@@ -205,5 +205,32 @@ TEST(As3Player, EventsTravelTheDisplayListAndChildrenKeepTheirOrder)
     EXPECT_TRUE(s->host.errors.empty());
 }
 
+// Geometry, transforms between objects, bitmap pixels (kept premultiplied,
+// rectangles snapped to whole pixels), sound transforms in hundredths, a
+// text field's box, and a timer that fires on the frame clock: 100 ms at
+// 30 frames a second is every third frame, however fast frames are made.
+TEST(As3Player, PlayerApiBeyondEvents)
+{
+    auto s = open("api.swf");
+    ASSERT_TRUE(s->player);
+    for (int i = 0; i < 12; ++i)
+        s->player->advance();
+    std::vector<std::string> expected {
+        "(x=20, y=10, w=10, h=5) (x=0, y=0, w=30, h=30)",
+        "(x=7, y=10) (a=2, b=0, c=0, d=3, tx=5, ty=7)",
+        "(x=1, y=1)",
+        "(x=102, y=11) (x=100, y=10, w=20, h=5)",
+        "NaN (a=3, b=0, c=0, d=1, tx=0, ty=10)",
+        "88FDBABD FF00FF00 88FDBABD 64",
+        "0.4999999999999999 0.99",
+        "150 1",
+        "tick 1",
+        "tick 2",
+        "done",
+    };
+    EXPECT_EQ(s->host.lines, expected);
+    EXPECT_TRUE(s->host.errors.empty());
+}
+
 }
 }

@@ -719,8 +719,9 @@ Value Vm::nameAt(const Value& obj, std::uint32_t index)
     if (o->kind == ObjectKind::Xml || o->kind == ObjectKind::XmlList)
         return Value::string(toString(Value::uinteger(index - 1)));
     std::uint32_t arrayCount = o->kind == ObjectKind::Array ? std::uint32_t(static_cast<ArrayObject*>(o)->items.size()) : 0;
+    // An array's elements are named by their indexes as numbers.
     if (index <= arrayCount)
-        return Value::string(toString(Value::uinteger(index - 1)));
+        return Value::uinteger(index - 1);
     std::uint32_t k = index - arrayCount - 1;
     if (o->dyn && k < o->dyn->entries.size())
         return Value::string(o->dyn->entries[k].name);
