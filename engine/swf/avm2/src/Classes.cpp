@@ -128,9 +128,13 @@ ClassObject* Vm::defineNativeClass(const std::string& package, const std::string
     return cls;
 }
 
-void Vm::addMethod(Object* target, const std::string& name, NativeFn fn, std::uint32_t length)
+FunctionObject* Vm::addMethod(Object* target, const std::string& name, NativeFn fn, std::uint32_t length,
+    std::uint32_t required)
 {
-    target->dynamicProperties().set(intern(name), Value::object(nativeFunction(name, fn, length)), false);
+    FunctionObject* f = nativeFunction(name, fn, length);
+    f->method->required = required;
+    target->dynamicProperties().set(intern(name), Value::object(f), false);
+    return f;
 }
 
 void Vm::addInstanceMethod(ClassObject* cls, const std::string& name, NativeFn fn, std::uint32_t length)

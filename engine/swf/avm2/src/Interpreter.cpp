@@ -86,6 +86,9 @@ Value Vm::invoke(Method* m, Scope* scope, const Value& self, Args args, Object* 
             Vm& vm;
             ~Depth() { --vm.callDepth; }
         } depth { *this };
+        if (args.size() < m->required)
+            throwError(ErrorType::ArgumentError, 1063, "Argument count mismatch on " + m->name + "(). Expected "
+                    + std::to_string(m->required) + ", got " + std::to_string(args.size()) + ".");
         return m->native(*this, self, args);
     }
     return execute(m, scope, self, args, callee);

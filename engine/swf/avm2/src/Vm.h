@@ -189,7 +189,9 @@ public:
     ClassObject* defineNativeClass(const std::string& package, const std::string& name, ClassObject* base,
         NativeFactory = nullptr, NativeCall = nullptr, bool sealed = false);
     void defineGlobal(const std::string& package, const std::string& name, const Value&);
-    void addMethod(Object* target, const std::string& name, NativeFn, std::uint32_t length);
+    // The method's function; `required` arguments are checked (ArgumentError #1063).
+    FunctionObject* addMethod(Object* target, const std::string& name, NativeFn, std::uint32_t length,
+        std::uint32_t required = 0);
     void addPrototypeMethod(ClassObject*, const std::string& name, NativeFn, std::uint32_t length);
     // A method trait of the class's instances (what its subclasses see
     // and may override).

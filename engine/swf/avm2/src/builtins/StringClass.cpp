@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <locale.h>
+#include <wctype.h>
 
 namespace velmora::swf::avm2 {
 
@@ -125,36 +127,53 @@ Value slice(Vm& vm, Value self, Args args)
     return make(vm, std::u16string_view(s).substr(std::size_t(a), std::size_t(b - a)));
 }
 
-Value toUpperCase(Vm& vm, Value self, Args)
+// Simple (one unit to one unit) Unicode case mapping of the basic plane, from
+// the C library's UTF-8 character tables; letters outside ASCII are rare
+// enough that the table look-up is only made for them.
+enum class CaseMapping { Upper, Lower };
+
+locale_t unicodeLocale()
+{
+    static locale_t locale = newlocale(LC_CTYPE_MASK, "C.UTF-8", locale_t(0));
+    return locale;
+}
+
+// Mappings the reference player's older tables lack: the micro sign has no
+// capital there, and Georgian letters had no capitals before Unicode 11.
+bool keepsCase(char16_t c, CaseMapping mapping)
+{
+    if (mapping == CaseMapping::Upper)
+        return c == 0xB5 || (c >= 0x10D0 && c <= 0x10FF);
+    return c >= 0x1C90 && c <= 0x1CBF;
+}
+
+Value mapCase(Vm& vm, Value self, CaseMapping mapping)
 {
     std::u16string s = units(vm, self);
+    locale_t locale = unicodeLocale();
     for (auto& c : s) {
-        if (c >= 'a' && c <= 'z')
-            c = char16_t(c - 32);
-        else if ((c >= 0xE0 && c <= 0xFE && c != 0xF7))
-            c = char16_t(c - 32);
-        else if (c >= 0x3B1 && c <= 0x3C9 && c != 0x3C2)
-            c = char16_t(c - 32);
-        else if (c >= 0x430 && c <= 0x44F)
-            c = char16_t(c - 32);
+        if (c < 0x80) {
+            if (mapping == CaseMapping::Upper && c >= 'a' && c <= 'z')
+                c = char16_t(c - 32);
+            else if (mapping == CaseMapping::Lower && c >= 'A' && c <= 'Z')
+                c = char16_t(c + 32);
+        } else if (locale && (c < 0xD800 || c > 0xDFFF) && !keepsCase(c, mapping)) {
+            wint_t mapped = mapping == CaseMapping::Upper ? towupper_l(wint_t(c), locale) : towlower_l(wint_t(c), locale);
+            if (mapped < 0x10000)
+                c = char16_t(mapped);
+        }
     }
     return make(vm, s);
 }
 
+Value toUpperCase(Vm& vm, Value self, Args)
+{
+    return mapCase(vm, self, CaseMapping::Upper);
+}
+
 Value toLowerCase(Vm& vm, Value self, Args)
 {
-    std::u16string s = units(vm, self);
-    for (auto& c : s) {
-        if (c >= 'A' && c <= 'Z')
-            c = char16_t(c + 32);
-        else if ((c >= 0xC0 && c <= 0xDE && c != 0xD7))
-            c = char16_t(c + 32);
-        else if (c >= 0x391 && c <= 0x3A9 && c != 0x3A2)
-            c = char16_t(c + 32);
-        else if (c >= 0x410 && c <= 0x42F)
-            c = char16_t(c + 32);
-    }
-    return make(vm, s);
+    return mapCase(vm, self, CaseMapping::Lower);
 }
 
 Value splitWithPattern(Vm& vm, Value self, RegExpObject* r, double limit);
