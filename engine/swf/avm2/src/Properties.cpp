@@ -499,7 +499,16 @@ Value Vm::call(const Value& fn, const Value& self, Args args)
         throwError(ErrorType::TypeError, 1006, "value is not a function.");
     if (fn.o->kind == ObjectKind::Function) {
         auto* f = static_cast<FunctionObject*>(fn.o);
-        return invoke(f->method, f->scope, f->bound ? f->boundThis : self, args, f);
+        if (f->bound)
+            return invoke(f->method, f->scope, f->boundThis, args, f);
+        // A closure called without a receiver runs on its global object.
+        if (self.isNullish() && f->scope) {
+            Scope* outer = f->scope;
+            while (outer->parent)
+                outer = outer->parent;
+            return invoke(f->method, f->scope, outer->object, args, f);
+        }
+        return invoke(f->method, f->scope, self, args, f);
     }
     if (fn.o->kind == ObjectKind::Class) {
         auto* c = static_cast<ClassObject*>(fn.o);
@@ -522,7 +531,7 @@ Value Vm::construct(const Value& ctor, Args args)
         auto* f = static_cast<FunctionObject*>(ctor.o);
         if (f->bound)
             throwError(ErrorType::TypeError, 1064, "Cannot call method " + f->method->name + " as constructor.");
-        if (f->method->native)
+        if (f->method->native && !f->method->constructible)
             throwError(ErrorType::TypeError, 1007, "Instantiation attempted on a non-constructor.");
         Object* o = newObject();
         Value proto = getProperty(ctor, publicName("prototype"));
@@ -565,10 +574,8 @@ Value Vm::constructClass(ClassObject* cls, Args args)
     // new Object(v) is v for anything but null and undefined.
     if (cls == objectClass && !args.empty() && !args[0].isNullish())
         return args[0];
-    if (cls == classClass || cls == functionClass) {
-        if (cls == functionClass)
-            return Value::object(nativeFunction("", [](Vm&, Value, Args) { return Value(); }, 0));
-    }
+    if (cls == functionClass)
+        return cls->call(*this, cls, args);
     // Primitive classes construct primitives (new Number(5) is a Number).
     if (cls->call && (cls == intClass || cls == uintClass || cls == numberClass || cls == stringClass
                          || cls == booleanClass))
