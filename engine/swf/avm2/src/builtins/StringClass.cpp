@@ -188,12 +188,12 @@ Value split(Vm& vm, Value self, Args args)
     if (RegExpObject* r = asRegExp(sepValue))
         return splitWithPattern(vm, self, r, limit);
     ArrayObject* out = vm.newArray();
-    if (sepValue.isUndefined()) {
-        out->items.push_back(Value::string(selfString(vm, self)));
-        return Value::object(out);
-    }
+    // An undefined separator is the text "undefined", as any other value.
     std::u16string sep = vm.toString(sepValue)->utf16();
-    if (sep.empty()) {
+    if (sep.empty() && s.empty()) {
+        if (limit > 0)
+            out->items.push_back(Value::string(vm.emptyString));
+    } else if (sep.empty()) {
         for (std::size_t i = 0; i < s.size() && double(out->items.size()) < limit; ++i)
             out->items.push_back(make(vm, std::u16string_view(s).substr(i, 1)));
     } else {
@@ -410,12 +410,20 @@ Value splitWithPattern(Vm& vm, Value self, RegExpObject* r, double limit)
     return Value::object(out);
 }
 
-Value toStringMethod(Vm& vm, Value self, Args)
+// toString and valueOf take only strings; String.prototype itself reads as "".
+template<const char* Name>
+Value primitiveValue(Vm& vm, Value self, Args)
 {
+    if (self.isObject() && vm.stringClass && self.o == vm.stringClass->prototype)
+        return Value::string(vm.emptyString);
     if (!self.isString() && !(self.isObject() && self.o->kind == ObjectKind::Boxed))
-        vm.throwError(ErrorType::TypeError, 1004, "Method String.prototype.toString was invoked on an incompatible object.");
+        vm.throwError(ErrorType::TypeError, 1004, std::string("Method String.prototype.") + Name
+                + " was invoked on an incompatible object.");
     return Value::string(selfString(vm, self));
 }
+
+constexpr char toStringName[] = "toString";
+constexpr char valueOfName[] = "valueOf";
 
 Value fromCharCode(Vm& vm, Value, Args args)
 {
@@ -436,7 +444,7 @@ void installStringClass(Vm& vm)
     vm.addPrototypeMethod(cls, "charAt", charAt, 1);
     vm.addPrototypeMethod(cls, "charCodeAt", charCodeAt, 1);
     vm.addPrototypeMethod(cls, "indexOf", indexOf, 1);
-    vm.addPrototypeMethod(cls, "lastIndexOf", lastIndexOf, 1);
+    vm.addPrototypeMethod(cls, "lastIndexOf", lastIndexOf, 2);
     vm.addPrototypeMethod(cls, "substring", substring, 2);
     vm.addPrototypeMethod(cls, "substr", substr, 2);
     vm.addPrototypeMethod(cls, "slice", slice, 2);
@@ -445,13 +453,13 @@ void installStringClass(Vm& vm)
     vm.addPrototypeMethod(cls, "toLocaleUpperCase", toUpperCase, 0);
     vm.addPrototypeMethod(cls, "toLocaleLowerCase", toLowerCase, 0);
     vm.addPrototypeMethod(cls, "split", split, 2);
-    vm.addPrototypeMethod(cls, "concat", concat, 1);
+    vm.addPrototypeMethod(cls, "concat", concat, 0);
     vm.addPrototypeMethod(cls, "replace", replace, 2);
     vm.addPrototypeMethod(cls, "localeCompare", localeCompare, 1);
     vm.addPrototypeMethod(cls, "search", search, 1);
     vm.addPrototypeMethod(cls, "match", match, 1);
-    vm.addPrototypeMethod(cls, "toString", toStringMethod, 0);
-    vm.addPrototypeMethod(cls, "valueOf", toStringMethod, 0);
+    vm.addPrototypeMethod(cls, "toString", primitiveValue<toStringName>, 0);
+    vm.addPrototypeMethod(cls, "valueOf", primitiveValue<valueOfName>, 0);
     vm.addMethod(cls, "fromCharCode", fromCharCode, 1);
     vm.addConstant(cls, "length", Value::integer(1));
 }
