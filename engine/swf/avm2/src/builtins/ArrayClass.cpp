@@ -123,6 +123,24 @@ Value toStringMethod(Vm& vm, Value thisv, Args)
     return Value::string(vm.newString(joinItems(vm, self(vm, thisv), ",")));
 }
 
+// Each item's own toLocaleString, joined with commas.
+Value toLocaleStringMethod(Vm& vm, Value thisv, Args)
+{
+    if (thisv.isObject() && thisv.o->kind != ObjectKind::Array)
+        return vm.str("");
+    ArrayObject* a = self(vm, thisv);
+    std::string out;
+    Name method = vm.publicName("toLocaleString");
+    for (std::size_t i = 0; i < a->items.size(); ++i) {
+        if (i)
+            out += ',';
+        Value item = a->items[i];
+        if (!item.isNullish())
+            out += vm.toString(vm.callProperty(item, method, {}))->utf8;
+    }
+    return Value::string(vm.newString(std::move(out)));
+}
+
 Value push(Vm& vm, Value thisv, Args args)
 {
     ArrayObject* a = resizable(vm, thisv);
@@ -414,7 +432,7 @@ void installArrayClass(Vm& vm)
     vm.addGetter(cls, "length", lengthGet, lengthSet);
     vm.addPrototypeMethod(cls, "join", join, 1);
     vm.addPrototypeMethod(cls, "toString", toStringMethod, 0);
-    vm.addPrototypeMethod(cls, "toLocaleString", toStringMethod, 0);
+    vm.addPrototypeMethod(cls, "toLocaleString", toLocaleStringMethod, 0);
     vm.addPrototypeMethod(cls, "push", push, 1);
     vm.addPrototypeMethod(cls, "pop", pop, 0);
     vm.addPrototypeMethod(cls, "shift", shift, 0);
