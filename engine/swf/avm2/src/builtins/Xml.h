@@ -22,6 +22,7 @@ struct XmlNs {
 
 struct XmlObject final : Object {
     XmlKind nodeKind { XmlKind::Element };
+    bool cdata { false }; // text from a CDATA section, written back as one
     // Elements and attributes: the name; instructions: the target.
     String* uri { nullptr };
     String* localName { nullptr };
