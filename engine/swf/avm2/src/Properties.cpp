@@ -391,8 +391,16 @@ bool Vm::deleteProperty(const Value& obj, const Name& n)
 {
     if (obj.isNullish())
         nullAccess(*this, obj);
-    if (obj.tag != Tag::Object)
+    if (obj.tag != Tag::Object) {
+        // A primitive's fixed properties (a String's length) cannot go.
+        Name name = n;
+        if (name.isIndex && !name.name)
+            name.name = intern(std::to_string(name.index));
+        if (name.name && findTrait(traitsOf(obj), name))
+            throwError(ErrorType::ReferenceError, 1120, "Cannot delete property " + name.name->utf8 + " on "
+                    + describeForError(obj) + ".");
         return false;
+    }
     Object* o = obj.o;
     if (o->kind >= ObjectKind::ByteArray)
         if (auto special = deleteSpecialProperty(o, n))
@@ -414,6 +422,9 @@ bool Vm::deleteProperty(const Value& obj, const Name& n)
         return false;
     if (!name.matchesPublic() || !name.name)
         return true;
+    // A sealed object has nothing to delete beyond its fixed properties.
+    if (!o->dynamic)
+        return false;
     if (o->kind == ObjectKind::Array) {
         std::uint32_t index;
         if (parseArrayIndex(name.name, index)) {
