@@ -289,10 +289,13 @@ Value Vm::getProperty(const Value& obj, const Name& n)
                 if (Value* v = p->dyn->find(name.name))
                     return *v;
     }
+    // A sealed object has no default value: #1069 for a public name, #1081
+    // for an attribute or a name in other namespaces only.
     bool sealed = obj.tag != Tag::Object || !obj.o->dynamic;
-    if (sealed && !name.attribute)
-        throwError(ErrorType::ReferenceError, 1069, "Property " + nameString(*this, name)->utf8 + " not found on "
-                + describeForError(obj) + " and there is no default value.");
+    if (sealed)
+        throwError(ErrorType::ReferenceError, name.attribute || !name.matchesPublic() ? 1081 : 1069,
+            "Property " + nameString(*this, name)->utf8 + " not found on " + describeForError(obj)
+                + " and there is no default value.");
     return Value();
 }
 
