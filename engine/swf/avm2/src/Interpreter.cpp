@@ -702,8 +702,12 @@ Value Vm::execute(Method* m, Scope* outer, const Value& self, Args args, Object*
                     } else if (b && b->kind == BindingKind::Accessor && b->getter) {
                         r = call(invoke(b->getter, b->getter->scope, obj, {}), obj, Args(argv, argc));
                     } else if (baseClass) {
+                        // Built-in classes keep their methods on prototypes;
+                        // Object's are no traits, so super in a direct
+                        // subclass of Object cannot reach them.
                         Value fn;
-                        for (Object* p = baseClass->prototype; p && fn.isUndefined(); p = p->proto)
+                        Object* end = baseClass == objectClass ? objectClass->prototype : nullptr;
+                        for (Object* p = baseClass->prototype; p && p != end && fn.isUndefined(); p = p->proto)
                             if (p->dyn && n.name)
                                 if (Value* v = p->dyn->find(n.name))
                                     fn = *v;
