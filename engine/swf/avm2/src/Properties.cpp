@@ -740,11 +740,17 @@ Value Vm::nameAt(const Value& obj, std::uint32_t index)
     if (o->kind == ObjectKind::Xml || o->kind == ObjectKind::XmlList)
         return Value::string(toString(Value::uinteger(index - 1)));
     std::uint32_t arrayCount = o->kind == ObjectKind::Array ? std::uint32_t(static_cast<ArrayObject*>(o)->items.size()) : 0;
+    // Index names come back as numbers, as the reference keeps them.
     if (index <= arrayCount)
-        return Value::string(toString(Value::uinteger(index - 1)));
+        return Value::uinteger(index - 1);
     std::uint32_t k = index - arrayCount - 1;
-    if (o->dyn && k < o->dyn->entries.size())
-        return Value::string(o->dyn->entries[k].name);
+    if (o->dyn && k < o->dyn->entries.size()) {
+        String* name = o->dyn->entries[k].name;
+        std::uint32_t asIndex;
+        if (parseArrayIndex(name, asIndex) && asIndex <= 0x7FFFFFFF)
+            return Value::uinteger(asIndex);
+        return Value::string(name);
+    }
     if (o->kind == ObjectKind::Dictionary) {
         auto* d = static_cast<DictionaryObject*>(o);
         k -= o->dyn ? std::uint32_t(o->dyn->entries.size()) : 0;
