@@ -73,6 +73,8 @@ Name xmlMethodName(Vm& vm, const Value& v, bool attribute)
         n.name = static_cast<QNameObject*>(v.o)->localName;
         return n;
     }
+    if (v.isNull())
+        vm.throwError(ErrorType::TypeError, 1009, "Cannot access a property or method of a null object reference.");
     std::string text = v.isUndefined() ? "*" : vm.toStdString(v);
     if (!attribute && text.size() > 1 && text[0] == '@') {
         n.attribute = true;
