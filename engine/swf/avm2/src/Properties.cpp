@@ -199,6 +199,24 @@ void Vm::setSlot(Object* o, std::uint32_t slot, const Value& v)
 
 namespace {
 
+// A vector reads a public name that is a number ("2.00", "-1", 8.5) as an
+// index: a whole one in range is an element, any other is RangeError #1125.
+bool vectorNumericName(Vm& vm, const Value& obj, const Name& n, std::uint32_t& index)
+{
+    if (obj.tag != Tag::Object || obj.o->kind != ObjectKind::Array || !static_cast<ArrayObject*>(obj.o)->isVector
+        || n.isIndex || n.attribute || !n.name || n.name->utf8.empty() || !n.matchesPublic())
+        return false;
+    double d = vm.toNumber(Value::string(n.name));
+    if (std::isnan(d))
+        return false;
+    if (d >= 0 && d < 4294967295.0 && d == std::floor(d)) {
+        index = std::uint32_t(d);
+        return true;
+    }
+    vm.throwError(ErrorType::RangeError, 1125, "The index " + n.name->utf8 + " is out of range "
+            + std::to_string(static_cast<ArrayObject*>(obj.o)->items.size()) + ".");
+}
+
 [[noreturn]] void nullAccess(Vm& vm, const Value& obj)
 {
     if (obj.isNull())
@@ -233,6 +251,12 @@ Value Vm::getProperty(const Value& obj, const Name& n)
 {
     if (obj.isNullish())
         nullAccess(*this, obj);
+    if (std::uint32_t index; vectorNumericName(*this, obj, n, index)) {
+        Name element = n;
+        element.isIndex = true;
+        element.index = index;
+        return getProperty(obj, element);
+    }
     if (obj.tag == Tag::Object) {
         Object* o = obj.o;
         if (n.isIndex && o->kind == ObjectKind::Array) {
@@ -303,6 +327,13 @@ void Vm::setProperty(const Value& obj, const Name& n, const Value& v, bool init)
 {
     if (obj.isNullish())
         nullAccess(*this, obj);
+    if (std::uint32_t index; vectorNumericName(*this, obj, n, index)) {
+        Name element = n;
+        element.isIndex = true;
+        element.index = index;
+        setProperty(obj, element, v, init);
+        return;
+    }
     if (obj.tag == Tag::Object && n.isIndex && obj.o->kind == ObjectKind::Array
         && static_cast<ArrayObject*>(obj.o)->isVector) {
         auto* a = static_cast<ArrayObject*>(obj.o);
