@@ -656,6 +656,15 @@ bool Vm::isInstanceOf(const Value& v, ClassObject* cls)
             if (i == cls)
                 return true;
     }
+    // Vectors of objects (any element type but int, uint and Number, which
+    // have their own storage) are kinds of Vector.<*>.
+    if (v.isObject() && v.o->kind == ObjectKind::Array && static_cast<ArrayObject*>(v.o)->isVector) {
+        ClassObject* element = static_cast<ArrayObject*>(v.o)->elementType;
+        if (element == intClass || element == uintClass || element == numberClass)
+            return false;
+        auto any = vectorClasses.find(nullptr);
+        return any != vectorClasses.end() && any->second == cls;
+    }
     return false;
 }
 
