@@ -304,7 +304,8 @@ Value match(Vm& vm, Value self, Args args)
     }
     r->lastIndex = 0;
     vm.charge(out->items.size() * sizeof(Value));
-    return out->items.empty() ? Value::null() : Value::object(out);
+    // A global match always answers an array, empty when nothing matched.
+    return Value::object(out);
 }
 
 // The replacement text for one match: a function's answer, or the string
@@ -332,8 +333,10 @@ std::u16string replacementFor(Vm& vm, const Value& with, const std::u16string& s
                 std::size_t group = n - '0';
                 std::size_t used = 1;
                 if (i + 2 < r.size() && r[i + 2] >= '0' && r[i + 2] <= '9' && group * 10 + (r[i + 2] - '0') < m.groups.size()) {
+                    // The reference reads "$0n" as group n but leaves the n
+                    // in the text as well.
+                    used = group == 0 ? 1 : 2;
                     group = group * 10 + (r[i + 2] - '0');
-                    used = 2;
                 }
                 if (group > 0 && group < m.groups.size()) {
                     if (m.groups[group])
