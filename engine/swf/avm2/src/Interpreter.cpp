@@ -526,6 +526,8 @@ Value Vm::execute(Method* m, Scope* outer, const Value& self, Args args, Object*
                     Value v = *--sp;
                     Name n = resolveName(unit, words[pc++], sp);
                     Value obj = *--sp;
+                    if (op == OP_initproperty)
+                        refuseInheritedConstant(obj, n, declaringClass());
                     setProperty(obj, n, v, op == OP_initproperty);
                     break;
                 }

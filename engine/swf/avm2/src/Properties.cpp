@@ -323,6 +323,25 @@ Value Vm::getProperty(const Value& obj, const Name& n)
     return Value();
 }
 
+// A constant is initialised by its own class only: a subclass's constructor
+// writing one it inherits is ReferenceError #1074.
+void Vm::refuseInheritedConstant(const Value& obj, const Name& n, ClassObject* cls)
+{
+    if (!cls || !cls->base || !cls->base->instanceTraits || obj.tag != Tag::Object || obj.o == cls || !n.name)
+        return;
+    Traits* t = traitsOf(obj);
+    bool derived = false;
+    for (Traits* up = t; up && !derived; up = up->base)
+        derived = up == cls->instanceTraits;
+    if (!derived)
+        return;
+    // Slots are laid out base class first.
+    const Binding* b = findTrait(t, n);
+    if (b && b->kind == BindingKind::Const && b->slot < cls->base->instanceTraits->slots.size())
+        throwError(ErrorType::ReferenceError, 1074, "Illegal write to read-only property " + n.name->utf8 + " on "
+                + describeForError(obj) + ".");
+}
+
 void Vm::setProperty(const Value& obj, const Name& n, const Value& v, bool init)
 {
     if (obj.isNullish())

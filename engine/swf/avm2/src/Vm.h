@@ -248,6 +248,7 @@ public:
 
     // The interpreter (Interpreter.cpp).
     Value execute(Method*, Scope*, const Value& self, Args, Object* callee);
+    void refuseInheritedConstant(const Value& obj, const Name&, ClassObject* running);
     void bindInterfaceNames(ClassObject*);
     ClassObject* newClass(AbcUnit&, std::uint32_t index, ClassObject* base, Scope*);
     Traits* buildTraits(AbcUnit&, const std::vector<AbcTrait>&, Traits* base, Scope*, ClassObject* owner,
