@@ -296,7 +296,10 @@ Value Vm::toPrimitive(const Value& v, bool preferString)
         std::swap(order[0], order[1]);
     for (const char* name : order) {
         Value fn = getProperty(v, publicName(name));
-        if (fn.isObject() && (fn.o->kind == ObjectKind::Function)) {
+        // An object there that cannot be called is a call of a non-function.
+        if (fn.isObject() && fn.o->kind != ObjectKind::Function && fn.o->kind != ObjectKind::Class)
+            throwError(ErrorType::TypeError, 1006, std::string(name) + " is not a function.");
+        if (fn.isObject()) {
             Value r = call(fn, v, {});
             if (!r.isObject())
                 return r;

@@ -191,6 +191,32 @@ Value unescapeFn(Vm& vm, Value, Args args)
     return vm.str(toUtf8(out));
 }
 
+// isXMLName(v): whether v's text is an XML name without a colon (an NCName).
+// Letters beyond Latin-1 are taken as letters, as most of them are.
+bool ncNameStart(char16_t c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_'
+        || (c >= 0xC0 && c != 0xD7 && c != 0xF7 && (c < 0x2000 || c >= 0x3001) && (c < 0xD800 || c > 0xDFFF));
+}
+
+bool ncNameChar(char16_t c)
+{
+    return ncNameStart(c) || (c >= '0' && c <= '9') || c == '.' || c == '-' || c == 0xB7 || (c >= 0x300 && c <= 0x36F);
+}
+
+Value isXmlName(Vm& vm, Value, Args args)
+{
+    if (args.empty())
+        return Value::boolean(false);
+    std::u16string s = vm.toString(args[0])->utf16();
+    if (s.empty() || !ncNameStart(s[0]))
+        return Value::boolean(false);
+    for (char16_t c : s)
+        if (!ncNameChar(c))
+            return Value::boolean(false);
+    return Value::boolean(true);
+}
+
 Value qualifiedClassName(Vm& vm, Value, Args args)
 {
     Value v = arg(args, 0);
@@ -226,7 +252,7 @@ void installGlobalFunctions(Vm& vm)
     define(vm, "", "encodeURI", [](Vm& vm, Value, Args a) { return encode(vm, arg(a, 0), "-_.!~*'();/?:@&=+$,#", "encodeURI"); }, 1);
     define(vm, "", "decodeURIComponent", [](Vm& vm, Value, Args a) { return decode(vm, arg(a, 0), ""); }, 1);
     define(vm, "", "decodeURI", [](Vm& vm, Value, Args a) { return decode(vm, arg(a, 0), ";/?:@&=+$,#"); }, 1);
-    define(vm, "", "isXMLName", [](Vm&, Value, Args) { return Value::boolean(false); }, 1);
+    define(vm, "", "isXMLName", isXmlName, 1);
     vm.defineGlobal("", "NaN", Value::number(std::nan("")));
     vm.defineGlobal("", "Infinity", Value::number(INFINITY));
     vm.defineGlobal("", "undefined", Value());
