@@ -1013,10 +1013,16 @@ Value Vm::execute(Method* m, Scope* outer, const Value& self, Args args, Object*
                     std::uint32_t indexReg = words[pc++];
                     Value obj = locals[objReg];
                     std::uint32_t index = std::uint32_t(toInt32(locals[indexReg]));
-                    std::uint32_t next = nextIndex(obj, index);
+                    std::uint32_t next = obj.isNullish() ? 0 : nextIndex(obj, index);
+                    // Past an object's own properties the walk goes on along
+                    // its prototypes (a primitive starts at its class's).
+                    while (!next && !obj.isNullish()) {
+                        Object* proto = protoOf(obj);
+                        obj = proto ? Value::object(proto) : Value::null();
+                        next = proto ? nextIndex(obj, 0) : 0;
+                    }
+                    locals[objReg] = obj;
                     locals[indexReg] = Value::integer(std::int32_t(next));
-                    if (!next)
-                        locals[objReg] = Value::null();
                     *sp++ = Value::boolean(next != 0);
                     break;
                 }
