@@ -198,12 +198,16 @@ Value setting(Vm& vm, const char* which)
     return Value::integer(st.prettyIndent);
 }
 
+// setSettings(null or undefined) restores the defaults; any other value that
+// is not an object changes nothing.
 void applySettings(Vm& vm, const Value& o)
 {
-    if (!o.isObject()) {
+    if (o.isNullish()) {
         vm.xmlSettings = XmlSettings {};
         return;
     }
+    if (!o.isObject())
+        return;
     XmlSettings& st = vm.xmlSettings;
     auto flag = [&](const char* name, bool& field) {
         Value v = vm.getProperty(o, vm.publicName(name));
