@@ -1047,8 +1047,24 @@ XmlObject* resolveTarget(Vm& vm, XmlListObject* l, unsigned depth)
 
 }
 
-void insertChildren(Vm& vm, XmlObject* parent, std::size_t at, const Value& v)
+void insertChildren(Vm& vm, XmlObject* parent, std::size_t at, const Value& v, Placement placement)
 {
+    if (placement == Placement::Move && (isXml(v) || isXmlList(v))) {
+        std::vector<XmlObject*> items = itemsOf(v.o);
+        for (XmlObject* x : items) {
+            if (x->nodeKind == XmlKind::Attribute || !x->parent)
+                continue;
+            checkAncestry(vm, parent, { x });
+            auto& siblings = x->parent->children;
+            auto it = std::find(siblings.begin(), siblings.end(), x);
+            if (it != siblings.end()) {
+                if (x->parent == parent && std::size_t(it - siblings.begin()) < at)
+                    --at;
+                siblings.erase(it);
+            }
+            x->parent = nullptr;
+        }
+    }
     std::vector<XmlObject*> nodes = contentNodes(vm, v, parent, Copy::WhenParented);
     checkAncestry(vm, parent, nodes);
     at = std::min(at, parent->children.size());

@@ -179,7 +179,7 @@ Value insertRelative(Vm& vm, Value s, Args a, bool after)
             return Value();
         at = std::size_t(it - x->children.begin()) + (after ? 1 : 0);
     }
-    xml::insertChildren(vm, x, at, arg(a, 1));
+    xml::insertChildren(vm, x, at, arg(a, 1), xml::Placement::Move);
     return s;
 }
 
@@ -355,13 +355,13 @@ void installXmlClass(Vm& vm)
                 x->children.push_back(y);
                 return s;
             }
-            xml::insertChildren(vm, x, x->children.size(), v);
+            xml::insertChildren(vm, x, x->children.size(), v, xml::Placement::Move);
             return s;
         }, 1 },
         { "prependChild", [](Vm& vm, Value s, Args a) {
             XmlObject* x = self(vm, s);
             if (x->nodeKind == XmlKind::Element)
-                xml::insertChildren(vm, x, 0, arg(a, 0));
+                xml::insertChildren(vm, x, 0, arg(a, 0), xml::Placement::Move);
             return s;
         }, 1 },
         { "insertChildAfter", [](Vm& vm, Value s, Args a) { return insertRelative(vm, s, a, true); }, 2 },
