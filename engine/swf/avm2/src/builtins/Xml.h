@@ -93,6 +93,14 @@ std::int32_t childIndex(XmlObject*);
 // others are copied (Placement::CopyParented, as assignment does), or every
 // node goes in itself, leaving where it was (Placement::Move, as appendChild,
 // prependChild and insertChildAfter/Before do).
+// The property questions Object's prototype answers for any object, the
+// XML prototype included.
+inline bool objectPrototypeMethod(std::string_view name)
+{
+    return name == "hasOwnProperty" || name == "propertyIsEnumerable" || name == "setPropertyIsEnumerable"
+        || name == "isPrototypeOf";
+}
+
 enum class Placement : std::uint8_t { CopyParented, Move };
 void insertChildren(Vm&, XmlObject* parent, std::size_t at, const Value& v,
     Placement placement = Placement::CopyParented);

@@ -554,6 +554,10 @@ void installXmlClass(Vm& vm)
     for (const Entry& e : methods) {
         vm.addInstanceMethod(cls, e.name, e.fn, e.length);
         // Methods are reached through the AS3 namespace too.
+        // The prototype has them as well (XML.prototype.hasOwnProperty("copy")),
+        // but for the ones Object's prototype answers on any object.
+        if (!xml::objectPrototypeMethod(e.name))
+            vm.addPrototypeMethod(cls, e.name, e.fn, e.length);
         Binding b = *cls->instanceTraits->find(vm.publicNs(), vm.intern(e.name));
         cls->instanceTraits->bindings[Traits::key(vm.as3Ns(), vm.intern(e.name))] = b;
     }
