@@ -762,6 +762,23 @@ Value Vm::coerceToMultiname(const Value& v, AbcUnit& unit, std::uint32_t mn)
 }
 
 // Enumeration: indexes 1..n walk the array part, then the dynamic table.
+namespace {
+
+// What for-in visits before the dynamic properties: an array's elements, a
+// QName's two names.
+const char* const qnameEnumerable[2] = { "uri", "localName" };
+
+std::uint32_t fixedEnumerableCount(Object* o)
+{
+    if (o->kind == ObjectKind::Array)
+        return std::uint32_t(static_cast<ArrayObject*>(o)->items.size());
+    if (o->kind == ObjectKind::QName)
+        return 2;
+    return 0;
+}
+
+}
+
 std::uint32_t Vm::nextIndex(const Value& obj, std::uint32_t index)
 {
     if (obj.tag != Tag::Object)
@@ -769,9 +786,7 @@ std::uint32_t Vm::nextIndex(const Value& obj, std::uint32_t index)
     Object* o = obj.o;
     if (o->kind == ObjectKind::Xml || o->kind == ObjectKind::XmlList)
         return index < xml::itemsOf(o).size() ? index + 1 : 0;
-    std::uint32_t arrayCount = 0;
-    if (o->kind == ObjectKind::Array)
-        arrayCount = std::uint32_t(static_cast<ArrayObject*>(o)->items.size());
+    std::uint32_t arrayCount = fixedEnumerableCount(o);
     std::uint32_t i = index;
     while (i < arrayCount) {
         return i + 1;
@@ -798,7 +813,9 @@ Value Vm::nameAt(const Value& obj, std::uint32_t index)
     Object* o = obj.o;
     if (o->kind == ObjectKind::Xml || o->kind == ObjectKind::XmlList)
         return Value::string(toString(Value::uinteger(index - 1)));
-    std::uint32_t arrayCount = o->kind == ObjectKind::Array ? std::uint32_t(static_cast<ArrayObject*>(o)->items.size()) : 0;
+    std::uint32_t arrayCount = fixedEnumerableCount(o);
+    if (o->kind == ObjectKind::QName && index <= arrayCount)
+        return Value::string(intern(qnameEnumerable[index - 1]));
     // Index names come back as numbers, as the reference keeps them.
     if (index <= arrayCount)
         return Value::uinteger(index - 1);
@@ -828,7 +845,9 @@ Value Vm::valueAt(const Value& obj, std::uint32_t index)
         auto items = xml::itemsOf(o);
         return index <= items.size() ? Value::object(items[index - 1]) : Value();
     }
-    std::uint32_t arrayCount = o->kind == ObjectKind::Array ? std::uint32_t(static_cast<ArrayObject*>(o)->items.size()) : 0;
+    std::uint32_t arrayCount = fixedEnumerableCount(o);
+    if (o->kind == ObjectKind::QName && index <= arrayCount)
+        return getProperty(obj, publicName(qnameEnumerable[index - 1]));
     if (index <= arrayCount)
         return static_cast<ArrayObject*>(o)->items[index - 1];
     std::uint32_t k = index - arrayCount - 1;
