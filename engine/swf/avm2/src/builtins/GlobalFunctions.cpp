@@ -2,6 +2,7 @@
 // URI coders, and flash.utils' getTimer and getQualifiedClassName.
 
 #include "Helpers.h"
+#include "Xml.h"
 
 #include <cmath>
 
@@ -191,30 +192,11 @@ Value unescapeFn(Vm& vm, Value, Args args)
     return vm.str(toUtf8(out));
 }
 
-// isXMLName(v): whether v's text is an XML name without a colon (an NCName).
-// Letters beyond Latin-1 are taken as letters, as most of them are.
-bool ncNameStart(char16_t c)
-{
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_'
-        || (c >= 0xC0 && c != 0xD7 && c != 0xF7 && (c < 0x2000 || c >= 0x3001) && (c < 0xD800 || c > 0xDFFF));
-}
-
-bool ncNameChar(char16_t c)
-{
-    return ncNameStart(c) || (c >= '0' && c <= '9') || c == '.' || c == '-' || c == 0xB7 || (c >= 0x300 && c <= 0x36F);
-}
-
 Value isXmlName(Vm& vm, Value, Args args)
 {
     if (args.empty())
         return Value::boolean(false);
-    std::u16string s = vm.toString(args[0])->utf16();
-    if (s.empty() || !ncNameStart(s[0]))
-        return Value::boolean(false);
-    for (char16_t c : s)
-        if (!ncNameChar(c))
-            return Value::boolean(false);
-    return Value::boolean(true);
+    return Value::boolean(xml::isNcName(vm.toString(args[0])->utf16()));
 }
 
 Value qualifiedClassName(Vm& vm, Value, Args args)

@@ -1047,6 +1047,33 @@ XmlObject* resolveTarget(Vm& vm, XmlListObject* l, unsigned depth)
 
 }
 
+// Whether the text is an XML name without a colon (an NCName), as isXMLName
+// and setName need. Letters beyond Latin-1 are taken as letters, as most are.
+namespace {
+
+bool ncNameStart(char16_t c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_'
+        || (c >= 0xC0 && c != 0xD7 && c != 0xF7 && (c < 0x2000 || c >= 0x3001) && (c < 0xD800 || c > 0xDFFF));
+}
+
+bool ncNameChar(char16_t c)
+{
+    return ncNameStart(c) || (c >= '0' && c <= '9') || c == '.' || c == '-' || c == 0xB7 || (c >= 0x300 && c <= 0x36F);
+}
+
+}
+
+bool isNcName(std::u16string_view s)
+{
+    if (s.empty() || !ncNameStart(s[0]))
+        return false;
+    for (char16_t c : s)
+        if (!ncNameChar(c))
+            return false;
+    return true;
+}
+
 void insertChildren(Vm& vm, XmlObject* parent, std::size_t at, const Value& v, Placement placement)
 {
     if (placement == Placement::Move && (isXml(v) || isXmlList(v))) {

@@ -93,6 +93,8 @@ std::int32_t childIndex(XmlObject*);
 // others are copied (Placement::CopyParented, as assignment does), or every
 // node goes in itself, leaving where it was (Placement::Move, as appendChild,
 // prependChild and insertChildAfter/Before do).
+bool isNcName(std::u16string_view);
+
 // The property questions Object's prototype answers for any object, the
 // XML prototype included.
 inline bool objectPrototypeMethod(std::string_view name)

@@ -433,7 +433,10 @@ void installXmlClass(Vm& vm)
                 x->localName = q->localName;
                 x->uri = q->uri ? q->uri : vm.emptyString;
             } else {
-                x->localName = vm.intern(vm.toStdString(n));
+                String* name = vm.toString(n);
+                if (!xml::isNcName(name->utf16()))
+                    vm.throwError(ErrorType::TypeError, 1117, "Illegal qualified name \"" + name->utf8 + "\".");
+                x->localName = name;
                 x->uri = vm.emptyString;
             }
             return Value();
