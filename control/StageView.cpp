@@ -90,6 +90,9 @@ void StageView::paintEvent(QPaintEvent*)
         }
     }
     painter.restore();
+    // Input that waited for a picture being drawn may have moved the
+    // pointer onto a button since the last event.
+    showCursor();
 }
 
 bool StageView::mouseAt(const QPointF& window)
@@ -105,6 +108,9 @@ void StageView::showCursor()
 {
     LoadedMovie* loaded = movie();
     auto shape = loaded ? loaded->cursor() : std::optional(swf::input::Cursor::Arrow);
+    if (m_shownCursor && *m_shownCursor == shape)
+        return;
+    m_shownCursor = shape;
     if (!shape)
         setCursor(Qt::BlankCursor);
     else if (*shape == swf::input::Cursor::Hand)

@@ -78,4 +78,9 @@ std::vector<std::uint8_t> dragMovie();
 // the movie plays.
 std::vector<std::uint8_t> movingMovie();
 
+// A button over a heavy frame (4096 squares, drawn again at each of the 24
+// ticks a second, as the frame has a script): each release counts a click,
+// and the twentieth shows a green marker at (300, 300).
+std::vector<std::uint8_t> clickCounterMovie();
+
 }
