@@ -5,6 +5,8 @@
 #include "QName.h"
 #include "Xml.h"
 
+#include <algorithm>
+
 namespace velmora::swf::avm2 {
 
 namespace {
@@ -21,6 +23,22 @@ Object* make(Vm& vm, ClassObject*)
     return x;
 }
 
+// A copy made by `new XML(xml)` leaves out the comments and processing
+// instructions the current settings ignore, as parsing would.
+void dropIgnoredNodes(Vm& vm, XmlObject* x)
+{
+    const XmlSettings& settings = vm.xmlSettings;
+    auto ignored = [&](XmlObject* c) {
+        return (c->nodeKind == XmlKind::Comment && settings.ignoreComments)
+            || (c->nodeKind == XmlKind::Instruction && settings.ignoreProcessingInstructions);
+    };
+    auto& children = x->children;
+    children.erase(std::remove_if(children.begin(), children.end(), ignored), children.end());
+    for (XmlObject* c : children)
+        if (c->nodeKind == XmlKind::Element)
+            dropIgnoredNodes(vm, c);
+}
+
 Value init(Vm& vm, Value s, Args a)
 {
     // `new XML(v)` fills the instance made for it with a copy of v's tree.
@@ -32,9 +50,12 @@ Value init(Vm& vm, Value s, Args a)
         source->value = vm.emptyString;
     } else {
         source = xml::toXml(vm, v);
-        if (isXmlOrList(v))
+        if (isXmlOrList(v)) {
             source = xml::deepCopy(vm, source, nullptr);
+            dropIgnoredNodes(vm, source);
+        }
     }
+    x->cdata = source->cdata;
     x->nodeKind = source->nodeKind;
     x->uri = source->uri;
     x->localName = source->localName;
