@@ -427,7 +427,8 @@ String* prefixFor(const std::vector<XmlNs>& scope, String* uri, String* wanted)
 void write(Vm& vm, XmlObject* x, std::vector<XmlNs>& scope, std::int32_t level, std::string& s)
 {
     const XmlSettings& settings = vm.xmlSettings;
-    bool pretty = settings.prettyPrinting;
+    // A negative indent writes the tree on one line, as no pretty printing.
+    bool pretty = settings.prettyPrinting && settings.prettyIndent >= 0;
     if (pretty)
         indent(s, level);
     switch (x->nodeKind) {
