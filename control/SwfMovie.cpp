@@ -811,19 +811,4 @@ std::optional<swf::input::Cursor> SwfMovie::cursor()
     return m_cursor;
 }
 
-std::optional<QRectF> SwfMovie::focusRectangle()
-{
-    if (!m_player)
-        return std::nullopt;
-    if (m_drawer.busy())
-        return m_focusRectangle;
-    m_focusRectangle.reset();
-    if (auto rect = m_player->focusRectangle()) {
-        auto stage = m_player->stageRect();
-        m_focusRectangle = QRectF((rect->xMin - stage.xMin) / 20.0, (rect->yMin - stage.yMin) / 20.0,
-            rect->width() / 20.0, rect->height() / 20.0);
-    }
-    return m_focusRectangle;
-}
-
 }

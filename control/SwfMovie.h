@@ -101,7 +101,6 @@ public:
     void composition(const swf::input::Composition&) override;
     void stageFocus(bool) override;
     std::optional<swf::input::Cursor> cursor() override;
-    std::optional<QRectF> focusRectangle() override;
 
 private:
     // Where a picture goes: its pixel rectangle in the window's device
@@ -203,7 +202,6 @@ private:
     std::int64_t m_lastDrawUs { 0 };
     // What the window was last told, for while the worker draws.
     std::optional<swf::input::Cursor> m_cursor { swf::input::Cursor::Arrow };
-    std::optional<QRectF> m_focusRectangle;
     // With VELMORA_DRAW_STATS set, the frames shown each second go to
     // standard error.
     bool m_drawStats { false };

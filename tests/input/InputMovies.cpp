@@ -237,6 +237,28 @@ std::vector<std::uint8_t> dragMovie()
     return m.fws();
 }
 
+std::vector<std::uint8_t> typingMovie()
+{
+    using namespace typing;
+    SwfBuilder m(6);
+    m.tag(9, { 0xf0, 0xf0, 0xf0 });
+    // DefineEditText: HasText, (not read-only), bordered; then read-only,
+    // bordered and not selectable; both on the variable `typed`.
+    BitWriter input;
+    input.u16(1).rect(0, (fieldRight - fieldLeft) * 20, 0, (fieldBottom - fieldTop) * 20).u8(0x80).u8(0x08);
+    input.string("typed").string("");
+    m.tag(37, input.take());
+    BitWriter mirror;
+    mirror.u16(2).rect(0, (fieldRight - fieldLeft) * 20, 0, (fieldBottom - fieldTop) * 20).u8(0x80 | 0x08).u8(0x08 | 0x10);
+    mirror.string("typed").string("");
+    m.tag(37, mirror.take());
+    m.tag(26, placeAt(1, 1, fieldLeft, fieldTop, "entry"));
+    m.tag(26, placeAt(2, 2, fieldLeft, fieldBottom + 40, "mirror"));
+    m.tag(12, code([](ActionAssembler& a) { a.op(0x07); }));
+    m.showFrame().end();
+    return m.fws();
+}
+
 std::vector<std::uint8_t> movingMovie()
 {
     SwfBuilder m(6);

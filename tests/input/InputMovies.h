@@ -74,6 +74,14 @@ constexpr int knobX = 100, knobY = 100, knobSize = 60;
 // and a trace say the knob's _droptarget.
 std::vector<std::uint8_t> dragMovie();
 
+namespace typing {
+constexpr int fieldLeft = 40, fieldTop = 60, fieldRight = 510, fieldBottom = 100; // the input field
+}
+
+// An input field bound to the variable `typed`, and below it a read-only
+// field showing the same variable, so that what is typed shows twice.
+std::vector<std::uint8_t> typingMovie();
+
 // A square crossing the stage, one step a frame for 48 frames: shows whether
 // the movie plays.
 std::vector<std::uint8_t> movingMovie();

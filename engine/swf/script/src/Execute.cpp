@@ -831,7 +831,11 @@ std::size_t Interpreter::execute(Activation& a, std::size_t pc, std::size_t end)
             for (double i = 0; i < n && m_stack.size() > a.stackBase; ++i)
                 args.push_back(pop(a));
             Value function = getVariable(a, name);
-            Object* self = clipObject(a.target);
+            // A function found on an object of a with block runs on it
+            // (with (clip) { beginFill(...) } draws into that clip).
+            Object* self = withHolder(a, name);
+            if (!self)
+                self = clipObject(a.target);
             push(a, call(function, self, std::move(args)));
             break;
         }
@@ -887,7 +891,9 @@ std::size_t Interpreter::execute(Activation& a, std::size_t pc, std::size_t end)
             if (a.scope.size() >= 64)
                 abandon("with nesting too deep");
             a.scope.push_back(o);
+            ++a.withObjects;
             std::size_t after = executeBlock(a, next, blockEnd);
+            --a.withObjects;
             a.scope.pop_back();
             if (after == returnedPc)
                 return returnedPc;

@@ -138,7 +138,7 @@ public:
     input::Cursor cursor() { return m_input->cursor(); }
     bool mouseHidden() const { return m_input->mouseHidden(); }
     // The focus rectangle to draw (stage twips), while one shows.
-    std::optional<Rect> focusRectangle() { return m_input->focusRectangle(); }
+    std::optional<Rect> focusRectangle() const { return m_input->focusRectangle(); }
     // Editable text fields; null for none. Must outlive the player.
     void setTextInput(input::TextInputHandler* text) { m_input->setTextInput(text); }
     input::InputDispatcher& input() { return *m_input; }

@@ -189,6 +189,8 @@ private:
     Value getVariable(Activation&, const std::string& name);
     void setVariable(Activation&, const std::string& name, Value);
     bool lookupScope(Activation&, const std::string& name, Value& out);
+    // The object of an enclosing with block that holds `name`, if one does.
+    Object* withHolder(Activation&, const std::string& name);
     Value getClipMember(Object* clipObject, const std::string& name, bool& found);
     Value getFieldMember(Object* fieldObject, const std::string& name, bool& found);
     bool setFieldMember(Object* fieldObject, const std::string& name, const Value&);
