@@ -390,6 +390,37 @@ const Case cases[] = {
             a.push("o").op(0x1C).push("x").op(0x4E).trace();
         },
         { "undefined", "1" } },
+    // 16384 (0x4000) is kept for version 10 and later.
+    { "a property flagged for version 10 is not seen by version 9", 9,
+        [](ActionAssembler& a) {
+            setVar(a, "o", [](ActionAssembler& b) { b.pushInt(0).push("Object").op(0x40); });
+            a.push("o").op(0x1C).push("x").pushInt(1).op(0x4F);
+            a.pushInt(0).pushInt(16384).push("x").push("o").op(0x1C).pushInt(4).push("ASSetPropFlags").op(0x3D).op(0x17);
+            a.push("o").op(0x1C).push("x").op(0x4E).trace();
+        },
+        { "undefined" } },
+    { "__proto__ keeps a value that is no object and then leads nowhere", 6,
+        [](ActionAssembler& a) {
+            setVar(a, "o", [](ActionAssembler& b) { b.pushInt(0).push("Object").op(0x40); });
+            a.push("o").op(0x1C).push("__proto__").push("text").op(0x4F);
+            a.push("o").op(0x1C).push("__proto__").op(0x4E).trace();
+            a.push("o").op(0x1C).push("toString").op(0x4E).op(0x44).trace();
+            // Set back to an object, the chain works again.
+            a.push("o").op(0x1C).push("__proto__").push("Object").op(0x1C).push("prototype").op(0x4E).op(0x4F);
+            a.push("o").op(0x1C).push("toString").op(0x4E).op(0x44).trace();
+        },
+        { "text", "undefined", "function" } },
+    // Version 5 has no hasOwnProperty method, but ASnative(101, 5) is the
+    // function and works there.
+    { "hasOwnProperty through ASnative works in version 5", 5,
+        [](ActionAssembler& a) {
+            setVar(a, "o", [](ActionAssembler& b) { b.pushInt(0).push("Object").op(0x40); });
+            a.push("o").op(0x1C).push("x").pushInt(1).op(0x4F);
+            a.push("o").op(0x1C).push("has").pushInt(5).pushInt(101).pushInt(2).push("ASnative").op(0x3D).op(0x4F);
+            a.push("x").pushInt(1).push("o").op(0x1C).push("has").op(0x52).trace();
+            a.push("y").pushInt(1).push("o").op(0x1C).push("has").op(0x52).trace();
+        },
+        { "true", "false" } },
     { "super calls each constructor up a chain of three", 6,
         [](ActionAssembler& a) {
             auto callSuper = [](ActionAssembler& b) -> ActionAssembler& { return b.pushInt(0).push("super").op(0x3D).op(0x17); };

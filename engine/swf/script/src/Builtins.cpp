@@ -70,8 +70,6 @@ Value objectValueOf(Interpreter&, Object* self, Args&)
 
 Value objectHasOwnProperty(Interpreter& in, Object* self, Args& args)
 {
-    if (in.version() < 6)
-        return Value();
     if (!self)
         return false;
     std::string name = in.toString(arg(args, 0));
@@ -84,8 +82,6 @@ Value objectHasOwnProperty(Interpreter& in, Object* self, Args& args)
 // ASSetPropFlags do not count here.
 Value objectIsPropertyEnumerable(Interpreter& in, Object* self, Args& args)
 {
-    if (in.version() < 6)
-        return Value();
     if (!self)
         return false;
     Property* p = self->findAny(in.toString(arg(args, 0)));

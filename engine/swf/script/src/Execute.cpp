@@ -644,7 +644,7 @@ std::size_t Interpreter::execute(Activation& a, std::size_t pc, std::size_t end)
                     if (!(it->flags & DontEnum))
                         order.push_back(it->name);
                 }
-                if (h->proto() && firstTime("__proto__") && !(h->protoFlags & DontEnum))
+                if (h->protoVisible() && firstTime("__proto__") && !(h->protoFlags & DontEnum))
                     order.push_back("__proto__");
                 if (h->kind() == ObjectKind::Array)
                     for (std::size_t i = h->elements.size(); i-- > 0;) {

@@ -990,7 +990,7 @@ Value Interpreter::getMember(const Value& object, const std::string& name)
             return Value();
     }
     if (m_version >= 7 ? name == "__proto__" : Object::isProtoName(name))
-        return o->protoVisible() ? Value(o->proto()) : Value();
+        return o->protoVisible() ? o->protoValue() : Value();
     if (o->kind() == ObjectKind::Array) {
         std::size_t index;
         if (name == "length")
@@ -1041,7 +1041,7 @@ void Interpreter::setMember(const Value& object, const std::string& name, Value 
         for (int depth = 0; q && depth < maxPrototypeDepth; ++depth, q = q->proto())
             if (q == o)
                 return;
-        o->setProto(p);
+        o->setProtoValue(std::move(v));
         return;
     }
     if (o->kind() == ObjectKind::Array) {
