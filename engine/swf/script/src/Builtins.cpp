@@ -619,8 +619,9 @@ void installBuiltins(Interpreter& in)
     installLoadVars(in);
     installSharedObject(in);
     installColor(in);
-    // The flash.* packages came with version 8.
-    if (in.version() >= 8) {
+    // The flash.* packages came with version 8 (hidden from 6 and 7 by their
+    // flag, absent before).
+    if (in.version() >= 6) {
         installPoint(in);
         installRectangle(in);
         installMatrix(in);

@@ -44,8 +44,8 @@ Value constructor(Interpreter& in, Object* self, Args& args)
 
 Value toStringMethod(Interpreter& in, Object* self, Args&)
 {
-    return "(x=" + in.toString(get(in, self, "x")) + ", y=" + in.toString(get(in, self, "y")) + ", w="
-        + in.toString(get(in, self, "width")) + ", h=" + in.toString(get(in, self, "height")) + ")";
+    return concatenate(in, { "(x=", get(in, self, "x"), ", y=", get(in, self, "y"), ", w=", get(in, self, "width"), ", h=",
+                               get(in, self, "height"), ")" });
 }
 
 Value getLeft(Interpreter& in, Object* self, Args&) { return get(in, self, "x"); }

@@ -3,6 +3,7 @@
 
 #include <velmora/swf/script/Interpreter.h>
 
+#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -65,6 +66,9 @@ std::string loadedText(const std::vector<std::uint8_t>&);
 Value addValues(Interpreter&, const Value&, const Value&);
 // The same where the right operand is converted first (the Add2 action).
 Value addValuesRightFirst(Interpreter&, const Value&, const Value&);
+// "a" + b + "c" + ... as a script writes it: each object part converted as
+// the + of scripts converts it (valueOf first), left to right.
+Value concatenate(Interpreter&, std::initializer_list<Value> parts);
 // new flash.geom.NAME(args...)
 Value newGeom(Interpreter&, const char* name, ValueList args);
 
