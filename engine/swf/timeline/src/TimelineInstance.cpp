@@ -183,8 +183,14 @@ void TimelineInstance::applyFrame(std::size_t frame)
         return;
     for (const auto& tag : m_timeline.frames[frame].tags) {
         if (auto* place = std::get_if<PlaceObject>(&tag)) {
+            // A placement without the move flag on a depth that a timeline
+            // object holds leaves that object in place (the new one goes
+            // beneath it).
+            // Movies of version 5 and before differ: there a clip that
+            // waits for its unload handlers gives the depth up.
             auto it = m_list.find(place->depth);
-            bool replaces = !place->move && it != m_list.end() && !it->second.scripted && !it->second.unloading;
+            bool replaces = !place->move && it != m_list.end() && !it->second.scripted && !it->second.unloading
+                && m_context.movie && m_context.movie->header.version <= 5;
             if (replaces && it->second.sprite && m_context.scripts
                 && m_context.scripts->holdForUnload(*it->second.sprite))
                 removeObject(it);
