@@ -632,6 +632,9 @@ void installBuiltins(Interpreter& in)
     installSystem(in);
     installExternalInterface(in);
     installMovieClip(in);
+    // The filter classes sit in the flash package like the geometry ones.
+    if (in.version() >= 6)
+        installFilters(in);
     installKey(in);
     installMouse(in);
     installSelection(in);

@@ -40,6 +40,8 @@ void installTransform(Interpreter&);
 void installStage(Interpreter&);
 void installSystem(Interpreter&);
 void installExternalInterface(Interpreter&);
+// flash.filters and MovieClip.filters.
+void installFilters(Interpreter&);
 
 // XML.load and LoadVars.load: the file's text reaches onData on a later tick.
 Value startObjectLoad(Interpreter&, Object* self, ValueList& args);
