@@ -632,6 +632,15 @@ void installBuiltins(Interpreter& in)
     installSystem(in);
     installExternalInterface(in);
     installMovieClip(in);
+    if (in.version() >= 6) {
+        installCamera(in);
+        installVideo(in);
+        installAccessibility(in);
+    }
+    if (in.version() >= 7) {
+        installPrintJob(in);
+        installContextMenuItem(in);
+    }
     // The filter classes sit in the flash package like the geometry ones.
     if (in.version() >= 6)
         installFilters(in);

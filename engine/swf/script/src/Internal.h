@@ -40,6 +40,13 @@ void installTransform(Interpreter&);
 void installStage(Interpreter&);
 void installSystem(Interpreter&);
 void installExternalInterface(Interpreter&);
+// Classes of devices and services this player does not have (no camera,
+// printer, screen reader or video stream), with what movies read of them.
+void installCamera(Interpreter&);
+void installPrintJob(Interpreter&);
+void installContextMenuItem(Interpreter&);
+void installVideo(Interpreter&);
+void installAccessibility(Interpreter&);
 // flash.filters and MovieClip.filters.
 void installFilters(Interpreter&);
 
