@@ -404,32 +404,30 @@ Value mathPow(Interpreter& in, Object*, Args& args)
     return std::pow(in.toNumber(arg(args, 0)), in.toNumber(arg(args, 1)));
 }
 
+// Math.min(x, y) compares two numbers: with no argument it is Infinity, and a
+// missing second one (undefined) makes it NaN; more are not looked at.
 Value mathMin(Interpreter& in, Object*, Args& args)
 {
     if (args.empty())
         return INFINITY;
-    double r = INFINITY;
-    for (auto& v : args) {
-        double n = in.toNumber(v);
-        if (std::isnan(n))
-            return NAN;
-        r = std::min(r, n);
-    }
-    return r;
+    double x = in.toNumber(args[0]);
+    double y = in.toNumber(arg(args, 1));
+    if (std::isnan(x) || std::isnan(y))
+        return NAN;
+    return std::min(x, y);
 }
 
+// Math.max(x, y) compares two numbers: with no argument it is -Infinity, and a
+// missing second one (undefined) makes it NaN; more are not looked at.
 Value mathMax(Interpreter& in, Object*, Args& args)
 {
     if (args.empty())
         return -INFINITY;
-    double r = -INFINITY;
-    for (auto& v : args) {
-        double n = in.toNumber(v);
-        if (std::isnan(n))
-            return NAN;
-        r = std::max(r, n);
-    }
-    return r;
+    double x = in.toNumber(args[0]);
+    double y = in.toNumber(arg(args, 1));
+    if (std::isnan(x) || std::isnan(y))
+        return NAN;
+    return std::max(x, y);
 }
 
 Value mathRandom(Interpreter&, Object*, Args&)
