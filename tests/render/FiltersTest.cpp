@@ -157,8 +157,9 @@ TEST(Filters, DropShadowsAndGlowsCompositeAsTheirFlagsSay)
     FilterScratch scratch;
     applyFilters(glow.view(), filters, 1.0, scratch);
     EXPECT_EQ(glow.at(20, 20), kOpaqueRed);
-    // A box of 6 covers two of the square's columns from x = 14: 2/6, doubled.
-    EXPECT_NEAR(double(glow.alpha(14, 20)), 170.0, 1.0);
+    // A blur of 6 is a box of 5 centred on each pixel: from x = 14 it covers
+    // two of the square's columns, 2/5, doubled.
+    EXPECT_NEAR(double(glow.alpha(14, 20)), 204.0, 1.0);
     EXPECT_EQ(glow.at(14, 20) & 0xff, glow.alpha(14, 20));
     EXPECT_GT(glow.alpha(13, 20), 0u);
     EXPECT_EQ(glow.alpha(5, 20), 0u);
@@ -173,12 +174,52 @@ TEST(Filters, BevelsLightOneSideAndShadeTheOther)
         { 0, 0, 0, 255 }, { 255, 255, 255, 255 }, 3, 3, 0, 2, 1, true, false, true, false, 1 } };
     FilterScratch scratch;
     applyFilters(image.view(), filters, 1.0, scratch);
-    // Light from the left (angle 0): the left inner edge is lit, the right dark.
+    // Angle 0: the right inner edge faces it and takes the highlight, the
+    // left one the shadow.
     std::uint32_t left = image.at(10, 20), right = image.at(29, 20), middle = image.at(20, 20);
-    EXPECT_GT(left & 0xff, 0x80u);
-    EXPECT_LT(right & 0xff, 0x80u);
+    EXPECT_LT(left & 0xff, 0x80u);
+    EXPECT_GT(right & 0xff, 0x80u);
     EXPECT_EQ(middle, 0xff808080u);
     EXPECT_EQ(image.at(5, 20), 0u); // inner: nothing outside
+
+    // On top (a full bevel): the effect shows inside and outside the shape,
+    // over the object.
+    TestImage full(40, 40);
+    full.fill(10, 10, 30, 30, 0xff808080u);
+    std::vector<Filter> onTop { BevelFilter {
+        { 0, 0, 0, 255 }, { 255, 255, 255, 255 }, 0, 0, 0, 2, 1, false, false, true, true, 1 } };
+    applyFilters(full.view(), onTop, 1.0, scratch);
+    EXPECT_EQ(full.at(29, 20), kOpaqueWhite); // the highlight on both sides of the right edge
+    EXPECT_EQ(full.at(31, 20), kOpaqueWhite);
+    EXPECT_EQ(full.at(8, 20), 0xff000000u); // the shadow on both sides of the left edge
+    EXPECT_EQ(full.at(11, 20), 0xff000000u);
+    EXPECT_EQ(full.at(20, 20), 0xff808080u);
+
+    // Knocked out, a full bevel keeps its effect inside the shape as well,
+    // and the object itself is gone.
+    TestImage knocked(40, 40);
+    knocked.fill(10, 10, 30, 30, 0xff808080u);
+    std::vector<Filter> knockout { BevelFilter {
+        { 0, 0, 0, 255 }, { 255, 255, 255, 255 }, 0, 0, 0, 2, 1, false, true, true, true, 1 } };
+    applyFilters(knocked.view(), knockout, 1.0, scratch);
+    EXPECT_EQ(knocked.at(29, 20), kOpaqueWhite);
+    EXPECT_EQ(knocked.at(31, 20), kOpaqueWhite);
+    EXPECT_EQ(knocked.at(10, 20), 0xff000000u);
+    EXPECT_EQ(knocked.at(20, 20), 0u);
+}
+
+TEST(Filters, BlurBoxesSpanAnOddNumberOfPixels)
+{
+    struct Case {
+        double blur, scale;
+        int box;
+    };
+    // A blur of 1 or less leaves the picture as it is, even when scaled up;
+    // any more spans at least 3 pixels.
+    const Case cases[] = { { 0, 1, 1 }, { 1, 1, 1 }, { 1, 4, 1 }, { 1.5, 1, 3 }, { 2, 1, 3 }, { 2, 2, 3 }, { 5, 1, 5 },
+        { 10, 2, 19 }, { 4.5, 1, 3 }, { 30, 1, 29 } };
+    for (const Case& c : cases)
+        EXPECT_EQ(blurBox(c.blur, c.scale), c.box) << c.blur << " at " << c.scale;
 }
 
 TEST(Filters, GradientGlowTakesItsColourFromTheCoverage)

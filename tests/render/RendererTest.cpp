@@ -1,6 +1,6 @@
 // End-to-end drawing of small generated movies: fills on either side of an
-// edge, placement matrices, colour transforms, clip layers, and sizes that
-// must stay bounded.
+// edge, placement matrices, colour transforms, clip layers, the Alpha blend
+// mode, cached bitmaps on whole pixels, and sizes that must stay bounded.
 
 #include "SwfBuilder.h"
 
@@ -28,13 +28,14 @@ struct Frame {
     int height() const { return cairo_image_surface_get_height(surface.get()); }
 };
 
-Frame render(std::vector<uint8_t> movie, int width = 0, int height = 0)
+Frame render(std::vector<uint8_t> movie, int width = 0, int height = 0,
+    swf::render::Quality quality = swf::render::Quality::Low)
 {
     auto player = swf::Player::load(std::move(movie));
     EXPECT_TRUE(player.ok()) << (player.ok() ? "" : player.error().message);
     if (!player.ok())
         return {};
-    swf::render::Renderer renderer({ swf::render::Quality::Low, true });
+    swf::render::Renderer renderer({ quality, true });
     return { swf::render::renderToImage(renderer, *player.value(), width, height) };
 }
 
@@ -123,4 +124,53 @@ TEST(Renderer, HostileSizesStayBounded)
     Frame capped { swf::render::renderToImage(renderer, *player.value(), 0, 0) };
     ASSERT_TRUE(capped.surface);
     EXPECT_EQ(capped.width(), swf::render::kMaxImageDimension);
+}
+
+TEST(Renderer, AlphaBlendChangesTheLayerOnlyWithinTheObjectsRectangle)
+{
+    // A layer of red over the whole stage; an object of half alpha over
+    // 10..20 x 5..15 with the Alpha blend mode halves the layer's alpha
+    // there only.
+    constexpr uint8_t kLayer = 2, kAlpha = 11;
+    SwfBuilder layer(0, 0);
+    layer.place({ 1, 1 });
+    layer.place({ 2, 2, 200, 100, std::nullopt, std::array<int16_t, 8> { 256, 256, 256, 128, 0, 0, 0, 0 }, 0, kAlpha });
+    layer.showFrame();
+    SwfBuilder movie(40, 20);
+    movie.background({ 255, 255, 255 });
+    movie.rectangleShape(1, { 255, 0, 0 }, 0, 0, 800, 400);
+    movie.rectangleShape(2, { 0, 0, 255 }, 0, 0, 200, 200);
+    movie.defineSprite(3, layer);
+    movie.place({ 1, 3, 0, 0, std::nullopt, std::nullopt, 0, kLayer });
+    movie.showFrame();
+    Frame f = render(movie.finish());
+    EXPECT_NEAR(double((f.at(15, 10) >> 8) & 0xff), 127.0, 2.0); // half red over white
+    EXPECT_EQ(f.at(15, 10) >> 16, 0xffu);
+    EXPECT_EQ(f.at(5, 10), kRed);
+    EXPECT_EQ(f.at(25, 10), kRed);
+    EXPECT_EQ(f.at(15, 2), kRed);
+}
+
+TEST(Renderer, CachedBitmapsSitOnWholePixels)
+{
+    // A 10 px square half a pixel off the grid: drawn as it is, its edge
+    // columns are half covered; cached as a bitmap, it moves to x = 11.
+    auto draw = [](bool cached) {
+        SwfBuilder movie(40, 20);
+        movie.background({ 255, 255, 255 });
+        movie.rectangleShape(1, { 255, 0, 0 }, 0, 0, 200, 200);
+        SwfBuilder::Place place { 1, 1, 210, 100 };
+        place.cacheAsBitmap = cached;
+        movie.place(place);
+        movie.showFrame();
+        return render(movie.finish(), 0, 0, swf::render::Quality::High);
+    };
+    Frame plain = draw(false);
+    EXPECT_NE(plain.at(10, 10), kWhite);
+    EXPECT_NE(plain.at(10, 10), kRed);
+    Frame cached = draw(true);
+    EXPECT_EQ(cached.at(10, 10), kWhite);
+    EXPECT_EQ(cached.at(11, 10), kRed);
+    EXPECT_EQ(cached.at(20, 10), kRed);
+    EXPECT_EQ(cached.at(21, 10), kWhite);
 }

@@ -1,6 +1,7 @@
 #pragma once
 // Writes tiny movies for tests: rectangles as shapes, placements with
-// matrices, colour transforms and clip depths. Only what the tests need.
+// matrices, colour transforms, clip depths, blend modes and cacheAsBitmap.
+// Only what the tests need.
 
 #include <cstdint>
 #include <array>
@@ -9,6 +10,9 @@
 #include <vector>
 
 namespace velmora::test {
+// The movie builder of tests/swf has classes of the same names; binaries that
+// link both keep them apart through this namespace's names.
+inline namespace shapes {
 
 class BitWriter {
 public:
@@ -194,20 +198,26 @@ public:
         uint16_t id;
         int tx { 0 }, ty { 0 };
         std::optional<double> scale;
-        // Multiply and add terms (multiply in 1/256 units).
+        // Multiply and add terms, red, green, blue, alpha (multiply in 1/256 units).
         std::optional<std::array<int16_t, 8>> cxform;
         uint16_t clipDepth { 0 };
+        // Written as PlaceObject3 when either is set.
+        std::optional<uint8_t> blendMode;
+        bool cacheAsBitmap { false };
     };
 
     void place(const Place& p)
     {
         BitWriter w;
+        const bool third = p.blendMode || p.cacheAsBitmap;
         uint8_t flags = 0x02 | 0x04;
         if (p.cxform)
             flags |= 0x08;
         if (p.clipDepth)
             flags |= 0x40;
         w.u8(flags);
+        if (third)
+            w.u8(uint8_t((p.cacheAsBitmap ? 0x04 : 0) | (p.blendMode ? 0x02 : 0)));
         w.u16(p.depth);
         w.u16(p.id);
         if (p.scale) {
@@ -233,7 +243,13 @@ public:
         }
         if (p.clipDepth)
             w.u16(p.clipDepth);
-        tag(26, w.take());
+        if (third) {
+            if (p.blendMode)
+                w.u8(*p.blendMode);
+            if (p.cacheAsBitmap)
+                w.u8(1);
+        }
+        tag(third ? 70 : 26, w.take());
     }
 
     // DoAction: action records, ending in ActionEnd.
@@ -306,5 +322,7 @@ private:
     uint16_t m_frames { 0 };
     std::vector<uint8_t> m_tags;
 };
+
+}
 
 }

@@ -2,13 +2,74 @@
 
 #include <velmora/swf/TagParsers.h>
 
+#include <cstdio>
 #include <sstream>
+#include <variant>
 
 namespace velmora::swfdump {
 
 using namespace swf;
 
 namespace {
+
+std::string describeColor(const Rgba& c)
+{
+    char text[16];
+    std::snprintf(text, sizeof text, "#%02x%02x%02x%02x", c.r, c.g, c.b, c.a);
+    return text;
+}
+
+// One filter's settings, as the tag stores them (angles in degrees).
+std::string describeFilter(const Filter& filter)
+{
+    std::ostringstream out;
+    auto blur = [&](double x, double y, int passes) { out << " blur " << x << "x" << y << " passes " << passes; };
+    auto flags = [&](bool inner, bool knockout, bool composite) {
+        out << (inner ? " inner" : "") << (knockout ? " knockout" : "") << (composite ? "" : " hide-object");
+    };
+    auto offset = [&](double angle, double distance, double strength) {
+        out << " angle " << angle * 180 / 3.14159265358979 << " distance " << distance << " strength " << strength;
+    };
+    if (const auto* f = std::get_if<BlurFilter>(&filter)) {
+        out << "blur";
+        blur(f->blurX, f->blurY, f->passes);
+    } else if (const auto* f = std::get_if<DropShadowFilter>(&filter)) {
+        out << "dropshadow " << describeColor(f->color);
+        blur(f->blurX, f->blurY, f->passes);
+        offset(f->angle, f->distance, f->strength);
+        flags(f->inner, f->knockout, f->compositeSource);
+    } else if (const auto* f = std::get_if<GlowFilter>(&filter)) {
+        out << "glow " << describeColor(f->color);
+        blur(f->blurX, f->blurY, f->passes);
+        out << " strength " << f->strength;
+        flags(f->inner, f->knockout, f->compositeSource);
+    } else if (const auto* f = std::get_if<BevelFilter>(&filter)) {
+        out << "bevel shadow " << describeColor(f->shadowColor) << " highlight " << describeColor(f->highlightColor);
+        blur(f->blurX, f->blurY, f->passes);
+        offset(f->angle, f->distance, f->strength);
+        flags(f->inner, f->knockout, f->compositeSource);
+        out << (f->onTop ? " on-top" : "");
+    } else if (const auto* f = std::get_if<GradientFilter>(&filter)) {
+        out << (f->kind == GradientFilter::Kind::Glow ? "gradientglow" : "gradientbevel");
+        for (const GradientStop& stop : f->stops)
+            out << " " << int(stop.ratio) << ":" << describeColor(stop.color);
+        blur(f->blurX, f->blurY, f->passes);
+        offset(f->angle, f->distance, f->strength);
+        flags(f->inner, f->knockout, f->compositeSource);
+        out << (f->onTop ? " on-top" : "");
+    } else if (const auto* f = std::get_if<ConvolutionFilter>(&filter)) {
+        out << "convolution " << int(f->matrixX) << "x" << int(f->matrixY) << " divisor " << f->divisor << " bias "
+            << f->bias << " default " << describeColor(f->defaultColor) << (f->clamp ? " clamp" : "")
+            << (f->preserveAlpha ? " preserve-alpha" : "");
+        for (float v : f->matrix)
+            out << " " << v;
+    } else if (const auto* f = std::get_if<ColorMatrixFilter>(&filter)) {
+        out << "colormatrix";
+        for (float v : f->matrix)
+            out << " " << v;
+    }
+    return out.str();
+}
 
 std::string describePlace(const PlaceObject& p)
 {
@@ -28,6 +89,10 @@ std::string describePlace(const PlaceObject& p)
         out << " clip " << *p.clipDepth;
     if (p.filters)
         out << " filters " << p.filters->size();
+    if (p.filters) {
+        for (const Filter& filter : *p.filters)
+            out << "\n        filter " << describeFilter(filter);
+    }
     if (p.blendMode)
         out << " blend " << static_cast<int>(*p.blendMode);
     return out.str();

@@ -40,7 +40,13 @@ inline std::uint32_t scalePixel(std::uint32_t p, std::uint32_t f)
 
 // Premultiplied source-over: top + bottom * (1 - top alpha). The sum of two
 // premultiplied pixels composited this way never exceeds 255 per channel.
-inline std::uint32_t over(std::uint32_t top, std::uint32_t bottom) { return top + scalePixel(bottom, 255 - (top >> 24)); }
+inline std::uint32_t over(std::uint32_t top, std::uint32_t bottom)
+{
+    std::uint32_t ta = top >> 24;
+    if (ta == 255 || bottom == 0)
+        return top;
+    return top + (ta == 0 ? bottom : scalePixel(bottom, 255 - ta));
+}
 
 inline std::uint8_t clampByte(int v) { return std::uint8_t(std::clamp(v, 0, 255)); }
 inline std::uint8_t roundByte(float v) { return std::uint8_t(std::clamp(v, 0.0f, 255.0f) + 0.5f); }
@@ -253,35 +259,58 @@ struct BevelParams {
     bool inner, knockout, onTop;
 };
 
-// Bevels: the blurred alpha seen from the light and from the opposite side;
-// where the object's alpha falls towards the light the highlight shows, where
-// it rises the shadow, inside the shape, outside it or over both (on top).
+// Bevels: the blurred alpha seen one offset back along the filter's angle
+// and one offset forward; the highlight shows on edges that face the angle
+// (alpha behind, none ahead), the shadow on edges that face away, inside the
+// shape, outside it or over both (on top, which covers the object).
 // `pick` turns the signed difference (-255..255) into the effect's pixel.
 template<typename Pick>
 void bevelFilter(PixelImage image, const BevelParams& p, FilterScratch& scratch, Pick pick)
 {
     auto& plane = alphaPlane(image, {}, scratch, 0);
     boxBlur(plane.data(), image.width, image.height, image.width, 1, p.boxX, p.boxY, p.passes, scratch);
-    auto sample = [&](int x, int y) -> int {
-        if (x < 0 || y < 0 || x >= image.width || y >= image.height)
-            return 0;
-        return plane[std::size_t(y) * std::size_t(image.width) + std::size_t(x)];
+    // A row of the blurred alpha, or null beyond the picture (all zero).
+    auto rowAt = [&](int y) -> const std::uint8_t* {
+        return y < 0 || y >= image.height ? nullptr : plane.data() + std::ptrdiff_t(y) * image.width;
     };
+    auto sample = [&](const std::uint8_t* row, int x) -> int {
+        return row && unsigned(x) < unsigned(image.width) ? row[x] : 0;
+    };
+    // The effect's pixel for every difference, -255 at index 0.
+    std::array<std::uint32_t, 511> effects;
+    for (int delta = -255; delta <= 255; ++delta)
+        effects[std::size_t(delta + 255)] = pick(delta);
     for (int y = 0; y < image.height; ++y) {
         std::uint32_t* row = &image.at(0, y);
+        const std::uint8_t* behind = rowAt(y - p.offset.y);
+        const std::uint8_t* ahead = rowAt(y + p.offset.y);
         for (int x = 0; x < image.width; ++x) {
-            int lit = sample(x - p.offset.x, y - p.offset.y);
-            int dark = sample(x + p.offset.x, y + p.offset.y);
-            int delta = std::clamp(((dark - lit) * p.strength) / 256, -255, 255);
+            int lit = sample(behind, x - p.offset.x);
+            int dark = sample(ahead, x + p.offset.x);
+            int delta = std::clamp(((lit - dark) * p.strength) / 256, -255, 255);
+            std::uint32_t picked = effects[std::size_t(delta + 255)];
             std::uint32_t source = row[x];
+            if (picked == 0) {
+                // No effect here (flat alpha, most of the picture): the
+                // object stays, or nothing when it is knocked out.
+                row[x] = p.knockout ? 0 : source;
+                continue;
+            }
             std::uint32_t sa = source >> 24;
             std::uint32_t region = p.onTop ? 255 : (p.inner ? sa : 255 - sa);
-            std::uint32_t effect = scalePixel(pick(delta), region);
+            if (region == 0) {
+                row[x] = p.knockout ? 0 : source;
+                continue;
+            }
+            std::uint32_t effect = region == 255 ? picked : scalePixel(picked, region);
             std::uint32_t result;
+            // Knockout leaves the effect alone, where its region lets it show.
             if (p.knockout)
-                result = p.inner ? effect : scalePixel(effect, 255 - sa);
-            else if (p.inner || p.onTop)
+                result = effect;
+            else if (p.inner)
                 result = over(sa > 0 ? effect : 0, source);
+            else if (p.onTop)
+                result = over(effect, source);
             else
                 result = over(source, effect);
             row[x] = result;
@@ -408,8 +437,15 @@ std::vector<std::uint32_t>& FilterScratch::sums(std::size_t size)
 
 int blurBox(double blur, double pixelScale)
 {
-    double size = std::clamp(blur * pixelScale, 0.0, kMaxFilterSize);
-    return int(size + 0.5);
+    // A blur of 1 or less copies the picture as it is, however large it is
+    // shown. Beyond that the box is centred on each pixel, so it spans an
+    // odd number of them: the largest odd width within the blur amount in
+    // device pixels (20 blur over 19), and at least 3.
+    if (!(blur > 1))
+        return 1;
+    int size = int(std::clamp(blur * pixelScale, 0.0, kMaxFilterSize) + 1e-6);
+    size = size % 2 == 0 ? size - 1 : size;
+    return std::max(size, 3);
 }
 
 void boxBlur(std::uint8_t* data, int width, int height, int strideBytes, int channels, int boxX, int boxY, int passes,

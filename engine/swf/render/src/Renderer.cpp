@@ -355,6 +355,13 @@ private:
         if (!object.visible && m_context.mode == DrawMode::Normal)
             return;
         cairo_matrix_t m = multiply(parent, object.matrix);
+        if (m_context.mode == DrawMode::Normal && object.cacheAsBitmap && object.filters.empty()) {
+            // A bitmap cached from the object, scroll rectangle and all, is
+            // placed on whole device pixels wherever the object's own
+            // translation falls between them.
+            m.x0 = std::floor(m.x0 + 0.5);
+            m.y0 = std::floor(m.y0 + 0.5);
+        }
         std::optional<CairoStateGuard> scrolled;
         if (object.scrollRect) {
             // Only the rectangle shows, moved to the object's origin.
@@ -465,17 +472,10 @@ private:
         CairoSurface drawn = m_state.layers.rasterise(recording.get(), area, m_layers,
             keep || !imageTarget ? LayerPool::Storage::Owned : LayerPool::Storage::Pooled);
         recording.reset();
-        if (!drawn) {
-            // Nothing drawn: Alpha leaves nothing of the layer where the
-            // object is not, which is everywhere.
-            if (mode == BlendMode::Alpha) {
-                CairoStateGuard guard(cr);
-                cairo_set_source_rgba(cr, 0, 0, 0, 0);
-                cairo_set_operator(cr, CAIRO_OPERATOR_DEST_IN);
-                cairo_paint(cr);
-            }
+        // Nothing drawn has no rectangle, and Alpha leaves the layer alone
+        // beyond the object's rectangle.
+        if (!drawn)
             return;
-        }
         if (!object.filters.empty()) {
             applyFilters(pixelsOf(drawn.get()), object.filters, pixelScale, m_state.filterScratch);
             cairo_surface_mark_dirty(drawn.get());
@@ -512,6 +512,12 @@ private:
             cairo_set_operator(cr, CAIRO_OPERATOR_DIFFERENCE);
             cairo_paint(cr);
             return;
+        case BlendMode::Alpha:
+            // The object's alpha replaces the layer's within the object's
+            // own rectangle; beyond it the layer stays as it is.
+            cairo_rectangle(cr, area.x0, area.y0, area.width(), area.height());
+            cairo_clip(cr);
+            break;
         default:
             break;
         }

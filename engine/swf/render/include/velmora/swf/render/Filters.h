@@ -56,8 +56,8 @@ void applyFilters(PixelImage image, const std::vector<Filter>& filters, double p
 void boxBlur(std::uint8_t* data, int width, int height, int strideBytes, int channels, int boxX, int boxY, int passes,
     FilterScratch& scratch);
 
-// The box width for a blur amount in stage pixels; 1 or less leaves the
-// picture as it is.
+// The box width in device pixels (odd) for a blur amount in stage pixels; a
+// width of 1 leaves the picture as it is.
 int blurBox(double blur, double pixelScale);
 
 }
