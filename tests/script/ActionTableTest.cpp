@@ -421,6 +421,22 @@ const Case cases[] = {
             a.push("y").pushInt(1).push("o").op(0x1C).push("has").op(0x52).trace();
         },
         { "true", "false" } },
+    // var bla = function () { trace(this.x); }; bla(); inside a function
+    // with its own x: the call runs on that function's activation object.
+    { "a function found among a call's variables runs on its activation", 6,
+        [](ActionAssembler& a) {
+            ActionAssembler inner;
+            inner.push("this").op(0x1C).push("x").op(0x4E).trace();
+            inner.push("this").op(0x1C).trace();
+            ActionAssembler outer;
+            outer.push("x").pushInt(3).op(0x3C);
+            outer.push("bla").function("", {}, inner.take()).op(0x3C);
+            outer.pushInt(0).push("bla").op(0x3D).op(0x17);
+            a.push("x").pushInt(1).op(0x1D);
+            a.function("outer", {}, outer.take());
+            a.pushInt(0).push("outer").op(0x3D).op(0x17);
+        },
+        { "3", "[type Object]" } },
     { "super calls each constructor up a chain of three", 6,
         [](ActionAssembler& a) {
             auto callSuper = [](ActionAssembler& b) -> ActionAssembler& { return b.pushInt(0).push("super").op(0x3D).op(0x17); };

@@ -830,8 +830,11 @@ std::size_t Interpreter::execute(Activation& a, std::size_t pc, std::size_t end)
             ValueList args;
             for (double i = 0; i < n && m_stack.size() > a.stackBase; ++i)
                 args.push_back(pop(a));
-            Value function = getVariable(a, name);
-            Object* self = clipObject(a.target);
+            // A function found among a call's own variables runs on that
+            // activation object; one found elsewhere on the timeline.
+            Object* holder = nullptr;
+            Value function = getVariable(a, name, &holder);
+            Object* self = holder && holder->activation ? holder : clipObject(a.target);
             push(a, call(function, self, std::move(args)));
             break;
         }

@@ -580,6 +580,9 @@ std::string Interpreter::toString(const Value& v)
             Clip* parent = m_host.fieldParent(o->field.get());
             return parent ? targetPath(parent) + "." + m_host.fieldName(o->field.get()) : "";
         }
+        // A call's activation object has no prototype and names its type.
+        if (o->activation && !f.asObject())
+            return "[type Object]";
         // An object without a toString method reads as undefined does; one
         // whose toString gives back an object names that object's type.
         if (!f.asObject() || !f.asObject()->isFunction())
@@ -1178,6 +1181,7 @@ Value Interpreter::callScript(Object* function, Object* self, ValueList& args, O
     a.home = home ? home : self ? self->proto() : nullptr;
     a.scope = fn.scope;
     a.locals = m_heap.make(ObjectKind::Plain, nullptr);
+    a.locals->activation = true;
     a.scope.push_back(a.locals);
     a.stackBase = m_stack.size();
     // A DefineFunction2 that asks for no registers gets the four that other
@@ -1246,7 +1250,7 @@ Value Interpreter::callScript(Object* function, Object* self, ValueList& args, O
 // ---------------------------------------------------------------------------
 // Variables
 
-bool Interpreter::lookupScope(Activation& a, const std::string& name, Value& out)
+bool Interpreter::lookupScope(Activation& a, const std::string& name, Value& out, Object** holder)
 {
     // After SetTarget the target's timeline stands where the original one
     // is on the scope chain.
@@ -1265,6 +1269,8 @@ bool Interpreter::lookupScope(Activation& a, const std::string& name, Value& out
             Value v = getClipMember(o, name, found);
             if (found) {
                 out = std::move(v);
+                if (holder)
+                    *holder = o;
                 return true;
             }
         }
@@ -1272,6 +1278,8 @@ bool Interpreter::lookupScope(Activation& a, const std::string& name, Value& out
         for (int depth = 0; h && depth < maxPrototypeDepth; ++depth, h = h->proto()) {
             if (Property* p = h->find(name)) {
                 out = p->getter ? call(p->getter, o, {}) : p->value;
+                if (holder)
+                    *holder = o;
                 return true;
             }
             if (o == a.locals)
@@ -1283,7 +1291,7 @@ bool Interpreter::lookupScope(Activation& a, const std::string& name, Value& out
     return false;
 }
 
-Value Interpreter::getVariable(Activation& a, const std::string& name)
+Value Interpreter::getVariable(Activation& a, const std::string& name, Object** holder)
 {
     if (name == "this")
         return a.self ? Value(a.self) : Value();
@@ -1317,7 +1325,7 @@ Value Interpreter::getVariable(Activation& a, const std::string& name)
         return v;
     }
     Value out;
-    if (lookupScope(a, name, out))
+    if (lookupScope(a, name, out, holder))
         return out;
     if (name == "super" && a.callee && m_version >= 6)
         return superFor(a);

@@ -186,9 +186,10 @@ private:
     Value callScript(Object* function, Object* self, ValueList& args, Object* home);
     // The super object of a function's activation.
     Object* superFor(Activation&);
-    Value getVariable(Activation&, const std::string& name);
+    // `holder`, when given, learns the scope object the name was found on.
+    Value getVariable(Activation&, const std::string& name, Object** holder = nullptr);
     void setVariable(Activation&, const std::string& name, Value);
-    bool lookupScope(Activation&, const std::string& name, Value& out);
+    bool lookupScope(Activation&, const std::string& name, Value& out, Object** holder = nullptr);
     Value getClipMember(Object* clipObject, const std::string& name, bool& found);
     Value getFieldMember(Object* fieldObject, const std::string& name, bool& found);
     bool setFieldMember(Object* fieldObject, const std::string& name, const Value&);

@@ -171,6 +171,8 @@ public:
     std::vector<Watcher> watchers;
 
     bool marked { false };
+    // A function call's own variables (its activation object).
+    bool activation { false };
 
 private:
     std::string key(std::string_view) const;
