@@ -963,6 +963,9 @@ bool Interpreter::setFieldMember(Object* self, const std::string& name, const Va
 
 bool Interpreter::setClipMember(Object* self, const std::string& name, const Value& v)
 {
+    // A clip takes no variable without a name.
+    if (name.empty())
+        return true;
     int index = propertyIndex(name);
     if (index < 0 || !self->clip)
         return false;
@@ -1307,12 +1310,16 @@ Value Interpreter::getVariable(Activation& a, const std::string& name, Object** 
         Clip* clip = resolveTarget(name.substr(0, colon), a.target);
         return clip ? getMember(Value(clipObject(clip)), name.substr(colon + 1)) : Value();
     }
+    // A slash path that names no clip is looked up as a plain name.
     if (name.find('/') != std::string::npos) {
-        Clip* clip = resolveTarget(name, a.target);
-        return clip ? Value(clipObject(clip)) : Value();
+        if (Clip* clip = resolveTarget(name, a.target))
+            return Value(clipObject(clip));
+        Value out;
+        return lookupScope(a, name, out, holder) ? out : Value();
     }
+    // A dotted path; an empty part ("a.", ".b") names nothing.
     auto dot = name.find('.');
-    if (dot != std::string::npos && dot > 0 && dot + 1 < name.size()) {
+    if (dot != std::string::npos) {
         Value v = getVariable(a, name.substr(0, dot));
         std::size_t pos = dot + 1;
         while (pos <= name.size()) {
