@@ -431,8 +431,7 @@ std::size_t Interpreter::execute(Activation& a, std::size_t pc, std::size_t end)
             if (Object* o = t.asObject(); o && o->kind() == ObjectKind::Clip)
                 clip = o->clip;
             else {
-                std::string path = toString(t);
-                clip = path.empty() ? a.target : resolveTarget(path, a.target);
+                clip = propertyTarget(a, toString(t));
             }
             // Indices beyond the table name nothing (and a double that
             // large has no size_t value).
@@ -450,8 +449,7 @@ std::size_t Interpreter::execute(Activation& a, std::size_t pc, std::size_t end)
             if (Object* o = t.asObject(); o && o->kind() == ObjectKind::Clip)
                 clip = o->clip;
             else {
-                std::string path = toString(t);
-                clip = path.empty() ? a.target : resolveTarget(path, a.target);
+                clip = propertyTarget(a, toString(t));
             }
             if (index >= 0 && index < static_cast<double>(clipPropertyCount))
                 setProperty(clip, static_cast<std::size_t>(index), v);

@@ -753,6 +753,18 @@ std::string Interpreter::slashPath(Clip* clip)
     return path.empty() ? "/" : path;
 }
 
+// The clip that GetProperty and SetProperty name: the current one for an
+// empty path, and in a slash path a colon separates as a slash does
+// ("a/../a::b" is a/a/b).
+Clip* Interpreter::propertyTarget(Activation& a, std::string path)
+{
+    if (path.empty())
+        return a.target;
+    if (path.find('/') != std::string::npos)
+        std::replace(path.begin(), path.end(), ':', '/');
+    return resolveTarget(path, a.target);
+}
+
 Clip* Interpreter::resolveTarget(const std::string& path, Clip* base)
 {
     if (path.empty())

@@ -190,6 +190,7 @@ private:
     Value getVariable(Activation&, const std::string& name, Object** holder = nullptr);
     void setVariable(Activation&, const std::string& name, Value);
     bool lookupScope(Activation&, const std::string& name, Value& out, Object** holder = nullptr);
+    Clip* propertyTarget(Activation&, std::string path);
     Value getClipMember(Object* clipObject, const std::string& name, bool& found);
     Value getFieldMember(Object* fieldObject, const std::string& name, bool& found);
     bool setFieldMember(Object* fieldObject, const std::string& name, const Value&);
