@@ -437,6 +437,15 @@ const Case cases[] = {
             a.pushInt(0).push("outer").op(0x3D).op(0x17);
         },
         { "3", "[type Object]" } },
+    // _global has no prototype, so it converts as undefined: it equals
+    // null. A clip compared with < is no number, whatever its path.
+    { "_global is bare and a clip compares as no number", 8,
+        [](ActionAssembler& a) {
+            a.push("_global").op(0x1C).push("valueOf").op(0x4E).op(0x44).trace();
+            a.push("_global").op(0x1C).pushNull().op(0x49).trace(); // _global == null
+            a.push("z").push("this").op(0x1C).op(0x48).trace(); // "z" < this
+        },
+        { "undefined", "true", "undefined" } },
     { "super calls each constructor up a chain of three", 6,
         [](ActionAssembler& a) {
             auto callSuper = [](ActionAssembler& b) -> ActionAssembler& { return b.pushInt(0).push("super").op(0x3D).op(0x17); };

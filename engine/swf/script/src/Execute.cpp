@@ -670,8 +670,13 @@ std::size_t Interpreter::execute(Activation& a, std::size_t pc, std::size_t end)
         }
         case 0x48: // Less2
         case 0x67: { // Greater
-            Value b = toPrimitive(pop(a));
-            Value x = toPrimitive(pop(a));
+            // A clip compares as no number (its path is no help here).
+            auto comparable = [this](Value v) {
+                Object* o = v.asObject();
+                return o && o->kind() == ObjectKind::Clip ? Value(NAN) : toPrimitive(v);
+            };
+            Value b = comparable(pop(a));
+            Value x = comparable(pop(a));
             if (op == 0x67)
                 std::swap(x, b);
             if (x.isString() && b.isString()) {

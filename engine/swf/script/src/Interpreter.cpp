@@ -122,7 +122,8 @@ Interpreter::Interpreter(ScriptHost& host, std::uint8_t swfVersion, ScriptLimits
     m_numberProto = m_heap.make(ObjectKind::Plain, m_objectProto);
     m_booleanProto = m_heap.make(ObjectKind::Plain, m_objectProto);
     m_clipProto = m_heap.make(ObjectKind::Plain, m_objectProto);
-    m_global = m_heap.make(ObjectKind::Plain, m_objectProto);
+    // _global has no prototype: it reads as undefined does when converted.
+    m_global = m_heap.make(ObjectKind::Plain, nullptr);
     m_classRegistry = m_heap.make(ObjectKind::Plain, nullptr);
     script::installBuiltins(*this);
 }
@@ -542,8 +543,12 @@ double Interpreter::toNumber(const Value& v)
         // Only valueOf is asked: an object whose valueOf gives no plain
         // value is not a number (toString is not tried).
         Value f = getMember(v, "valueOf");
-        if (!f.asObject() || !f.asObject()->isFunction())
-            return NAN;
+        if (!f.asObject() || !f.asObject()->isFunction()) {
+            // An object with neither method (_global) converts as
+            // undefined does.
+            Value t = getMember(v, "toString");
+            return t.asObject() && t.asObject()->isFunction() ? NAN : toNumber(Value());
+        }
         Value r = call(f, v.asObject(), {});
         // Before version 6 a function counts as 0 here.
         if (r.isObject())
@@ -634,6 +639,9 @@ Value Interpreter::toPrimitive(const Value& v)
         // caller converts it (to its path), without asking toString.
         if (!r.isObject() || r.asObject()->kind() == ObjectKind::Clip)
             return r;
+    } else if (Value t = getMember(v, "toString"); !t.asObject() || !t.asObject()->isFunction()) {
+        // Neither method (_global): the object converts as undefined.
+        return Value();
     }
     return toString(v);
 }
@@ -710,8 +718,14 @@ bool Interpreter::looseEquals(const Value& a, const Value& b)
         return strictEquals(a, b);
     if (a.isNullish() && b.isNullish())
         return true;
-    if (a.isNullish() || b.isNullish())
-        return false;
+    if (a.isNullish() || b.isNullish()) {
+        // An object with neither valueOf nor toString (_global) converts
+        // as undefined, which equals null and undefined.
+        const Value& other = a.isNullish() ? b : a;
+        auto isFunction = [](const Value& f) { return f.asObject() && f.asObject()->isFunction(); };
+        return other.isObject() && other.asObject()->kind() != ObjectKind::Clip && !isFunction(getMember(other, "valueOf"))
+            && !isFunction(getMember(other, "toString"));
+    }
     if (a.isNumber() && b.isString())
         return a.asNumber() == stringToNumber(b.asString(), m_version);
     if (a.isString() && b.isNumber())
