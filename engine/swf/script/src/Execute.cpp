@@ -604,6 +604,15 @@ std::size_t Interpreter::execute(Activation& a, std::size_t pc, std::size_t end)
         case 0x3B: { // Delete2
             std::string name = toString(pop(a));
             bool removed = false;
+            // A path ("o.a", "o:b", "o.c:e") deletes the last part from the
+            // object the rest names.
+            if (std::size_t cut = name.find_last_of(".:"); cut != std::string::npos && cut > 0 && cut + 1 < name.size()) {
+                std::string base = name.substr(0, cut);
+                std::replace(base.begin(), base.end(), ':', '.');
+                Object* o = getVariable(a, base).asObject();
+                push(a, o ? o->remove(name.substr(cut + 1)) : false);
+                break;
+            }
             for (auto it = a.scope.rbegin(); it != a.scope.rend(); ++it)
                 if ((*it)->find(name)) {
                     removed = (*it)->remove(name);
