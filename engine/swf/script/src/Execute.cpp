@@ -625,7 +625,8 @@ std::size_t Interpreter::execute(Activation& a, std::size_t pc, std::size_t end)
         case 0x55: { // Enumerate2
             Value v = pop(a);
             Object* o = op == 0x46 ? getVariable(a, toString(v)).asObject() : v.asObject();
-            push(a, Value::null());
+            // The end marker of the names is undefined.
+            push(a, Value());
             if (!o)
                 break;
             // The loop pops names in the player's order: own properties
