@@ -1221,6 +1221,9 @@ Value Interpreter::callScript(Object* function, Object* self, ValueList& args, O
     auto makeArguments = [&] {
         arguments = newArray(args);
         arguments->define("callee", function, DontEnum);
+        // The function whose code made the call; null from a frame's code.
+        Object* caller = m_activations.empty() ? nullptr : m_activations.back()->callee;
+        arguments->define("caller", caller ? Value(caller) : Value::null(), DontEnum);
         return arguments;
     };
     if (!fn.isFunction2) {
