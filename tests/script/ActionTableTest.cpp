@@ -446,6 +446,18 @@ const Case cases[] = {
             a.push("z").push("this").op(0x1C).op(0x48).trace(); // "z" < this
         },
         { "undefined", "true", "undefined" } },
+    // ["a", "b"].sort(function (x, y) { trace(x + y); trace(arguments.caller); return 0; })
+    { "sort asks with the earlier element first, from no calling function", 6,
+        [](ActionAssembler& a) {
+            ActionAssembler compare;
+            compare.push("x").op(0x1C).push("y").op(0x1C).op(0x47).trace();
+            compare.push("arguments").op(0x1C).push("caller").op(0x4E).trace();
+            compare.pushInt(0).op(0x3E);
+            setVar(a, "list", [](ActionAssembler& b) { b.push("b").push("a").pushInt(2).op(0x42); });
+            a.function("compare", { "x", "y" }, compare.take());
+            a.push("compare").op(0x1C).pushInt(1).push("list").op(0x1C).push("sort").op(0x52).op(0x17);
+        },
+        { "ab", "null" } },
     { "super calls each constructor up a chain of three", 6,
         [](ActionAssembler& a) {
             auto callSuper = [](ActionAssembler& b) -> ActionAssembler& { return b.pushInt(0).push("super").op(0x3D).op(0x17); };
