@@ -1,5 +1,6 @@
 #include "KeyCodes.h"
 
+#include <QGuiApplication>
 #include <QKeyEvent>
 
 #include <utility>
@@ -47,6 +48,29 @@ std::optional<unsigned> codeOf(int key)
     return std::nullopt;
 }
 
+// The lock keys as X11 reports them in the event's state: Lock is Caps
+// Lock, Mod2 is Num Lock on every usual keyboard map. The state is the one
+// before the event, so the press of a lock key turns its own bit over.
+// Other platforms say nothing here, and the player counts the presses.
+void addLockStates(const QKeyEvent& event, swf::input::KeyEvent& key)
+{
+    static const bool x11 = QGuiApplication::platformName() == QLatin1String("xcb");
+    if (!x11 || event.type() != QEvent::KeyPress)
+        return;
+    constexpr quint32 lockMask = 1u << 1;
+    constexpr quint32 mod2Mask = 1u << 4;
+    const quint32 state = event.nativeModifiers();
+    bool caps = state & lockMask;
+    bool num = state & mod2Mask;
+    if (key.code == K::CapsLock)
+        caps = !caps;
+    if (key.code == K::NumLock)
+        num = !num;
+    using swf::input::LockState;
+    key.capsLock = caps ? LockState::On : LockState::Off;
+    key.numLock = num ? LockState::On : LockState::Off;
+}
+
 }
 
 std::optional<swf::input::KeyEvent> movieKey(const QKeyEvent& event)
@@ -69,6 +93,7 @@ std::optional<swf::input::KeyEvent> movieKey(const QKeyEvent& event)
     if (event.modifiers() & Qt::AltModifier)
         modifiers |= swf::input::AltModifier;
     key.modifiers = modifiers;
+    addLockStates(event, key);
     return key;
 }
 

@@ -83,7 +83,6 @@ public:
     // The pointer over the stage; nothing while the movie hides it.
     virtual std::optional<swf::input::Cursor> cursor() { return swf::input::Cursor::Arrow; }
     // The focus rectangle to draw, in stage pixels, while one shows.
-    virtual std::optional<QRectF> focusRectangle() { return std::nullopt; }
 };
 
 }

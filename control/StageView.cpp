@@ -22,10 +22,6 @@ std::optional<swf::input::MouseButton> movieButton(Qt::MouseButton button)
     }
 }
 
-// The focus rectangle's colour and width in window pixels.
-constexpr QColor kFocusColour(255, 255, 0);
-constexpr qreal kFocusWidth = 2;
-
 }
 
 StageView::StageView(StageSource* source)
@@ -78,18 +74,12 @@ void StageView::paintEvent(QPaintEvent*)
         return;
     painter.save();
     painter.setClipRect(stage);
+    // The movie's picture holds the focus rectangle too.
     m_source->paintStage(painter, stage, devicePixelRatioF());
-    if (LoadedMovie* loaded = movie()) {
-        if (auto focus = loaded->focusRectangle()) {
-            qreal scale = stage.width() / stageSize.width();
-            QRectF box(stage.left() + focus->left() * scale, stage.top() + focus->top() * scale, focus->width() * scale,
-                focus->height() * scale);
-            painter.setPen(QPen(kFocusColour, kFocusWidth));
-            painter.setBrush(Qt::NoBrush);
-            painter.drawRect(box);
-        }
-    }
     painter.restore();
+    // Input that waited for a picture being drawn may have moved the
+    // pointer onto a button since the last event.
+    showCursor();
 }
 
 bool StageView::mouseAt(const QPointF& window)
@@ -105,6 +95,9 @@ void StageView::showCursor()
 {
     LoadedMovie* loaded = movie();
     auto shape = loaded ? loaded->cursor() : std::optional(swf::input::Cursor::Arrow);
+    if (m_shownCursor && *m_shownCursor == shape)
+        return;
+    m_shownCursor = shape;
     if (!shape)
         setCursor(Qt::BlankCursor);
     else if (*shape == swf::input::Cursor::Hand)

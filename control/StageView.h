@@ -68,6 +68,8 @@ private:
     void key(QKeyEvent* event, bool down);
 
     StageSource* m_source;
+    // The pointer last set, so that a repaint sets it only when it changes.
+    std::optional<std::optional<swf::input::Cursor>> m_shownCursor;
 };
 
 }

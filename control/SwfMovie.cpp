@@ -34,10 +34,21 @@ constexpr std::uint32_t kMaxFramesBehindSound = 8;
 // Sprites nested deeper than this are taken to move.
 constexpr int kMaxStillNesting = 8;
 
-// What a paint may draw on the UI thread: a frame of more objects than this
-// goes to the worker, and the window shows the last picture until it comes.
-// Ordinary frames stay well inside it, so they show at once.
+// What a paint may draw on the UI thread: a frame of more objects than this,
+// or one whose last drawing took longer than half a display refresh, goes to
+// the worker, and the window shows the last picture until it comes.
+// Ordinary frames stay well inside both, so they show at once.
 constexpr std::size_t kUiObjectBudget = 2000;
+constexpr std::int64_t kUiDrawBudgetUs = 8000;
+
+// Input that comes while the worker draws waits for it in a queue of this
+// many events at most (consecutive mouse moves count as one).
+constexpr std::size_t kMaxPendingEvents = 256;
+
+// At this frame rate and above, the next tick shows what the user's input
+// changed (within 50 ms), so that a hand moving the mouse does not add a
+// picture between every two frames; slower movies show it at once.
+constexpr double kTickShowsInputRate = 20;
 
 swf::render::RenderOptions windowRenderOptions()
 {
@@ -259,9 +270,73 @@ void SwfMovie::change(const std::function<void(swf::Player&)>& apply)
 swf::Player* SwfMovie::changePlayer()
 {
     m_drawer.wait();
+    // What came while the worker drew goes first, in its order.
+    if (applyPending())
+        ++m_serial;
     if (m_player && !m_clock.running())
         m_clock.start();
     return m_player.get();
+}
+
+// The user's input changes the player at once while the worker is idle;
+// while it draws, the event waits in order with the ticks that come
+// meanwhile, and the end of the drawing applies them all. So the UI thread
+// never waits for a picture.
+void SwfMovie::input(std::function<void(swf::Player&)> apply, InputKind kind)
+{
+    if (!m_player)
+        return;
+    if (!m_drawer.busy()) {
+        change(apply);
+        if (tickShowsInput()) {
+            ++m_serial;
+            m_inputSinceDraw = true;
+        } else {
+            changedByRequest();
+        }
+        return;
+    }
+    if (kind == InputKind::MouseMove && !m_pending.empty() && m_pending.back().kind == InputKind::MouseMove) {
+        m_pending.back().input = std::move(apply);
+        return;
+    }
+    if (m_pending.size() < kMaxPendingEvents)
+        m_pending.push_back({ 0, kind, std::move(apply) });
+}
+
+// Runs the input and the ticks that waited for the worker, in their order;
+// only while it is idle. Whether the stage may have changed.
+bool SwfMovie::applyPending()
+{
+    if (m_pending.empty())
+        return false;
+    auto pending = std::exchange(m_pending, {});
+    m_deferredFrames = 0;
+    bool changed = false;
+    for (Pending& entry : pending) {
+        if (!m_player)
+            return false;
+        if (entry.frames > 0) {
+            changed = step(entry.frames) || changed;
+            continue;
+        }
+        try {
+            entry.input(*m_player);
+        } catch (const std::bad_alloc&) {
+            fail(QStringLiteral("The movie ran out of memory and was stopped."));
+            return false;
+        }
+        // Input may wake a stage that stood still.
+        if (!m_clock.running())
+            m_clock.start();
+        m_inputSinceDraw = true;
+    }
+    return changed || (m_inputSinceDraw && !tickShowsInput());
+}
+
+bool SwfMovie::tickShowsInput() const
+{
+    return m_clock.running() && m_clock.rate() >= kTickShowsInputRate;
 }
 
 // The player changed outside a tick: the next paint shows the change.
@@ -330,6 +405,7 @@ void SwfMovie::fail(const QString& why)
     m_shown = {};
     m_back = {};
     m_deferredFrames = 0;
+    m_pending.clear();
     m_sound.update();
     std::fprintf(stderr, "velmora: %s\n", qPrintable(why));
     m_host.showStageMessage(StageMessage::OutOfMemory, m_fileName);
@@ -339,13 +415,37 @@ void SwfMovie::advance(int frames)
 {
     if (m_drawer.busy()) {
         // The worker still draws from the player: the frames wait for the
-        // picture, not the UI thread.
-        m_deferredFrames = std::min(m_deferredFrames + frames, FrameClock::kMaxCatchUp);
+        // picture (behind the input that came before them), not the UI
+        // thread.
+        frames = std::min(frames, FrameClock::kMaxCatchUp - m_deferredFrames);
+        if (frames <= 0)
+            return;
+        m_deferredFrames += frames;
+        if (!m_pending.empty() && m_pending.back().frames > 0)
+            m_pending.back().frames += frames;
+        else
+            m_pending.push_back({ frames, InputKind::Other, {} });
         return;
     }
-    auto* player = changePlayer();
-    if (!player)
+    bool changed = applyPending();
+    if (!m_player)
         return;
+    changed = step(frames) || changed || m_inputSinceDraw;
+    if (changed) {
+        ++m_serial;
+        startDrawing();
+        if (!m_drawer.busy())
+            m_host.repaintStage();
+    }
+}
+
+// Plays `frames` frames; only while the worker is idle. Whether the stage
+// may have changed.
+bool SwfMovie::step(int frames)
+{
+    swf::Player* player = m_player.get();
+    if (!player)
+        return false;
     const bool stillBefore = standsStill();
     try {
         for (int i = 0; i < frames; ++i)
@@ -354,18 +454,16 @@ void SwfMovie::advance(int frames)
         m_sound.update();
     } catch (const std::bad_alloc&) {
         fail(QStringLiteral("The movie ran out of memory and was stopped."));
+        return true;
     }
     const bool stillAfter = standsStill();
-    if (!m_player || !stillBefore || !stillAfter) {
-        ++m_serial;
-        startDrawing();
-        if (!m_drawer.busy())
-            m_host.repaintStage();
-    }
     // Nothing can change until the host asks for something: the clock rests
     // (changePlayer wakes it) so that a still stage costs no ticks at all.
-    if (m_player && stillBefore && stillAfter && !m_sound.sounding())
+    if (stillBefore && stillAfter && !m_sound.sounding()) {
         m_clock.stop();
+        return false;
+    }
+    return true;
 }
 
 void SwfMovie::followStreamSound()
@@ -404,6 +502,7 @@ void SwfMovie::startDrawing()
         return;
     Placement placement = *m_placement;
     std::uint64_t serial = m_serial;
+    m_inputSinceDraw = false;
     m_drawer.start([this, placement, serial] {
         bool failed = false;
         try {
@@ -427,11 +526,8 @@ void SwfMovie::drawnOnWorker()
             takeDrawn();
             // A bitmap decoded meanwhile goes in before the frames go on.
             const bool adopted = adoptDecoded();
-            if (m_deferredFrames > 0) {
-                int frames = std::exchange(m_deferredFrames, 0);
-                advance(frames);
-            }
-            if (adopted) {
+            const bool changed = applyPending();
+            if (adopted || changed) {
                 ++m_serial;
                 startDrawing();
             }
@@ -544,6 +640,8 @@ swf::render::FrameReport SwfMovie::drawInto(Picture& picture, const Placement& p
     picture.serial = serial;
     if (picture.image.isNull())
         return {};
+    QElapsedTimer timer;
+    timer.start();
     picture.image.fill(Qt::transparent);
     swf::render::CairoSurface surface(cairo_image_surface_create_for_data(picture.image.bits(), CAIRO_FORMAT_ARGB32,
         picture.image.width(), picture.image.height(), static_cast<int>(picture.image.bytesPerLine())));
@@ -552,6 +650,7 @@ swf::render::FrameReport SwfMovie::drawInto(Picture& picture, const Placement& p
     picture.wantedBitmaps = m_renderer.pendingBitmaps();
     cr.reset();
     cairo_surface_flush(surface.get());
+    m_lastDrawUs = timer.nsecsElapsed() / 1000;
     return report;
 }
 
@@ -559,9 +658,15 @@ swf::render::FrameReport SwfMovie::drawInto(Picture& picture, const Placement& p
 // at once; a bigger one is left to the worker. Only while the worker is idle.
 void SwfMovie::drawCurrentOrHandOver(const Placement& placement)
 {
+    // The last frame took long to draw: this one likely does too.
+    if (m_lastDrawUs > kUiDrawBudgetUs) {
+        startDrawing();
+        return;
+    }
     auto options = windowRenderOptions();
     options.limits.maxObjectsPerFrame = std::min(options.limits.maxObjectsPerFrame, kUiObjectBudget);
     m_renderer.setOptions(options);
+    m_inputSinceDraw = false;
     swf::render::FrameReport report;
     try {
         report = drawInto(m_back, placement, m_serial);
@@ -648,72 +753,62 @@ void SwfMovie::countShown()
 
 void SwfMovie::mouseMove(QPointF at)
 {
-    change([at](swf::Player& player) { player.mouseMove(at.x(), at.y()); });
-    changedByRequest();
+    input([at](swf::Player& player) { player.mouseMove(at.x(), at.y()); }, InputKind::MouseMove);
 }
 
 void SwfMovie::mouseButton(swf::input::MouseButton button, bool down)
 {
-    change([button, down](swf::Player& player) {
-        if (down)
-            player.mouseDown(button);
-        else
-            player.mouseUp(button);
-    });
-    changedByRequest();
+    input(
+        [button, down](swf::Player& player) {
+            if (down)
+                player.mouseDown(button);
+            else
+                player.mouseUp(button);
+        },
+        InputKind::Other);
 }
 
 void SwfMovie::mouseWheel(int lines)
 {
-    change([lines](swf::Player& player) { player.mouseWheel(lines); });
-    changedByRequest();
+    input([lines](swf::Player& player) { player.mouseWheel(lines); }, InputKind::Other);
 }
 
 void SwfMovie::key(const swf::input::KeyEvent& key, bool down)
 {
-    change([&key, down](swf::Player& player) {
-        if (down)
-            player.keyDown(key);
-        else
-            player.keyUp(key);
-    });
-    changedByRequest();
+    input(
+        [key, down](swf::Player& player) {
+            if (down)
+                player.keyDown(key);
+            else
+                player.keyUp(key);
+        },
+        InputKind::Other);
 }
 
 void SwfMovie::text(const std::u32string& text)
 {
-    change([&text](swf::Player& player) { player.textInput(text); });
-    changedByRequest();
+    input([text](swf::Player& player) { player.textInput(text); }, InputKind::Other);
 }
 
 void SwfMovie::composition(const swf::input::Composition& composition)
 {
-    change([&composition](swf::Player& player) { player.composition(composition); });
-    changedByRequest();
+    input([composition](swf::Player& player) { player.composition(composition); }, InputKind::Other);
 }
 
 void SwfMovie::stageFocus(bool focused)
 {
-    change([focused](swf::Player& player) { player.stageFocus(focused); });
+    input([focused](swf::Player& player) { player.stageFocus(focused); }, InputKind::Other);
 }
 
+// The pointer and the focus rectangle are asked for by the window at any
+// time; while the worker reads the player they come from the last look.
 std::optional<swf::input::Cursor> SwfMovie::cursor()
-{
-    if (!m_player || m_player->mouseHidden())
-        return std::nullopt;
-    return m_player->cursor();
-}
-
-std::optional<QRectF> SwfMovie::focusRectangle()
 {
     if (!m_player)
         return std::nullopt;
-    auto rect = m_player->focusRectangle();
-    if (!rect)
-        return std::nullopt;
-    auto stage = m_player->stageRect();
-    return QRectF((rect->xMin - stage.xMin) / 20.0, (rect->yMin - stage.yMin) / 20.0, rect->width() / 20.0,
-        rect->height() / 20.0);
+    if (!m_drawer.busy())
+        m_cursor = m_player->mouseHidden() ? std::nullopt : std::optional(m_player->cursor());
+    return m_cursor;
 }
 
 }

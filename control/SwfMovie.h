@@ -17,14 +17,16 @@
 // a stream sound, the frames follow the sound: a tick that finds the sound
 // ahead of the picture steps the timeline on to the frame being heard.
 //
-// Frames are drawn on a worker thread: each tick steps the player and hands
-// the drawing of the new frame to the worker, and the window shows the
-// finished picture when it comes. While the worker reads the player nothing
-// changes it: a tick that comes meanwhile waits for the picture (the UI
-// thread stays free), and the host's requests wait for the worker first.
-// A paint after such a request, or at a new size, draws the current frame
-// at once when it is small; a bigger one goes to the worker, and the last
-// picture shows until it comes.
+// Frames are drawn on a worker thread: each tick steps the player on the UI
+// thread (frame scripts and sounds run there, in order) and hands the
+// drawing of the new frame to the worker, and the window shows the finished
+// picture when it comes. While the worker reads the player nothing changes
+// it: ticks and the user's input that come meanwhile wait in order for the
+// picture (the UI thread stays free) and run when it is done; the host's
+// requests, which answer at once, wait for the worker first. A paint after
+// such a request, or at a new size, draws the current frame at once when it
+// is small and was quick to draw last time; a bigger or slower one goes to
+// the worker, and the last picture shows until it comes.
 //
 // Large bitmaps are decoded on a thread of their own, never where a frame is
 // drawn: a frame that needs one draws without it and asks for it, and once
@@ -99,7 +101,6 @@ public:
     void composition(const swf::input::Composition&) override;
     void stageFocus(bool) override;
     std::optional<swf::input::Cursor> cursor() override;
-    std::optional<QRectF> focusRectangle() override;
 
 private:
     // Where a picture goes: its pixel rectangle in the window's device
@@ -137,8 +138,21 @@ private:
         MovieHost& m_host;
     };
 
+    enum class InputKind { MouseMove, Other };
+    // A tick's frames (input null) or the user's input that came while the
+    // worker drew.
+    struct Pending {
+        int frames { 0 };
+        InputKind kind { InputKind::Other };
+        std::function<void(swf::Player&)> input;
+    };
+
     explicit SwfMovie(MovieHost& host);
     void advance(int frames);
+    bool step(int frames);
+    void input(std::function<void(swf::Player&)> apply, InputKind kind);
+    bool applyPending();
+    bool tickShowsInput() const;
     void followStreamSound();
     // The player, once the worker has stopped reading it; every change to
     // the player goes through here. Null after a failure.
@@ -177,7 +191,17 @@ private:
     std::optional<Placement> m_placement;
     // After a request from the host the next paint shows its result.
     bool m_mustBeCurrent { true };
+    // Ticks and input waiting for the worker, in order, and the frames
+    // among them (a few at most, as the clock catches up no further).
+    std::vector<Pending> m_pending;
     int m_deferredFrames { 0 };
+    // The user's input changed the player since the last picture; the next
+    // tick draws it.
+    bool m_inputSinceDraw { false };
+    // How long the last picture took to draw, wherever it was drawn.
+    std::int64_t m_lastDrawUs { 0 };
+    // What the window was last told, for while the worker draws.
+    std::optional<swf::input::Cursor> m_cursor { swf::input::Cursor::Arrow };
     // With VELMORA_DRAW_STATS set, the frames shown each second go to
     // standard error.
     bool m_drawStats { false };

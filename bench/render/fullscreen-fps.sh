@@ -2,8 +2,9 @@
 # Plays a movie in the real player under Xvfb (1024x768, openbox) in full
 # screen and counts the frames shown each second (VELMORA_DRAW_STATS), with
 # the player's CPU; then presses Esc and measures how long the window takes
-# to leave full screen. Usage:
-#   bench/render/fullscreen-fps.sh [MOVIE.swf] [BUILD_DIR] [SECONDS]
+# to leave full screen. With MOVE_MOUSE=1 the pointer sweeps over the stage
+# all the while (about 100 moves a second), as a user's hand would. Usage:
+#   [MOVE_MOUSE=1] bench/render/fullscreen-fps.sh [MOVIE.swf] [BUILD_DIR] [SECONDS]
 set -euo pipefail
 here=$(cd "$(dirname "$0")" && pwd)
 root=$(cd "$here/../.." && pwd)
@@ -25,6 +26,10 @@ xvfb-run -a -s "-screen 0 1024x768x24" bash -c '
   xdotool type --delay 10 "$movie"; xdotool key Return; sleep 2
   xdotool key F11; sleep 2
   : >"$work/stats"
+  if [ "${MOVE_MOUSE:-0}" = 1 ]; then
+    ( while :; do for x in $(seq 100 40 900); do xdotool mousemove "$x" $((x * 3 / 4)); sleep 0.01; done; done ) &
+    mover=$!
+  fi
   cpu() { awk "{ print \$14 + \$15 }" /proc/$player/stat; }
   before=$(cpu); sleep "$seconds"; after=$(cpu)
   cp "$work/stats" "$work/fullscreen-stats"
@@ -40,6 +45,7 @@ xvfb-run -a -s "-screen 0 1024x768x24" bash -c '
     sleep 0.005
   done
   echo "Esc left full screen after $(( ($(date +%s%N) - start) / 1000000 )) ms"
+  [ -n "${mover:-}" ] && kill "$mover"
   import -window root "$work/after-esc.png"
   kill $player
   cp "$work/fullscreen.png" "$work/after-esc.png" "${SHOTS:-/tmp}/" 2>/dev/null || true

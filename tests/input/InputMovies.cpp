@@ -237,6 +237,28 @@ std::vector<std::uint8_t> dragMovie()
     return m.fws();
 }
 
+std::vector<std::uint8_t> typingMovie()
+{
+    using namespace typing;
+    SwfBuilder m(6);
+    m.tag(9, { 0xf0, 0xf0, 0xf0 });
+    // DefineEditText: HasText, (not read-only), bordered; then read-only,
+    // bordered and not selectable; both on the variable `typed`.
+    BitWriter input;
+    input.u16(1).rect(0, (fieldRight - fieldLeft) * 20, 0, (fieldBottom - fieldTop) * 20).u8(0x80).u8(0x08);
+    input.string("typed").string("");
+    m.tag(37, input.take());
+    BitWriter mirror;
+    mirror.u16(2).rect(0, (fieldRight - fieldLeft) * 20, 0, (fieldBottom - fieldTop) * 20).u8(0x80 | 0x08).u8(0x08 | 0x10);
+    mirror.string("typed").string("");
+    m.tag(37, mirror.take());
+    m.tag(26, placeAt(1, 1, fieldLeft, fieldTop, "entry"));
+    m.tag(26, placeAt(2, 2, fieldLeft, fieldBottom + 40, "mirror"));
+    m.tag(12, code([](ActionAssembler& a) { a.op(0x07); }));
+    m.showFrame().end();
+    return m.fws();
+}
+
 std::vector<std::uint8_t> movingMovie()
 {
     SwfBuilder m(6);
@@ -249,6 +271,43 @@ std::vector<std::uint8_t> movingMovie()
         m.tag(26, w.take()).showFrame();
     }
     m.end();
+    return m.fws();
+}
+
+std::vector<std::uint8_t> clickCounterMovie()
+{
+    SwfBuilder m(6);
+    m.tag(9, { 0xf0, 0xf0, 0xf0 });
+    m.tag(2, rectShape(1, 0, 0, 6, 6, { 0, 0, 255 }));
+    std::uint16_t below = 1;
+    for (std::uint16_t level = 0; level < 12; ++level) {
+        SwfBuilder inner(6);
+        inner.tag(26, placeAt(1, below, 0, 0, "")).tag(26, placeAt(2, below, 1 << (level / 2), level % 2 ? 4 : 0, ""));
+        inner.showFrame().end();
+        below = static_cast<std::uint16_t>(100 + level);
+        m.defineSprite(below, inner);
+    }
+    m.tag(2, rectShape(2, 300, 100, 500, 200, { 150, 150, 150 }));
+    m.tag(2, rectShape(3, 300, 100, 500, 200, { 0, 60, 220 }));
+    m.tag(34, button2(10, { { 1 | 2 | 8, 2, 1 }, { 4, 3, 1 } },
+        { { 0x0008, code([](ActionAssembler& a) {
+              a.push("clicks").push("clicks").op(0x1C).push(1.0).op(0x47).op(0x1D);
+              a.push("clicks").op(0x1C).push(20.0).op(0x49).op(0x12).branchIf("done");
+              setVisible(a, "marker", true);
+              a.label("done");
+          }) } }));
+    m.tag(2, rectShape(4, 0, 0, 40, 40, { 0, 170, 0 }));
+    SwfBuilder marker(6);
+    marker.tag(26, placeAt(1, 4, 0, 0, "")).showFrame().end();
+    m.defineSprite(20, marker);
+    m.tag(26, placeAt(1, below, 0, 0, "heavy"));
+    m.tag(26, placeAt(2, 10, 0, 0, "button"));
+    m.tag(26, placeAt(3, 20, 300, 300, "marker"));
+    m.tag(12, code([](ActionAssembler& a) {
+        a.op(0x07).push("clicks").push(0.0).op(0x1D);
+        setVisible(a, "marker", false);
+    }));
+    m.showFrame().end();
     return m.fws();
 }
 

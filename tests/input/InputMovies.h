@@ -74,8 +74,21 @@ constexpr int knobX = 100, knobY = 100, knobSize = 60;
 // and a trace say the knob's _droptarget.
 std::vector<std::uint8_t> dragMovie();
 
+namespace typing {
+constexpr int fieldLeft = 40, fieldTop = 60, fieldRight = 510, fieldBottom = 100; // the input field
+}
+
+// An input field bound to the variable `typed`, and below it a read-only
+// field showing the same variable, so that what is typed shows twice.
+std::vector<std::uint8_t> typingMovie();
+
 // A square crossing the stage, one step a frame for 48 frames: shows whether
 // the movie plays.
 std::vector<std::uint8_t> movingMovie();
+
+// A button over a heavy frame (4096 squares, drawn again at each of the 24
+// ticks a second, as the frame has a script): each release counts a click,
+// and the twentieth shows a green marker at (300, 300).
+std::vector<std::uint8_t> clickCounterMovie();
 
 }

@@ -7,6 +7,7 @@
 #include "InputMovies.h"
 
 #include <velmora/swf/Player.h>
+#include <velmora/swf/text/EditField.h>
 
 #include <gtest/gtest.h>
 
@@ -156,6 +157,40 @@ TEST(Keys, KeyPressConditionsListenersAndKeyState)
     EXPECT_EQ(host.take(), std::vector<std::string> { "key 37" });
 }
 
+// Key.isToggled: the lock states the desktop tells with each key win over
+// the player's own count of the lock keys' presses, which serves when it
+// tells none; Caps Lock gives letters their capital.
+TEST(Keys, LockKeysFollowWhatTheDesktopTells)
+{
+    using swf::input::LockState;
+    TraceHost host;
+    auto player = load(demoMovie(), host);
+    auto& input = player->input();
+    auto told = [](unsigned code, char32_t c, LockState caps, LockState num) {
+        KeyEvent k = key(code, c);
+        k.capsLock = caps;
+        k.numLock = num;
+        return k;
+    };
+    // Caps Lock already on when the movie starts, Num Lock off.
+    player->keyDown(told('A', 'a', LockState::On, LockState::Off));
+    EXPECT_TRUE(input.isToggled(KeyCode::CapsLock));
+    EXPECT_FALSE(input.isToggled(KeyCode::NumLock));
+    EXPECT_EQ(input.lastKeyCharacter(), U'A');
+    player->keyUp(told('A', 'a', LockState::On, LockState::Off));
+    // Turned off elsewhere (another window had the keys).
+    player->keyDown(told('B', 'b', LockState::Off, LockState::On));
+    EXPECT_FALSE(input.isToggled(KeyCode::CapsLock));
+    EXPECT_TRUE(input.isToggled(KeyCode::NumLock));
+    EXPECT_EQ(input.lastKeyCharacter(), U'b');
+    // Without word from the desktop, each press of the lock key turns it over.
+    player->keyDown(key(KeyCode::CapsLock));
+    player->keyUp(key(KeyCode::CapsLock));
+    EXPECT_TRUE(input.isToggled(KeyCode::CapsLock));
+    player->keyDown(key(KeyCode::CapsLock));
+    EXPECT_FALSE(input.isToggled(KeyCode::CapsLock));
+}
+
 TEST(Focus, TabMovesTheFocusRectangleAndEnterPressesTheButton)
 {
     using namespace demo;
@@ -189,6 +224,82 @@ TEST(Focus, TabMovesTheFocusRectangleAndEnterPressesTheButton)
     player->mouseMove(5, 5);
     player->mouseDown(MouseButton::Left);
     EXPECT_FALSE(player->focusRectangle());
+}
+
+// A button shown inside another's state takes the mouse first; the outer
+// one still hears its keys.
+TEST(Buttons, AButtonInsideAButtonTakesThePress)
+{
+    SwfBuilder m(6);
+    m.tag(2, rectShape(1, 0, 0, 100, 100, { 0, 0, 200 }));
+    m.tag(34, button2(5, { { 0x0F, 1, 1 } }, { { 0x0004, code([](ActionAssembler& a) { a.trace("inner press"); }) } }));
+    m.tag(34, button2(6, { { 0x0F, 5, 1 } },
+        { { 0x0004, code([](ActionAssembler& a) { a.trace("outer press"); }) },
+            { static_cast<std::uint16_t>(13 << 9), code([](ActionAssembler& a) { a.trace("outer Enter"); }) } }));
+    m.tag(26, placeAt(1, 6, 0, 0, "outer"));
+    m.showFrame().end();
+    TraceHost host;
+    auto player = load(m.fws(), host);
+    ASSERT_TRUE(player);
+    player->mouseMove(50, 50);
+    player->mouseDown(MouseButton::Left);
+    player->mouseUp(MouseButton::Left);
+    player->keyDown(key(KeyCode::Enter, 13));
+    EXPECT_EQ(host.take(), (std::vector<std::string> { "inner press", "outer Enter" }));
+}
+
+// Clip events reach the clips newest first, as mouse events reach them,
+// not in the order of depths.
+TEST(Keys, ClipEventsReachTheNewestClipFirst)
+{
+    SwfBuilder m(6);
+    m.tag(2, rectShape(1, 0, 0, 10, 10, { 0, 0, 0 }));
+    SwfBuilder inner(6);
+    inner.tag(26, placeAt(1, 1, 0, 0, "")).showFrame().end();
+    m.defineSprite(2, inner);
+    constexpr std::uint32_t keyDown = 0x40, mouseDown = 0x10;
+    for (auto [depth, name] : { std::pair<std::uint16_t, const char*> { 1, "first" }, { 2, "second" } }) {
+        std::string label = name;
+        m.tag(26, placeAt(depth, 2, 0, 0, name,
+            { { keyDown, code([&](ActionAssembler& a) { a.trace(label + " keyDown"); }) },
+                { mouseDown, code([&](ActionAssembler& a) { a.trace(label + " mouseDown"); }) } }));
+    }
+    m.showFrame().end();
+    TraceHost host;
+    auto player = load(m.fws(), host);
+    ASSERT_TRUE(player);
+    player->keyDown(key('A', 'a'));
+    player->mouseDown(MouseButton::Left);
+    EXPECT_EQ(host.take(),
+        (std::vector<std::string> { "second keyDown", "first keyDown", "second mouseDown", "first mouseDown" }));
+}
+
+// A click puts the caret in an input field; what is typed goes into it and
+// into its variable, which another field shows.
+TEST(TextInput, TypedTextReachesTheFieldAndItsVariable)
+{
+    using namespace typing;
+    TraceHost host;
+    auto player = load(typingMovie(), host);
+    ASSERT_TRUE(player);
+    player->mouseMove(fieldLeft + 20, fieldTop + 20);
+    player->mouseDown(MouseButton::Left);
+    player->mouseUp(MouseButton::Left);
+    player->textInput(U"hi 5");
+    player->keyDown(key(KeyCode::Backspace, 8));
+    player->textInput(U"!");
+    auto* entry = child(player->root(), "entry");
+    auto* mirror = child(player->root(), "mirror");
+    ASSERT_TRUE(entry && entry->field && mirror && mirror->field);
+    EXPECT_EQ(entry->field->text(), "hi !");
+    player->advance(); // bound fields show their variable as frames pass
+    EXPECT_EQ(mirror->field->text(), "hi !");
+    // A click on the field that cannot be selected takes the focus away.
+    player->mouseMove(fieldLeft + 20, fieldBottom + 60);
+    player->mouseDown(MouseButton::Left);
+    player->mouseUp(MouseButton::Left);
+    player->textInput(U"x");
+    EXPECT_EQ(entry->field->text(), "hi !");
 }
 
 TEST(Drag, AClipFollowsTheMouseFromWhereItWasTaken)

@@ -17,6 +17,7 @@ int main(int argc, char** argv)
         { "input-demo.swf", velmora::test::demoMovie() },
         { "moving.swf", velmora::test::movingMovie() },
         { "drag.swf", velmora::test::dragMovie() },
+        { "typing.swf", velmora::test::typingMovie() },
     };
     for (const auto& [name, bytes] : movies) {
         std::string path = std::string(argv[1]) + "/" + name;

@@ -36,6 +36,8 @@ public:
     virtual std::string id() const = 0;
     // A reason not to run the case at all, decided without running it.
     virtual std::optional<std::string> skipReason() const { return std::nullopt; }
+    // Whether the case replays recorded user input (an input.json).
+    virtual bool replaysInput() const { return false; }
     // Runs in a child process.
     virtual Outcome run(const RunSettings&) const = 0;
     // Seconds the case may take, when shorter than the runner's limit; 0:

@@ -110,6 +110,7 @@ public:
         load();
     }
     std::string id() const override { return m_id; }
+    bool replaysInput() const override { return fs::exists(m_dir + "/input.json"); }
     std::optional<std::string> skipReason() const override
     {
         if (m_skip.empty())

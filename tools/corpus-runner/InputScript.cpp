@@ -357,6 +357,16 @@ Result<std::vector<InputEvent>> loadInputScript(const std::string& movieFolder)
     return parseInputScript(text.str());
 }
 
+// A press or release names where it happens; the desktop reports a move
+// first only when the pointer is somewhere else.
+void InputReplay::moveMouse(swf::Player& player, const InputEvent& e, Motion motion)
+{
+    if (motion == Motion::IfElsewhere && m_mouse && m_mouse->first == e.x && m_mouse->second == e.y)
+        return;
+    m_mouse = std::pair(e.x, e.y);
+    player.mouseMove(e.x / m_scale, e.y / m_scale);
+}
+
 void InputReplay::deliverFrame(swf::Player& player)
 {
     using Kind = InputEvent::Kind;
@@ -366,13 +376,13 @@ void InputReplay::deliverFrame(swf::Player& player)
         const InputEvent& e = m_events[m_next++];
         switch (e.kind) {
         case Kind::Wait: return;
-        case Kind::MouseMove: player.mouseMove(e.x / m_scale, e.y / m_scale); break;
+        case Kind::MouseMove: moveMouse(player, e, Motion::Always); break;
         case Kind::MouseDown:
-            player.mouseMove(e.x / m_scale, e.y / m_scale);
+            moveMouse(player, e, Motion::IfElsewhere);
             player.mouseDown(e.button);
             break;
         case Kind::MouseUp:
-            player.mouseMove(e.x / m_scale, e.y / m_scale);
+            moveMouse(player, e, Motion::IfElsewhere);
             player.mouseUp(e.button);
             break;
         case Kind::MouseWheel: player.mouseWheel(e.lines); break;

@@ -7,6 +7,9 @@
 #include <velmora/swf/Player.h>
 
 #include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -68,9 +71,13 @@ public:
     void deliverFrame(swf::Player&);
 
 private:
+    enum class Motion : std::uint8_t { Always, IfElsewhere };
+    void moveMouse(swf::Player&, const InputEvent&, Motion);
+
     std::vector<InputEvent> m_events;
     std::size_t m_next { 0 };
     double m_scale { 1.0 };
+    std::optional<std::pair<double, double>> m_mouse; // where the last event put it
     ReplayClipboard m_clipboard;
 };
 

@@ -87,6 +87,7 @@ public:
     }
 
     std::string id() const override { return m_id; }
+    bool replaysInput() const override { return fs::exists(fs::path(m_movie).parent_path() / "input.json"); }
     int timeoutSeconds() const override { return m_timeoutSeconds; }
     std::optional<std::string> skipReason() const override { return m_skip; }
 
@@ -167,33 +168,52 @@ CaseList collectSwfdecTraceCases(const std::string& corpusDir)
 
 namespace {
 
-// Every folder under `root` with an output.txt: a movie traced for the
+enum class Folders : std::uint8_t { All, WithInput };
+
+// A folder's references: output.txt, or where the folder has none, the
+// output_path of each [subtests.NAME].
+std::vector<fs::path> referencesOf(const fs::path& folder, const std::optional<TomlDocument>& toml)
+{
+    if (fs::exists(folder / "output.txt"))
+        return { folder / "output.txt" };
+    std::vector<fs::path> references;
+    if (!toml)
+        return references;
+    for (const std::string& name : toml->children({ "subtests" }))
+        if (auto path = toml->get({ "subtests", name, "output_path" }); path && fs::exists(folder / *path))
+            references.push_back(folder / *path);
+    return references;
+}
+
+// Every folder under `root` with a test.toml and a reference output (all of
+// them, or only those that replay user input): a movie traced for the
 // test.toml's frames (or ticks).
 CaseList collectTomlTraceCases(const std::string& corpusDir, const fs::path& root, int timeoutSeconds,
-    UncaughtErrors uncaught)
+    UncaughtErrors uncaught, Folders which = Folders::All)
 {
     CaseList cases;
     if (!fs::is_directory(root))
         return cases;
     std::vector<fs::path> folders;
     for (const auto& entry : fs::recursive_directory_iterator(root))
-        if (entry.is_regular_file() && entry.path().filename() == "output.txt")
+        if (entry.is_regular_file() && entry.path().filename() == "test.toml"
+            && (which == Folders::All || fs::exists(entry.path().parent_path() / "input.json")))
             folders.push_back(entry.path().parent_path());
     std::sort(folders.begin(), folders.end());
     for (const auto& folder : folders) {
-        // The folder's own id belongs to its image case, if it has one.
-        std::string id = fs::relative(folder / "output.txt", corpusDir).generic_string();
         fs::path movie = folder / "test.swf";
         std::optional<std::string> skip;
         int frames = 1;
         double scale = 1.0;
+        std::optional<TomlDocument> toml;
         auto text = readText(folder / "test.toml");
         if (!text) {
             skip = "no test.toml";
-        } else if (auto toml = TomlDocument::parse(*text); !toml) {
-            skip = "test.toml does not parse: " + toml.error().message;
+        } else if (auto parsed = TomlDocument::parse(*text); !parsed) {
+            skip = "test.toml does not parse: " + parsed.error().message;
         } else {
-            const TomlDocument& doc = toml.value();
+            toml = parsed.release_value();
+            const TomlDocument& doc = *toml;
             if (auto n = doc.getInt({ "num_frames" }))
                 frames = static_cast<int>(*n);
             else if (auto t = doc.getInt({ "num_ticks" }))
@@ -207,8 +227,12 @@ CaseList collectTomlTraceCases(const std::string& corpusDir, const fs::path& roo
         if (!skip && !fs::exists(movie))
             skip = "no test.swf";
         frames = std::clamp(frames, 1, 10000);
-        cases.push_back(std::make_unique<TraceCase>(id, movie.string(), (folder / "output.txt").string(), frames,
-            std::move(skip), timeoutSeconds, scale, uncaught));
+        // The folder's own id belongs to its image case, if it has one.
+        for (const fs::path& reference : referencesOf(folder, toml)) {
+            std::string id = fs::relative(reference, corpusDir).generic_string();
+            cases.push_back(std::make_unique<TraceCase>(id, movie.string(), reference.string(), frames, skip,
+                timeoutSeconds, scale, uncaught));
+        }
     }
     return cases;
 }
@@ -217,7 +241,20 @@ CaseList collectTomlTraceCases(const std::string& corpusDir, const fs::path& roo
 
 CaseList collectRuffleTraceCases(const std::string& corpusDir)
 {
-    return collectTomlTraceCases(corpusDir, fs::path(corpusDir) / "ruffle" / "avm1", 0, UncaughtErrors::Ignored);
+    // Every ActionScript 1/2 test, and elsewhere in the folder (tests taken
+    // from other suites, text, visual) those that replay user input.
+    fs::path ruffle = fs::path(corpusDir) / "ruffle";
+    CaseList cases = collectTomlTraceCases(corpusDir, ruffle / "avm1", 0, UncaughtErrors::Ignored);
+    std::vector<fs::path> others;
+    std::error_code error;
+    for (const auto& entry : fs::directory_iterator(ruffle, error))
+        if (entry.is_directory() && entry.path().filename() != "avm1")
+            others.push_back(entry.path());
+    std::sort(others.begin(), others.end());
+    for (const fs::path& folder : others)
+        for (auto& c : collectTomlTraceCases(corpusDir, folder, 0, UncaughtErrors::Ignored, Folders::WithInput))
+            cases.push_back(std::move(c));
+    return cases;
 }
 
 CaseList collectRuffleAvm2TraceCases(const std::string& corpusDir)

@@ -11,8 +11,9 @@ namespace velmora::conformance {
 // swfdec/trace/NAME.swf (and gnash/, custom/) against NAME.swf.trace after
 // 10 frames.
 CaseList collectSwfdecTraceCases(const std::string& corpusDir);
-// ruffle/avm1/*/ with output.txt, for num_frames (or num_ticks) frames; the
-// case id is the path of output.txt.
+// ruffle/avm1/*/ with output.txt, and the other folders of ruffle/ that
+// replay user input (input.json), for num_frames (or num_ticks) frames; the
+// case id is the path of output.txt (or of each subtest's output).
 CaseList collectRuffleTraceCases(const std::string& corpusDir);
 // The same for the ActionScript 3 movies under ruffle-avm2/, each with a
 // shorter time limit.

@@ -3,7 +3,9 @@
 //
 //   corpus-runner CORPUS_DIR [--known-failures FILE] [--diff-dir DIR]
 //                 [--filter SUBSTR] [--update-known-failures] [--jobs N]
-//                 [--timeout SECONDS]
+//                 [--timeout SECONDS] [--with-input]
+//
+// --with-input: only the cases that replay recorded user input (input.json).
 //
 // Exit status: 0 when no case fails that is not listed as a known failure.
 //
@@ -31,6 +33,7 @@ struct Options {
     std::string diffDir;
     std::string filter;
     bool updateKnownFailures { false };
+    bool withInput { false };
     SandboxLimits limits;
 };
 
@@ -50,7 +53,7 @@ void usage()
 {
     std::fprintf(stderr,
         "usage: corpus-runner CORPUS_DIR [--known-failures FILE] [--diff-dir DIR] [--filter SUBSTR]\n"
-        "                     [--update-known-failures] [--jobs N] [--timeout SECONDS]\n");
+        "                     [--update-known-failures] [--jobs N] [--timeout SECONDS] [--with-input]\n");
 }
 
 bool parseOptions(int argc, char** argv, Options& options)
@@ -73,6 +76,8 @@ bool parseOptions(int argc, char** argv, Options& options)
         } else if (arg == "--filter") {
             if (!value(options.filter))
                 return false;
+        } else if (arg == "--with-input") {
+            options.withInput = true;
         } else if (arg == "--update-known-failures") {
             options.updateKnownFailures = true;
         } else if (arg == "--jobs") {
@@ -127,6 +132,8 @@ int main(int argc, char** argv)
     }
     std::vector<const Case*> selected;
     for (const auto& c : all) {
+        if (options.withInput && !c->replaysInput())
+            continue;
         if (options.filter.empty() || c->id().find(options.filter) != std::string::npos)
             selected.push_back(c.get());
     }

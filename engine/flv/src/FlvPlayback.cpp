@@ -47,8 +47,13 @@ void FlvPlayback::Impl::updateRunning()
         run = !ended;
     if (clock.running() != run)
         clock.setRunning(run);
-    if (audio)
-        audio->open = run && speed == 1.0;
+    if (audio) {
+        const bool open = run && speed == 1.0;
+        // An output resting through the pause wakes for the sound at once.
+        const bool wasOpen = audio->open.exchange(open);
+        if (open && !wasOpen && options.mixer)
+            options.mixer->sourceOpened();
+    }
 }
 
 void FlvPlayback::Impl::requestSeekLocked(std::int64_t targetMs)

@@ -1,48 +1,31 @@
 #include <velmora/sound/AudioFormat.h>
 #include <velmora/sound/AudioOutput.h>
 
-#include <alsa/asoundlib.h>
-
 #include <algorithm>
-#include <cerrno>
-#include <chrono>
 #include <cmath>
-#include <optional>
 #include <vector>
 
 namespace velmora::sound {
 
 namespace {
 
-// Frames written to the device at a time: about 23 ms.
-constexpr size_t kPeriodFrames = 1024;
-// How much the device may buffer ahead, in microseconds.
-constexpr unsigned kDeviceLatencyUs = 100'000;
+// While shut sources wait in the mixer, the rest looks at them this often
+// in case their owner opens one without telling the mixer.
+constexpr auto kShutSourceCheck = std::chrono::milliseconds(500);
 
-// ALSA prints its own complaints to stderr when `default` has no server behind
-// it; a player without a sound card is a normal case here, not an error.
-void silentAlsaErrors(const char*, int, const char*, int, const char*, ...) { }
-
-}
-
-void AudioOutput::PcmCloser::operator()(_snd_pcm* pcm) const
-{
-    if (pcm)
-        snd_pcm_close(pcm);
 }
 
 AudioOutput::AudioOutput(Mixer& mixer, Device device)
-    : m_mixer(mixer)
+    : AudioOutput(mixer, device == Device::Default ? PcmDeviceOpener(openAlsaDefault) : PcmDeviceOpener())
 {
-    if (device == Device::Default)
-        m_hasDevice = openDevice();
-    else
-        m_deviceError = "no device asked for";
-    m_mixer.setOnAdd([this] {
-        // Taking the lock orders the wake-up after a check in progress.
-        { std::lock_guard lock(m_mutex); }
-        m_wake.notify_all();
-    });
+}
+
+AudioOutput::AudioOutput(Mixer& mixer, PcmDeviceOpener opener)
+    : m_mixer(mixer)
+    , m_opener(std::move(opener))
+{
+    m_hasDevice = openDevice();
+    m_mixer.setOnAdd([this] { wake(); });
     m_thread = std::thread([this] { run(); });
 }
 
@@ -58,27 +41,22 @@ AudioOutput::~AudioOutput()
         m_thread.join();
 }
 
+void AudioOutput::wake()
+{
+    // Taking the lock orders the wake-up after a check in progress.
+    { std::lock_guard lock(m_mutex); }
+    m_wake.notify_all();
+}
+
 bool AudioOutput::openDevice()
 {
-    snd_lib_error_set_handler(silentAlsaErrors);
-    snd_pcm_t* raw = nullptr;
-    // Opened non-blocking so that a missing or stuck server cannot hang the
-    // caller; writes then block as usual.
-    int err = snd_pcm_open(&raw, "default", SND_PCM_STREAM_PLAYBACK, SND_PCM_NONBLOCK);
-    if (err < 0) {
-        setDeviceError(std::string("cannot open default: ") + snd_strerror(err));
+    std::string error = "no device asked for";
+    auto device = m_opener ? m_opener(error) : nullptr;
+    if (!device) {
+        setDeviceError(std::move(error));
         return false;
     }
-    m_pcm.reset(raw);
-    err = snd_pcm_set_params(raw, SND_PCM_FORMAT_S16_LE, SND_PCM_ACCESS_RW_INTERLEAVED, kOutputChannels, kOutputRate,
-        1, kDeviceLatencyUs);
-    if (err >= 0)
-        err = snd_pcm_nonblock(raw, 0);
-    if (err < 0) {
-        setDeviceError(std::string("cannot set up default: ") + snd_strerror(err));
-        m_pcm.reset();
-        return false;
-    }
+    m_device = std::move(device);
     m_deviceOpen = true;
     return true;
 }
@@ -97,7 +75,15 @@ std::string AudioOutput::deviceError() const
 
 uint64_t AudioOutput::framesPlayed() const
 {
-    uint64_t const mixed = m_mixedFrames.load();
+    uint64_t mixed = 0;
+    {
+        std::lock_guard lock(m_mutex);
+        mixed = m_mixedFrames.load();
+        if (m_restSince && !m_paused) {
+            std::chrono::duration<double> const resting = Clock::now() - *m_restSince;
+            mixed += static_cast<uint64_t>(std::floor(m_restOwed + resting.count() * kOutputRate));
+        }
+    }
     auto const delay = static_cast<uint64_t>(std::max<int64_t>(m_delayFrames.load(), 0));
     return mixed > delay ? mixed - delay : 0;
 }
@@ -109,45 +95,54 @@ double AudioOutput::latencySeconds() const
 
 void AudioOutput::setPaused(bool paused)
 {
-    m_paused = paused;
+    {
+        std::lock_guard lock(m_mutex);
+        // The rest's clock counts up to here at the old setting.
+        foldRestClock(Clock::now());
+        m_paused = paused;
+    }
     m_wake.notify_all();
+}
+
+// Whether the output has something to play: a source that is not shut, and
+// not paused.
+bool AudioOutput::wanted() const
+{
+    return !m_paused && m_mixer.sounding();
 }
 
 void AudioOutput::run()
 {
-    if (m_hasDevice)
-        runDevice();
-    if (!m_stop)
-        runWallClock();
-}
-
-bool AudioOutput::writeToDevice(const int16_t* samples, size_t frames)
-{
-    snd_pcm_t* pcm = m_pcm.get();
-    while (frames > 0 && !m_stop) {
-        snd_pcm_sframes_t written = snd_pcm_writei(pcm, samples, frames);
-        if (written == -EAGAIN) {
-            snd_pcm_wait(pcm, 100);
+    while (!m_stop) {
+        if (!m_device) {
+            // No device, or it failed: the wall clock plays until the end.
+            playOnWallClock();
+            return;
+        }
+        Played const played = playOnDevice();
+        if (played == Played::Stopped) {
+            m_device->drop();
+            return;
+        }
+        // Closing (rather than stopping the open stream) leaves no stream
+        // behind in the sound server, which then costs nothing either.
+        m_device.reset();
+        m_deviceOpen = false;
+        m_delayFrames = 0;
+        if (played == Played::Failed) {
+            m_hasDevice = false;
             continue;
         }
-        if (written < 0) {
-            // Underrun or suspend: recover and go on; anything else ends the
-            // device and the wall clock takes over.
-            if (snd_pcm_recover(pcm, static_cast<int>(written), 1) < 0) {
-                setDeviceError(std::string("device failed: ") + snd_strerror(static_cast<int>(written)));
-                return false;
-            }
-            continue;
-        }
-        samples += static_cast<size_t>(written) * kOutputChannels;
-        frames -= static_cast<size_t>(written);
+        rest();
+        if (!m_stop && !openDevice())
+            m_hasDevice = false;
     }
-    return true;
 }
 
-void AudioOutput::runDevice()
+// Writes the mix period by period until the end, a failure, or a while of
+// nothing but silence.
+AudioOutput::Played AudioOutput::playOnDevice()
 {
-    using Clock = std::chrono::steady_clock;
     std::vector<float> mixed(kPeriodFrames * kOutputChannels);
     std::vector<int16_t> samples(kPeriodFrames * kOutputChannels);
     std::optional<Clock::time_point> quietSince;
@@ -158,98 +153,89 @@ void AudioOutput::runDevice()
         } else if (!quietSince) {
             quietSince = Clock::now();
         } else if (Clock::now() - *quietSince >= std::chrono::milliseconds(kSilenceBeforeRestMs)) {
-            if (!rest())
-                break;
-            quietSince.reset();
-            continue;
+            return Played::Quiet;
         }
         if (paused)
             std::fill(mixed.begin(), mixed.end(), 0.0f);
         else
             m_mixer.mix(mixed.data(), kPeriodFrames);
         std::transform(mixed.begin(), mixed.end(), samples.begin(), toS16);
-        if (!writeToDevice(samples.data(), kPeriodFrames))
-            break;
+        if (!m_device->write(samples.data(), kPeriodFrames, m_stop)) {
+            setDeviceError("the device failed");
+            return Played::Failed;
+        }
         if (!paused)
             m_mixedFrames += kPeriodFrames;
-        snd_pcm_sframes_t delay = 0;
-        if (snd_pcm_delay(m_pcm.get(), &delay) == 0)
+        if (int64_t const delay = m_device->delayFrames(); delay >= 0)
             m_delayFrames = delay;
     }
-    if (m_stop) {
-        if (m_pcm)
-            snd_pcm_drop(m_pcm.get());
+    return Played::Stopped;
+}
+
+// Adds the wall time since the last fold to the clock while resting and not
+// paused. Only with m_mutex held.
+void AudioOutput::foldRestClock(Clock::time_point now)
+{
+    if (!m_restSince)
         return;
+    if (!m_paused) {
+        m_restOwed += std::chrono::duration<double>(now - *m_restSince).count() * kOutputRate;
+        double const whole = std::floor(m_restOwed);
+        m_restOwed -= whole;
+        m_mixedFrames += static_cast<uint64_t>(whole);
     }
-    m_pcm.reset();
-    m_deviceOpen = false;
-    m_delayFrames = 0;
-    m_hasDevice = false;
+    m_restSince = now;
 }
 
-// Nothing has sounded for a while, so the device would play only silence:
-// close it and wait, without writing, for a source or the end. Closing (not
-// dropping and preparing the open stream) leaves no stream behind in the
-// sound server, which then costs nothing either. The clock keeps counting
-// wall time unless paused. Returns with the device open again, or false when
-// it cannot be opened.
-bool AudioOutput::rest()
+// Sleeps until something is to be played or the end. The clock is not kept
+// by a timer: framesPlayed() adds the time since the rest began.
+void AudioOutput::rest()
 {
-    using Clock = std::chrono::steady_clock;
-    m_pcm.reset();
-    m_deviceOpen = false;
-    m_delayFrames = 0;
-    auto last = Clock::now();
-    double owed = 0.0;
-    {
-        std::unique_lock lock(m_mutex);
-        while (!m_stop) {
-            auto const now = Clock::now();
-            if (!m_paused) {
-                owed += std::chrono::duration<double>(now - last).count() * kOutputRate;
-                auto const frames = std::floor(owed);
-                owed -= frames;
-                m_mixedFrames += static_cast<uint64_t>(frames);
-            }
-            last = now;
-            if (!m_paused && m_mixer.sounding())
-                break;
-            // Woken at once by a new source or by the end. A shut source
-            // (a paused video) opens without telling: it is looked at often.
-            // Otherwise the timeout only keeps the clock moving.
-            m_wake.wait_for(lock, std::chrono::milliseconds(m_mixer.sourceCount() > 0 ? 40 : 250));
-        }
-    }
-    if (m_stop)
-        return true;
-    return openDevice();
-}
-
-void AudioOutput::runWallClock()
-{
-    using Clock = std::chrono::steady_clock;
-    std::vector<float> scratch(kPeriodFrames * kOutputChannels);
-    auto last = Clock::now();
-    double owed = 0.0;
     std::unique_lock lock(m_mutex);
+    m_restSince = Clock::now();
+    m_restOwed = 0.0;
+    while (!m_stop && !wanted()) {
+        // Woken at once by a new or opened source, by the end of a pause or
+        // by the end; with no source in the mixer, by nothing else.
+        if (m_mixer.sourceCount() > 0)
+            m_wake.wait_for(lock, kShutSourceCheck);
+        else
+            m_wake.wait(lock);
+    }
+    foldRestClock(Clock::now());
+    m_restSince.reset();
+}
+
+void AudioOutput::playOnWallClock()
+{
+    std::vector<float> scratch(kPeriodFrames * kOutputChannels);
     while (!m_stop) {
-        m_wake.wait_for(lock, std::chrono::milliseconds(10));
-        auto const now = Clock::now();
-        std::chrono::duration<double> const elapsed = now - last;
-        last = now;
-        if (m_paused || m_stop)
+        if (!wanted()) {
+            rest();
             continue;
-        owed += elapsed.count() * kOutputRate;
-        auto frames = static_cast<uint64_t>(std::floor(owed));
-        owed -= static_cast<double>(frames);
-        lock.unlock();
-        while (frames > 0) {
-            size_t const n = std::min<uint64_t>(frames, kPeriodFrames);
-            m_mixer.mix(scratch.data(), n);
-            m_mixedFrames += n;
-            frames -= n;
         }
-        lock.lock();
+        auto last = Clock::now();
+        double owed = 0.0;
+        std::unique_lock lock(m_mutex);
+        while (!m_stop && wanted()) {
+            m_wake.wait_for(lock, std::chrono::milliseconds(10));
+            auto const now = Clock::now();
+            std::chrono::duration<double> const elapsed = now - last;
+            last = now;
+            if (m_paused || m_stop)
+                continue;
+            owed += elapsed.count() * kOutputRate;
+            auto frames = static_cast<uint64_t>(std::floor(owed));
+            owed -= static_cast<double>(frames);
+            lock.unlock();
+            while (frames > 0) {
+                size_t const n = std::min<uint64_t>(frames, kPeriodFrames);
+                m_mixer.mix(scratch.data(), n);
+                m_mixedFrames += n;
+                frames -= n;
+            }
+            lock.lock();
+        }
     }
 }
 

@@ -14,6 +14,11 @@ void Mixer::add(std::shared_ptr<AudioSource> source)
         if (std::find(m_sources.begin(), m_sources.end(), source) == m_sources.end())
             m_sources.push_back(std::move(source));
     }
+    sourceOpened();
+}
+
+void Mixer::sourceOpened()
+{
     std::lock_guard lock(m_onAddMutex);
     if (m_onAdd)
         m_onAdd();

@@ -242,7 +242,7 @@ bool HitTester::hitsTimeline(const TimelineInstance& t, HitPoint p, HitArea area
 
 bool HitTester::hitsObject(const DisplayObject& object, HitPoint p, HitArea area, unsigned nesting)
 {
-    if (!object.visible)
+    if (!object.visible && m_hidden == Hidden::Skipped)
         return false;
     HitPoint local = toLocal(object.matrix, p);
     // A scroll rectangle shows only its part, moved to the origin.

@@ -161,12 +161,17 @@ std::optional<InputDispatcher::Target> InputDispatcher::findIn(
         Matrix inner = concatenate(toStage, o.matrix);
         if (auto* button = m_movie.get<Button>(o.characterId)) {
             if (o.sprite && (!m_scripts || m_scripts->isEnabled(*o.sprite))
-                && m_hit.hitsButtonArea(*button, toLocal(inner, stage)))
+                && m_hit.hitsButtonArea(*button, toLocal(inner, stage))) {
+                // A button that the state shows inside it takes the mouse
+                // before the one around it.
+                if (auto nested = findIn(*o.sprite, inner, stage, nesting + 1))
+                    return nested;
                 return Target { Located { &t, &o, toStage }, TargetKind::Button, o.instanceId };
+            }
             continue;
         }
         if (isEditText(m_movie, o)) {
-            if (m_text && m_text->acceptsFocus(o) && m_hit.hitsObject(o, local, HitArea::Bounds))
+            if (m_text && m_text->takesFocusOnClick(o) && m_hit.hitsObject(o, local, HitArea::Bounds))
                 return Target { Located { &t, &o, toStage }, TargetKind::TextField, o.instanceId };
             continue;
         }
@@ -394,17 +399,25 @@ void InputDispatcher::followDrag()
     }
 }
 
+// Using the mouse leaves keyboard navigation: the focused button or clip
+// keeps the focus but hears no keys and shows no rectangle until Tab or a
+// script moves it. Up to version 8 any move, press or release does it;
+// later only a press of the main button. The middle button never does.
+void InputDispatcher::leaveKeyboardNavigation(MouseUse use)
+{
+    if (use == MouseUse::MainButton || m_movie.header.version < 9)
+        m_focusRectShown = false;
+}
+
 void InputDispatcher::mouseMove(double x, double y)
 {
     if (!std::isfinite(x) || !std::isfinite(y))
         return;
     const Rect& stage = m_movie.header.frameSize;
     HitPoint before = m_mouse;
-    // Using the mouse leaves keyboard navigation: the focused button or
-    // clip keeps the focus but hears no keys until Tab or a script moves it.
-    m_focusRectShown = false;
     m_mouse = { std::clamp(x, -1e7, 1e7) * 20 + stage.xMin, std::clamp(y, -1e7, 1e7) * 20 + stage.yMin };
     bool moved = m_mouse.x != before.x || m_mouse.y != before.y;
+    leaveKeyboardNavigation(MouseUse::Move);
     if (m_dragged)
         followDrag();
     if (m_scripts)
@@ -422,10 +435,12 @@ void InputDispatcher::mouseDown(MouseButton button)
 {
     // Only the main button presses buttons; the others are the player's.
     m_toggled.flip(button == MouseButton::Left ? 1 : button == MouseButton::Right ? 2 : 4);
+    if (button == MouseButton::Right)
+        leaveKeyboardNavigation(MouseUse::OtherButton);
     if (button != MouseButton::Left)
         return;
     m_buttonDown = true;
-    m_focusRectShown = false;
+    leaveKeyboardNavigation(MouseUse::MainButton);
     if (m_scripts)
         m_scripts->mouseBroadcast(MouseBroadcast::Down, 0);
     runScripts();
@@ -456,6 +471,8 @@ void InputDispatcher::mouseDown(MouseButton button)
 
 void InputDispatcher::mouseUp(MouseButton button)
 {
+    if (button != MouseButton::Middle)
+        leaveKeyboardNavigation(MouseUse::OtherButton);
     if (button != MouseButton::Left || !m_buttonDown)
         return;
     m_buttonDown = false;
@@ -639,10 +656,10 @@ bool InputDispatcher::setTextFieldFocus(std::uint64_t id)
 
 std::optional<Rect> InputDispatcher::focusRectangle()
 {
-    if (!m_focusRectShown || !m_focusRectEnabled || m_focusKind == TargetKind::TextField)
+    if (!m_focusRectShown || m_focusKind == TargetKind::TextField)
         return std::nullopt;
     auto where = locateInstance(m_focus);
-    if (!where)
+    if (!where || !where->object->focusRect.value_or(m_focusRectEnabled))
         return std::nullopt;
     auto bounds = m_hit.boundsOf(*where->object);
     if (!bounds)
@@ -837,14 +854,24 @@ static char32_t withCapsLock(char32_t c, bool capsLock, std::uint8_t modifiers)
     return static_cast<char32_t>(shift ? std::tolower(static_cast<int>(c)) : std::toupper(static_cast<int>(c)));
 }
 
+// What the desktop says of the lock keys overrides the player's count.
+void InputDispatcher::noteLockKeys(const KeyEvent& key)
+{
+    if (key.capsLock != LockState::Unknown)
+        m_toggled.set(KeyCode::CapsLock, key.capsLock == LockState::On);
+    if (key.numLock != LockState::Unknown)
+        m_toggled.set(KeyCode::NumLock, key.numLock == LockState::On);
+}
+
 void InputDispatcher::keyDown(const KeyEvent& pressed)
 {
     KeyEvent key = pressed;
-    key.character = withCapsLock(key.character, isToggled(KeyCode::CapsLock), key.modifiers);
     if (key.code < KeyCode::Count) {
         m_keys.set(key.code);
         m_toggled.flip(key.code);
     }
+    noteLockKeys(key);
+    key.character = withCapsLock(key.character, isToggled(KeyCode::CapsLock), key.modifiers);
     m_lastKey = key;
     KeyResult used = KeyResult::Ignored;
     if (auto text = focusedTextField(); text && m_text)
@@ -872,6 +899,7 @@ void InputDispatcher::keyDown(const KeyEvent& pressed)
 void InputDispatcher::keyUp(const KeyEvent& released)
 {
     KeyEvent key = released;
+    noteLockKeys(key);
     key.character = withCapsLock(key.character, isToggled(KeyCode::CapsLock), key.modifiers);
     m_keyTaken = false;
     if (key.code < KeyCode::Count)

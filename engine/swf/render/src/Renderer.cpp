@@ -687,6 +687,39 @@ void Renderer::adoptBitmap(const Movie& movie, CharacterId id, Result<bitmap::Bi
         m_state->bitmaps->adopt(id, std::move(decoded));
 }
 
+namespace {
+
+// The focus rectangle: a yellow band three stage pixels wide, inside the
+// focused object's bounds, over everything on the stage.
+void drawFocusRectangle(cairo_t* cr, const cairo_matrix_t& stageToDevice, const Rect& bounds)
+{
+    constexpr double kBandTwips = 3 * 20;
+    double x0 = bounds.xMin, y0 = bounds.yMin, x1 = bounds.xMax, y1 = bounds.yMax;
+    cairo_matrix_transform_point(&stageToDevice, &x0, &y0);
+    cairo_matrix_transform_point(&stageToDevice, &x1, &y1);
+    double bandX = kBandTwips * std::fabs(stageToDevice.xx);
+    double bandY = kBandTwips * std::fabs(stageToDevice.yy);
+    // Whole device pixels, as the band is meant to look crisp.
+    double left = std::round(std::min(x0, x1)), right = std::round(std::max(x0, x1));
+    double top = std::round(std::min(y0, y1)), bottom = std::round(std::max(y0, y1));
+    bandX = std::max(1.0, std::round(bandX));
+    bandY = std::max(1.0, std::round(bandY));
+    if (right - left <= 0 || bottom - top <= 0)
+        return;
+    CairoStateGuard guard(cr);
+    cairo_identity_matrix(cr);
+    cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
+    cairo_set_fill_rule(cr, CAIRO_FILL_RULE_EVEN_ODD);
+    cairo_set_source_rgb(cr, 1, 1, 0);
+    cairo_rectangle(cr, left, top, right - left, bottom - top);
+    double innerWidth = right - left - 2 * bandX, innerHeight = bottom - top - 2 * bandY;
+    if (innerWidth > 0 && innerHeight > 0)
+        cairo_rectangle(cr, left + bandX, top + bandY, innerWidth, innerHeight);
+    cairo_fill(cr);
+}
+
+}
+
 FrameReport Renderer::render(const Player& player, cairo_t* cr, const Matrix& stageToDevice)
 {
     m_state->attach(player.movie(), m_options.limits.maxBitmapBytes, m_options.bitmapDecoding);
@@ -706,6 +739,8 @@ FrameReport Renderer::render(const Player& player, cairo_t* cr, const Matrix& st
     walker.setRoot(player.displayList(), base);
     walker.drawRootDrawing(player.root(), base);
     walker.drawList(player.displayList(), base, ColorTransform {});
+    if (auto focus = player.focusRectangle())
+        drawFocusRectangle(cr, base, *focus);
     FrameReport report = walker.report();
     m_state->layerCache.endFrame();
     if (m_state->bitmaps->leftOutThisFrame() > 0)

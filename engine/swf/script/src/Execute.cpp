@@ -844,10 +844,14 @@ std::size_t Interpreter::execute(Activation& a, std::size_t pc, std::size_t end)
             for (double i = 0; i < n && m_stack.size() > a.stackBase; ++i)
                 args.push_back(pop(a));
             // A function found among a call's own variables runs on that
-            // activation object; one found elsewhere on the timeline.
+            // activation object, one found on an object of a with block on
+            // that object (with (clip) { beginFill(...) } draws into that
+            // clip), any other on the timeline.
             Object* holder = nullptr;
             Value function = getVariable(a, name, &holder);
-            Object* self = holder && holder->activation ? holder : clipObject(a.target);
+            Object* self = holder && holder->activation ? holder : withHolder(a, name);
+            if (!self)
+                self = clipObject(a.target);
             push(a, call(function, self, std::move(args)));
             break;
         }
@@ -903,7 +907,9 @@ std::size_t Interpreter::execute(Activation& a, std::size_t pc, std::size_t end)
             if (a.scope.size() >= 64)
                 abandon("with nesting too deep");
             a.scope.push_back(o);
+            ++a.withObjects;
             std::size_t after = executeBlock(a, next, blockEnd);
+            --a.withObjects;
             a.scope.pop_back();
             if (after == returnedPc)
                 return returnedPc;

@@ -16,6 +16,11 @@ bool FieldInput::acceptsFocus(const DisplayObject& object)
     return object.field && object.field->isEditable();
 }
 
+bool FieldInput::takesFocusOnClick(const DisplayObject& object)
+{
+    return object.field && object.field->settings().selectable;
+}
+
 void FieldInput::focusIn(DisplayObject& object)
 {
     if (object.field)

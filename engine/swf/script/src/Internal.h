@@ -129,6 +129,7 @@ struct Interpreter::Activation {
     Code keepCode;
     ConstantPool constants;
     ScopeChain scope; // outermost first; lookups go from the back
+    std::size_t withObjects { 0 }; // how many at the back of `scope` came from With
     Object* self { nullptr };
     Object* locals { nullptr }; // the function's activation object, if any
     Object* callee { nullptr };

@@ -854,6 +854,12 @@ Value Interpreter::getProperty(Clip* clip, std::size_t index)
     case ClipProperty::Quality:
         return "HIGH";
     case ClipProperty::FocusRect: {
+        // From version 6 each clip has its own, null until set; the
+        // root's is the movie's.
+        if (m_version >= 6 && clip != m_host.rootClip()) {
+            auto own = m_host.clipFocusRect(clip);
+            return own ? Value(*own) : Value::null();
+        }
         InputHost* input = m_host.input();
         return !input || input->focusRectEnabled();
     }
@@ -876,7 +882,12 @@ void Interpreter::setProperty(Clip* clip, std::size_t index, const Value& v)
             it->second->primitive = targetPath(clip);
         return;
     case ClipProperty::FocusRect:
-        if (InputHost* input = m_host.input())
+        if (m_version >= 6 && clip != m_host.rootClip()) {
+            m_host.setClipFocusRect(clip, v.isNullish() ? std::nullopt : std::optional<bool>(toBoolean(v)));
+            return;
+        }
+        // The movie's setting keeps its value through null and undefined.
+        if (InputHost* input = m_host.input(); input && !v.isNullish())
             input->setFocusRectEnabled(toBoolean(v));
         return;
     case ClipProperty::Visible:
@@ -1321,6 +1332,25 @@ bool Interpreter::lookupScope(Activation& a, const std::string& name, Value& out
             return true;
     }
     return false;
+}
+
+Object* Interpreter::withHolder(Activation& a, const std::string& name)
+{
+    std::size_t count = std::min(a.withObjects, a.scope.size());
+    for (std::size_t i = 0; i < count; ++i) {
+        Object* o = a.scope[a.scope.size() - 1 - i];
+        if (o->kind() == ObjectKind::Clip) {
+            bool found = false;
+            (void)getClipMember(o, name, found);
+            if (found)
+                return o;
+        }
+        Object* h = o;
+        for (int depth = 0; h && depth < maxPrototypeDepth; ++depth, h = h->proto())
+            if (h->find(name))
+                return o;
+    }
+    return nullptr;
 }
 
 Value Interpreter::getVariable(Activation& a, const std::string& name, Object** holder)

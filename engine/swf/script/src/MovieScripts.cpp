@@ -600,6 +600,20 @@ void MovieScripts::setProperty(Clip* clip, ClipProperty property, double value)
     setObjectProperty(o, property, value);
 }
 
+std::optional<bool> MovieScripts::clipFocusRect(Clip* clip)
+{
+    TimelineInstance* t = live(clip);
+    DisplayObject* o = t ? objectOf(t) : nullptr;
+    return o ? o->focusRect : std::nullopt;
+}
+
+void MovieScripts::setClipFocusRect(Clip* clip, std::optional<bool> shown)
+{
+    TimelineInstance* t = live(clip);
+    if (DisplayObject* o = t ? objectOf(t) : nullptr)
+        o->focusRect = shown;
+}
+
 std::string MovieScripts::name(Clip* clip)
 {
     TimelineInstance* t = live(clip);

@@ -223,28 +223,27 @@ std::vector<TimelineInstance*> MovieScripts::clipsInOrder()
     return work;
 }
 
-// Every clip on the stage, the root included, in the order mouse events
-// reach them: the display lists walked from the top down, each clip's
-// children before the clip.
-std::vector<TimelineInstance*> MovieScripts::clipsForBroadcast()
+// Every clip on the stage, the root included, newest first: the order in
+// which clip events and the clips' key and mouse handlers hear of the
+// user (the player keeps its clips in a list that each new one heads).
+std::vector<TimelineInstance*> MovieScripts::clipsNewestFirst()
 {
-    std::vector<TimelineInstance*> order;
+    std::vector<std::pair<std::uint64_t, TimelineInstance*>> clips;
     if (!m_root)
-        return order;
-    std::vector<TimelineInstance*> stack { m_root };
-    while (!stack.empty() && order.size() < 100000) {
-        TimelineInstance* t = stack.back();
-        stack.pop_back();
-        order.push_back(t);
-        std::size_t mark = stack.size();
-        for (auto& [depth, object] : t->mutableDisplayList())
-            if (object.sprite && !(m_context.movie && m_context.movie->get<Button>(object.characterId)))
-                stack.push_back(object.sprite.get());
-        std::reverse(stack.begin() + static_cast<std::ptrdiff_t>(mark), stack.end());
-    }
-    // `order` walks each list from the bottom up, parents first; reversed,
-    // it is the broadcast order.
-    std::reverse(order.begin(), order.end());
+        return {};
+    std::vector<TimelineInstance*> work { m_root };
+    for (std::size_t i = 0; i < work.size() && i < 100000; ++i)
+        for (auto& [depth, object] : work[i]->mutableDisplayList())
+            if (object.sprite && !(m_context.movie && m_context.movie->get<Button>(object.characterId))) {
+                work.push_back(object.sprite.get());
+                clips.emplace_back(object.instanceId, object.sprite.get());
+            }
+    std::stable_sort(clips.begin(), clips.end(), [](const auto& a, const auto& b) { return a.first > b.first; });
+    std::vector<TimelineInstance*> order;
+    order.reserve(clips.size() + 1);
+    for (const auto& [id, clip] : clips)
+        order.push_back(clip);
+    order.push_back(m_root);
     return order;
 }
 
@@ -258,7 +257,7 @@ void MovieScripts::mouseBroadcast(input::MouseBroadcast kind, int wheelDelta)
     std::uint32_t event = kind == B::Down ? eventMouseDown : kind == B::Up ? eventMouseUp : eventMouseMove;
     const char* method = kind == B::Down ? "onMouseDown" : kind == B::Up ? "onMouseUp" : "onMouseMove";
     bool methods = m_interpreter->version() >= 6;
-    for (TimelineInstance* t : clipsForBroadcast())
+    for (TimelineInstance* t : clipsNewestFirst())
         queueClipEvent(t, event, methods ? method : nullptr);
     queueListeners("Mouse", method);
 }
@@ -270,7 +269,7 @@ void MovieScripts::keyBroadcast(input::KeyBroadcast kind, const input::KeyEvent&
     // The focused button or clip hears of the key first.
     if (TimelineInstance* focused = m_input ? m_input->keyFocusClip() : nullptr)
         queueClipEvent(focused, 0, down ? "onKeyDown" : "onKeyUp");
-    for (TimelineInstance* t : clipsInOrder()) {
+    for (TimelineInstance* t : clipsNewestFirst()) {
         if (t == m_root)
             continue;
         queueClipEvent(t, down ? eventKeyDown : eventKeyUp, nullptr);
@@ -427,12 +426,27 @@ bool MovieScripts::hitTestPoint(Clip* clip, double x, double y, HitShape shape)
     input::HitPoint stage { x * 20, y * 20 };
     auto area = shape == HitShape::Shape ? input::HitArea::Shape : input::HitArea::Bounds;
     auto& hit = m_input->hitTester();
-    if (t == m_root)
-        return hit.hitsList(t->displayList(), stage, area);
-    auto where = m_input->locate(t);
-    if (!where)
+    auto where = t == m_root ? std::nullopt : m_input->locate(t);
+    if (t != m_root && !where)
         return false;
-    return hit.hitsObject(*where->object, input::toLocal(where->parentToStage, stage), area);
+    // Against the drawn pixels, a script's mask is never hit and the clip
+    // it masks only where it is. (A mask the timeline placed is hit.)
+    if (where && area == input::HitArea::Shape) {
+        const DisplayObject& o = *where->object;
+        if (o.isMask)
+            return false;
+        if (auto mask = o.mask.lock()) {
+            auto maskWhere = m_input->locate(mask.get());
+            if (!maskWhere || !hit.hitsObject(*maskWhere->object, input::toLocal(maskWhere->parentToStage, stage), area))
+                return false;
+        }
+    }
+    // Unlike the mouse, hitTest finds hidden clips too.
+    hit.setHidden(input::Hidden::Included);
+    bool found = t == m_root ? hit.hitsList(t->displayList(), stage, area)
+                             : hit.hitsObject(*where->object, input::toLocal(where->parentToStage, stage), area);
+    hit.setHidden(input::Hidden::Skipped);
+    return found;
 }
 
 bool MovieScripts::hitTestClip(Clip* a, Clip* b)
@@ -469,7 +483,18 @@ bool MovieScripts::setFocus(Clip* clip)
     if (!clip)
         return m_input->setFocus(nullptr);
     TimelineInstance* t = live(clip);
-    return t && t != m_root && m_input->setFocus(t);
+    if (!t || t == m_root)
+        return false;
+    // A button takes the focus, and a clip that answers the mouse as one;
+    // any other clip only while its focusEnabled is true.
+    DisplayObject* o = objectOf(t);
+    bool button = o && m_context.movie && m_context.movie->get<Button>(o->characterId);
+    if (!button && !clipIsButton(*t)) {
+        Property* enabled = lookup(m_interpreter->clipObject(clip), "focusEnabled");
+        if (!enabled || enabled->getter || !m_interpreter->toBoolean(enabled->value))
+            return false;
+    }
+    return m_input->setFocus(t);
 }
 
 FieldRef MovieScripts::focusedField()

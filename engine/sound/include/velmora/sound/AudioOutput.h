@@ -1,29 +1,33 @@
 #pragma once
 
 #include <velmora/sound/Mixer.h>
+#include <velmora/sound/PcmDevice.h>
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
-
-struct _snd_pcm;
 
 namespace velmora::sound {
 
 // The one output stream: a thread that pulls the mixer and writes 44.1 kHz
-// signed 16-bit stereo to ALSA's `default` device. Without a usable device it
-// plays silently: it still pulls the mixer at the pace of a wall clock, so
+// signed 16-bit stereo to a device (ALSA's `default`). Without a usable device
+// it plays silently: it still pulls the mixer at the pace of a wall clock, so
 // sources drain and every clock taken from here keeps moving. It never reports
 // that as an error; hasDevice() tells which way it runs.
 //
-// While nothing sounds (no source in the mixer, or paused) it writes silence
-// only for a moment, then closes the device, so that an idle player costs
-// neither it nor the sound server anything. A source added later opens it
-// again at once; the clock goes on counting through the rest.
+// While nothing sounds (no open source in the mixer, or paused) it writes
+// silence only for a moment, then closes the device and sleeps without any
+// timer, so that an idle player costs neither it nor the sound server
+// anything. A source added (or a shut one opened, see Mixer::sourceOpened)
+// wakes it at once and the device opens again; the sound then starts with
+// the first period written, so nothing of it is lost. The clock goes on
+// counting wall time through the rest.
 class AudioOutput {
 public:
     enum class Device {
@@ -32,6 +36,8 @@ public:
     };
 
     explicit AudioOutput(Mixer& mixer, Device device = Device::Default);
+    // Plays through the devices that `opener` gives; the first is opened here.
+    AudioOutput(Mixer& mixer, PcmDeviceOpener opener);
     ~AudioOutput();
 
     AudioOutput(const AudioOutput&) = delete;
@@ -44,6 +50,8 @@ public:
     // How long silence is written after the last sound before the device
     // is closed.
     static constexpr int kSilenceBeforeRestMs = 250;
+    // Frames written to the device at a time: about 23 ms.
+    static constexpr size_t kPeriodFrames = 1024;
     // Why the device is not used, for a log line; empty when it is.
     std::string deviceError() const;
 
@@ -57,19 +65,21 @@ public:
     bool paused() const { return m_paused.load(); }
 
 private:
-    void run();
-    void runDevice();
-    void runWallClock();
-    bool openDevice();
-    bool rest();
-    void setDeviceError(std::string error);
-    bool writeToDevice(const int16_t* samples, size_t frames);
+    using Clock = std::chrono::steady_clock;
+    enum class Played { Quiet, Failed, Stopped };
 
-    struct PcmCloser {
-        void operator()(_snd_pcm* pcm) const;
-    };
+    void run();
+    bool openDevice();
+    Played playOnDevice();
+    void playOnWallClock();
+    void rest();
+    bool wanted() const;
+    void wake();
+    void foldRestClock(Clock::time_point now);
+    void setDeviceError(std::string error);
 
     Mixer& m_mixer;
+    PcmDeviceOpener m_opener;
     std::thread m_thread;
     std::atomic<bool> m_stop { false };
     std::atomic<bool> m_paused { false };
@@ -77,10 +87,14 @@ private:
     std::atomic<bool> m_deviceOpen { false };
     std::atomic<uint64_t> m_mixedFrames { 0 };
     std::atomic<int64_t> m_delayFrames { 0 };
-    std::unique_ptr<_snd_pcm, PcmCloser> m_pcm; // used by the thread once started
+    std::unique_ptr<PcmDevice> m_device; // used by the thread once started
     mutable std::mutex m_mutex;
     std::condition_variable m_wake;
     std::string m_deviceError;
+    // While resting: since when the clock counts wall time, and the part of
+    // a frame it owes (both under m_mutex).
+    std::optional<Clock::time_point> m_restSince;
+    double m_restOwed { 0.0 };
 };
 
 }

@@ -15,10 +15,14 @@ namespace velmora::sound {
 class Mixer {
 public:
     void add(std::shared_ptr<AudioSource> source);
-    // Called (on the adding thread) after each add(), so that an output
-    // resting while nothing sounds can wake at once. Replacing it waits for
-    // a call in progress, so its owner may clear it and then go away.
+    // Called (on the adding thread) after each add() and sourceOpened(), so
+    // that an output resting while nothing sounds can wake at once.
+    // Replacing it waits for a call in progress, so its owner may clear it
+    // and then go away.
     void setOnAdd(std::function<void()> onAdd);
+    // The owner of a source that was shut has opened it (a video's sound
+    // after a pause): the output wakes as for a new source.
+    void sourceOpened();
     void remove(const AudioSource* source);
     bool contains(const AudioSource* source) const;
     void stopAll();

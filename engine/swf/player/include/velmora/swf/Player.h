@@ -49,6 +49,8 @@ struct MovieEnvironment {
     // Where shared objects are kept on disk (a per-user folder; each movie
     // gets one of its own below it). Empty: in memory only.
     std::string sharedObjectRoot;
+    // The size of the file as stored (set by load()).
+    std::size_t fileBytes { 0 };
 };
 
 class Player {
@@ -138,7 +140,7 @@ public:
     input::Cursor cursor() { return m_input->cursor(); }
     bool mouseHidden() const { return m_input->mouseHidden(); }
     // The focus rectangle to draw (stage twips), while one shows.
-    std::optional<Rect> focusRectangle() { return m_input->focusRectangle(); }
+    std::optional<Rect> focusRectangle() const { return m_input->focusRectangle(); }
     // Editable text fields; null for none. Must outlive the player.
     void setTextInput(input::TextInputHandler* text) { m_input->setTextInput(text); }
     input::InputDispatcher& input() { return *m_input; }

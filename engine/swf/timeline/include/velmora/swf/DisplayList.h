@@ -68,6 +68,9 @@ struct DisplayObject {
     // A script's scroll rectangle (twips, in the object's coordinates): only
     // that part shows, moved to the object's origin.
     std::optional<Rect> scrollRect;
+    // `_focusrect` of this object as a script set it: whether the focus
+    // rectangle shows around it; unset follows the movie's setting.
+    std::optional<bool> focusRect;
     // Objects that the timeline placed on this depth while it was taken
     // (without the move flag): they show beneath this one, as they are
     // placed, and nothing else reaches them.

@@ -31,6 +31,9 @@ struct HitPoint {
 
 // Bounds: the rectangles of what is drawn. Shape: the drawn pixels.
 enum class HitArea : std::uint8_t { Bounds, Shape };
+// The mouse finds only what shows; a script's hitTest also what is hidden
+// (_visible false).
+enum class Hidden : std::uint8_t { Skipped, Included };
 
 class HitTester {
 public:
@@ -38,6 +41,9 @@ public:
         : m_movie(movie)
     {
     }
+
+    // Whether hidden objects count, until changed again.
+    void setHidden(Hidden hidden) { m_hidden = hidden; }
 
     // Anything of this list at the point (in the list's own coordinates).
     bool hitsList(const DisplayList&, HitPoint, HitArea = HitArea::Shape, unsigned nesting = 0);
@@ -63,6 +69,7 @@ private:
     const DisplayList& firstFrameOf(const Sprite&);
 
     const Movie& m_movie;
+    Hidden m_hidden { Hidden::Skipped };
     std::unordered_map<const Shape*, render::ShapeGeometry> m_shapes;
     std::unordered_map<const Sprite*, DisplayList> m_staticSprites;
     // What scripts drew, by drawing and the revision it was built from.

@@ -107,8 +107,9 @@ public:
     // The focused text field, if one has the focus.
     std::optional<Located> focusedTextField();
     bool setTextFieldFocus(std::uint64_t instanceId);
-    // The yellow rectangle around the focused object after Tab, in stage
-    // twips; `_focusrect = false` (setFocusRectVisible) hides it.
+    // The bounds of the focused object while the yellow focus rectangle
+    // shows around it (after Tab), in stage twips; the object's own
+    // `_focusrect`, or else the movie's (setFocusRectEnabled), can hide it.
     std::optional<Rect> focusRectangle();
     void setFocusRectEnabled(bool enabled) { m_focusRectEnabled = enabled; }
     bool focusRectEnabled() const { return m_focusRectEnabled; }
@@ -131,6 +132,9 @@ public:
 private:
     enum class Hover : std::uint8_t { Idle, OverUp, OverDown, OutDown };
     enum class MouseMotion : std::uint8_t { Still, Moved };
+    enum class MouseUse : std::uint8_t { Move, MainButton, OtherButton };
+    void noteLockKeys(const KeyEvent&);
+    void leaveKeyboardNavigation(MouseUse);
 
     std::optional<Target> findIn(TimelineInstance&, const Matrix& toStage, HitPoint stage, unsigned nesting);
     std::optional<Target> find(std::uint64_t instanceId);

@@ -58,12 +58,20 @@ constexpr unsigned Quote = 222;
 constexpr unsigned Count = 256;
 }
 
+// Whether a lock key (Caps Lock, Num Lock) is on, as the desktop says.
+enum class LockState : std::uint8_t { Unknown, Off, On };
+
 struct KeyEvent {
     unsigned code { 0 }; // KeyCode, below KeyCode::Count
     // The character the key types with the modifiers held (Key.getAscii),
     // 0 for keys that type none.
     char32_t character { 0 };
     std::uint8_t modifiers { NoModifier };
+    // The lock keys' states once this key has done what it does, when the
+    // desktop tells them (Key.isToggled); unknown: the player counts the
+    // presses of the lock key itself.
+    LockState capsLock { LockState::Unknown };
+    LockState numLock { LockState::Unknown };
 };
 
 // An input method's text being composed (not yet committed): shown at the

@@ -26,6 +26,10 @@ public:
 
     // Whether this object is a text field that takes the focus and typing.
     virtual bool acceptsFocus(const DisplayObject&) = 0;
+    // Whether a click gives the field the focus: a selectable field, input
+    // or not (an input field that is not selectable takes it only by Tab or
+    // a script).
+    virtual bool takesFocusOnClick(const DisplayObject& object) { return acceptsFocus(object); }
     virtual void focusIn(DisplayObject&) { }
     virtual void focusOut(DisplayObject&) { }
     // Tab reached the field: its whole text is selected.

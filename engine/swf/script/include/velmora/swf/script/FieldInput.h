@@ -28,6 +28,7 @@ public:
     void setClipboard(Clipboard* clipboard) { m_clipboard = clipboard; }
 
     bool acceptsFocus(const DisplayObject&) override;
+    bool takesFocusOnClick(const DisplayObject&) override;
     void focusIn(DisplayObject&) override;
     void selectAll(DisplayObject&) override;
     void focusOut(DisplayObject&) override;

@@ -191,6 +191,8 @@ private:
     void setVariable(Activation&, const std::string& name, Value);
     bool lookupScope(Activation&, const std::string& name, Value& out, Object** holder = nullptr);
     Clip* propertyTarget(Activation&, std::string path);
+    // The object of an enclosing with block that holds `name`, if one does.
+    Object* withHolder(Activation&, const std::string& name);
     Value getClipMember(Object* clipObject, const std::string& name, bool& found);
     Value getFieldMember(Object* fieldObject, const std::string& name, bool& found);
     bool setFieldMember(Object* fieldObject, const std::string& name, const Value&);

@@ -121,6 +121,8 @@ private:
     std::size_t totalFrames(Clip*) override;
     double getProperty(Clip*, ClipProperty) override;
     void setProperty(Clip*, ClipProperty, double) override;
+    std::optional<bool> clipFocusRect(Clip*) override;
+    void setClipFocusRect(Clip*, std::optional<bool>) override;
     std::string name(Clip*) override;
     void setName(Clip*, const std::string&) override;
     void trace(const std::string&) override;
@@ -201,7 +203,7 @@ private:
     void countRun(RunStatus);
     void runInput();
     std::vector<TimelineInstance*> clipsInOrder();
-    std::vector<TimelineInstance*> clipsForBroadcast();
+    std::vector<TimelineInstance*> clipsNewestFirst();
     Object* global(const char* name);
     void queueClipEvent(TimelineInstance*, std::uint32_t event, const char* method, ValueList args = {});
     void queueListeners(const char* broadcaster, const char* method, ValueList args = {});
