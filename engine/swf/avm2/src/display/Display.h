@@ -171,6 +171,9 @@ struct DisplayState {
     std::vector<TimerObject*> timers;
     // The LoaderInfos of loads with a step still to come.
     std::vector<Object*> pendingLoads;
+    // The main timeline's LoaderInfo has said init and complete (on the
+    // frame after the first).
+    bool rootLoadTold { false };
     // The object under the mouse and the one the button went down on.
     std::uint64_t hovered { 0 };
     std::vector<DisplayNode*> hoverChain;

@@ -281,6 +281,14 @@ Value init(Vm& vm, Value v, Args args)
 void runLoads(Vm& vm)
 {
     DisplayState& ds = displayState(vm);
+    // The movie being played is all there once its first frame has run.
+    if (!ds.rootLoadTold && ds.rootNode) {
+        ds.rootLoadTold = true;
+        if (auto* root = static_cast<LoaderInfoObject*>(ds.rootLoaderInfo)) {
+            dispatchSimple(vm, root, "init");
+            dispatchSimple(vm, root, "complete");
+        }
+    }
     std::vector<Object*> due;
     due.swap(ds.pendingLoads);
     for (Object* o : due) {
