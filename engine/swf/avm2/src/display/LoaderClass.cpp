@@ -216,8 +216,9 @@ void fetch(Vm& vm, LoaderInfoObject* info)
         return;
     info->bytesLoaded = info->bytesTotal;
     dispatchProgress(vm, info);
+    // A local file is all there at once: its content follows in the same frame.
     if (info->generation == generation)
-        schedule(vm, info, LoadStep::Finish);
+        finishBytes(vm, info);
 }
 
 // load(request, context = null)
