@@ -214,6 +214,9 @@ void fetch(Vm& vm, LoaderInfoObject* info)
     dispatchSimple(vm, info, "open");
     if (info->generation != generation)
         return;
+    dispatchProgress(vm, info);
+    if (info->generation != generation)
+        return;
     info->bytesLoaded = info->bytesTotal;
     dispatchProgress(vm, info);
     // A local file is all there at once: its content follows in the same frame.
