@@ -263,10 +263,10 @@ Value Vm::execute(Method* m, Scope* outer, const Value& self, Args args, Object*
     // straight to the frame that handles it.
     LoopState state { 0, 0, stackBase, 0 };
     if (code.handlers.empty())
-        return run(m, outer, locals, state);
+        return run<HandlerMode::None>(m, outer, locals, state);
     for (;;) {
         try {
-            return run(m, outer, locals, state);
+            return run<HandlerMode::Some>(m, outer, locals, state);
         } catch (Thrown& thrown) {
             // The innermost handler around the instruction that threw.
             const Handler* found = nullptr;
@@ -296,6 +296,7 @@ Value Vm::execute(Method* m, Scope* outer, const Value& self, Args args, Object*
     }
 }
 
+template<Vm::HandlerMode mode>
 Value Vm::run(Method* m, Scope* outer, Value* locals, LoopState& state)
 {
     AbcUnit& unit = *m->unit;
@@ -307,7 +308,7 @@ Value Vm::run(Method* m, Scope* outer, Value* locals, LoopState& state)
     std::uint32_t scopeDepth = state.scopeDepth;
     const std::uint32_t* words = code.words.data();
     std::uint32_t pc = state.pc;
-    std::uint32_t& insnStart = state.insnStart;
+    std::uint32_t insnStart = 0;
     Value* sp = state.sp;
 
     auto capture = [&]() -> Scope* {
@@ -340,6 +341,10 @@ Value Vm::run(Method* m, Scope* outer, Value* locals, LoopState& state)
         {
             for (;;) {
                 insnStart = pc;
+                // Only a body with handlers needs to know, after an exception,
+                // which instruction raised it.
+                if constexpr (mode == HandlerMode::Some)
+                    state.insnStart = pc;
                 ++instructions;
                 std::uint32_t op = words[pc++];
                 switch (op) {
