@@ -263,10 +263,10 @@ Value Vm::execute(Method* m, Scope* outer, const Value& self, Args args, Object*
     // straight to the frame that handles it.
     LoopState state { 0, 0, stackBase, 0 };
     if (code.handlers.empty())
-        return run<HandlerMode::None>(m, outer, locals, state);
+        return run(m, outer, locals, state);
     for (;;) {
         try {
-            return run<HandlerMode::Some>(m, outer, locals, state);
+            return run(m, outer, locals, state);
         } catch (Thrown& thrown) {
             // The innermost handler around the instruction that threw.
             const Handler* found = nullptr;
@@ -296,7 +296,6 @@ Value Vm::execute(Method* m, Scope* outer, const Value& self, Args args, Object*
     }
 }
 
-template<Vm::HandlerMode mode>
 Value Vm::run(Method* m, Scope* outer, Value* locals, LoopState& state)
 {
     AbcUnit& unit = *m->unit;
@@ -308,7 +307,7 @@ Value Vm::run(Method* m, Scope* outer, Value* locals, LoopState& state)
     std::uint32_t scopeDepth = state.scopeDepth;
     const std::uint32_t* words = code.words.data();
     std::uint32_t pc = state.pc;
-    std::uint32_t insnStart = 0;
+    std::uint32_t& insnStart = state.insnStart;
     Value* sp = state.sp;
 
     auto capture = [&]() -> Scope* {
@@ -341,10 +340,6 @@ Value Vm::run(Method* m, Scope* outer, Value* locals, LoopState& state)
         {
             for (;;) {
                 insnStart = pc;
-                // Only a body with handlers needs to know, after an exception,
-                // which instruction raised it.
-                if constexpr (mode == HandlerMode::Some)
-                    state.insnStart = pc;
                 ++instructions;
                 std::uint32_t op = words[pc++];
                 switch (op) {

@@ -256,8 +256,6 @@ public:
         Value* sp;
         std::uint32_t scopeDepth;
     };
-    enum class HandlerMode { None, Some };
-    template<HandlerMode>
     Value run(Method*, Scope* outer, Value* locals, LoopState&);
     void refuseInheritedConstant(const Value& obj, const Name&, ClassObject* running);
     void bindInterfaceNames(ClassObject*);
