@@ -223,6 +223,8 @@ Value Vm::execute(Method* m, Scope* outer, const Value& self, Args args, Object*
     for (std::size_t i = 0; i < need; ++i)
         locals[i] = Value();
     Value* stackBase = locals + code.localCount;
+    Value* scopeBase = stackBase + code.maxStack;
+    std::uint32_t scopeDepth = 0;
 
     // Parameters, coerced to their declared types.
     std::size_t declared = info.paramTypes.size();
@@ -256,59 +258,10 @@ Value Vm::execute(Method* m, Scope* outer, const Value& self, Args args, Object*
         locals[1 + declared] = Value::object(extra);
     }
 
-    // A C++ exception costs a search through every frame it crosses, and a
-    // catch that only rethrows makes that search start again; so a body
-    // without handlers runs with no catch at all, and an exception thrown
-    // through it (a RangeError from a loop of domain-memory reads, say) goes
-    // straight to the frame that handles it.
-    LoopState state { 0, 0, stackBase, 0 };
-    if (code.handlers.empty())
-        return run(m, outer, locals, state);
-    for (;;) {
-        try {
-            return run(m, outer, locals, state);
-        } catch (Thrown& thrown) {
-            // The innermost handler around the instruction that threw.
-            const Handler* found = nullptr;
-            for (const Handler& h : code.handlers) {
-                if (state.insnStart < h.from || state.insnStart >= h.to)
-                    continue;
-                if (h.type) {
-                    ClassObject* type = nullptr;
-                    try {
-                        type = resolveType(unit, h.type);
-                    } catch (Thrown&) {
-                        continue;
-                    }
-                    if (type && !isInstanceOf(thrown.value, type))
-                        continue;
-                }
-                found = &h;
-                break;
-            }
-            if (!found)
-                throw;
-            stackBase[0] = thrown.value;
-            state.sp = stackBase + 1;
-            state.scopeDepth = 0;
-            state.pc = found->target;
-        }
-    }
-}
-
-Value Vm::run(Method* m, Scope* outer, Value* locals, LoopState& state)
-{
-    AbcUnit& unit = *m->unit;
-    const AbcFile& file = unit.file;
-    const AbcMethod& info = file.methods[m->index];
-    const VerifiedCode& code = *m->code;
-    Value* stackBase = locals + code.localCount;
-    Value* scopeBase = stackBase + code.maxStack;
-    std::uint32_t scopeDepth = state.scopeDepth;
     const std::uint32_t* words = code.words.data();
-    std::uint32_t pc = state.pc;
-    std::uint32_t& insnStart = state.insnStart;
-    Value* sp = state.sp;
+    std::uint32_t pc = 0;
+    std::uint32_t insnStart = 0;
+    Value* sp = stackBase;
 
     auto capture = [&]() -> Scope* {
         Scope* s = outer;
@@ -336,8 +289,8 @@ Value Vm::run(Method* m, Scope* outer, Value* locals, LoopState& state)
         return nullptr;
     };
 
-    {
-        {
+    for (;;) {
+        try {
             for (;;) {
                 insnStart = pc;
                 ++instructions;
@@ -1087,6 +1040,31 @@ Value Vm::run(Method* m, Scope* outer, Value* locals, LoopState& state)
                     throwError(ErrorType::VerifyError, 1011, "Method contained illegal opcode " + std::to_string(op) + ".");
                 }
             }
+        } catch (Thrown& thrown) {
+            // The innermost handler around the instruction that threw.
+            const Handler* found = nullptr;
+            for (const Handler& h : code.handlers) {
+                if (insnStart < h.from || insnStart >= h.to)
+                    continue;
+                if (h.type) {
+                    ClassObject* type = nullptr;
+                    try {
+                        type = resolveType(unit, h.type);
+                    } catch (Thrown&) {
+                        continue;
+                    }
+                    if (type && !isInstanceOf(thrown.value, type))
+                        continue;
+                }
+                found = &h;
+                break;
+            }
+            if (!found)
+                throw;
+            sp = stackBase;
+            *sp++ = thrown.value;
+            scopeDepth = 0;
+            pc = found->target;
         }
     }
 }

@@ -248,15 +248,6 @@ public:
 
     // The interpreter (Interpreter.cpp).
     Value execute(Method*, Scope*, const Value& self, Args, Object* callee);
-    // Where a method body's dispatch loop starts, and which instruction
-    // it was running when an exception left it.
-    struct LoopState {
-        std::uint32_t pc;
-        std::uint32_t insnStart;
-        Value* sp;
-        std::uint32_t scopeDepth;
-    };
-    Value run(Method*, Scope* outer, Value* locals, LoopState&);
     void refuseInheritedConstant(const Value& obj, const Name&, ClassObject* running);
     void bindInterfaceNames(ClassObject*);
     ClassObject* newClass(AbcUnit&, std::uint32_t index, ClassObject* base, Scope*);
