@@ -267,6 +267,13 @@ TEST(As3Player, BitmapsShowTheirPixels)
     EXPECT_EQ(pixelAt(20, 60), 0x000000u);
     s->player->advance();
     EXPECT_EQ(pixelAt(20, 60), 0xFFFF00u);
+    // A click beside the red one misses, one on it reaches the sprite.
+    for (double x : { 55.0, 45.0 }) {
+        s->player->mouseMove(x, 20);
+        s->player->mouseDown(input::MouseButton::Left);
+        s->player->mouseUp(input::MouseButton::Left);
+    }
+    EXPECT_EQ(s->host.lines, (std::vector<std::string> { "4x4 FF00C000", "20 20", "click 45,20" }));
     EXPECT_TRUE(s->host.errors.empty());
 }
 

@@ -47,6 +47,11 @@ class Bitmaps extends Sprite {
         image.scaleX = image.scaleY = 5;
         addChild(image);
         trace(image.width + " " + image.height);
+        // The pixels are hit over their rectangle: a click on them reaches
+        // the sprite that holds them.
+        addEventListener(flash.events.MouseEvent.CLICK, function(e:flash.events.MouseEvent) {
+            trace("click " + e.stageX + "," + e.stageY);
+        });
 
         addEventListener(Event.ENTER_FRAME, function(_) {
             frames++;
