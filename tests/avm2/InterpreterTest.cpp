@@ -155,3 +155,59 @@ TEST(Interpreter, AVerifyErrorStopsTheScriptNotThePlayer)
 
 }
 }
+
+namespace velmora::swf::avm2 {
+namespace {
+
+// trace(fn(text)) as one script, for checking built-in functions.
+std::vector<std::string> traceCall(const std::string& fn, const std::string& text)
+{
+    test::AbcBuilder b;
+    std::uint32_t trace = b.name("trace");
+    std::uint32_t callee = b.name(fn);
+    std::uint32_t argument = b.string(text);
+    b.method();
+    Code c;
+    op(c, 0xD0);
+    op(c, 0x30);
+    op(c, 0x5D, { trace });
+    op(c, 0x5D, { callee });
+    op(c, 0x2C, { argument });
+    op(c, 0x46, { callee, 1 }); // callproperty
+    op(c, 0x4F, { trace, 1 });
+    op(c, 0x47);
+    b.body({ 0, 4, 1, 0, 1, c, {} });
+    auto r = run(b);
+    std::vector<std::string> out = r->host.lines;
+    for (const std::string& e : r->host.errors)
+        out.push_back("error: " + e);
+    return out;
+}
+
+TEST(Interpreter, GlobalFunctionsReadTheirArgumentsAsTheReferenceDoes)
+{
+    struct Case {
+        const char* fn;
+        std::string text;
+        const char* traced;
+    };
+    const Case cases[] = {
+        { "isXMLName", "abc", "true" },
+        { "isXMLName", "_x.y-z9", "true" },
+        { "isXMLName", "9abc", "false" },
+        { "isXMLName", "a:b", "false" },
+        { "isXMLName", "", "false" },
+        { "Number", "4e", "4" },
+        { "Number", std::string("4\0" "5", 3), "4" },
+        { "Number", "4e5", "400000" },
+        { "Number", "4x", "NaN" },
+    };
+    for (const Case& c : cases) {
+        auto lines = traceCall(c.fn, c.text);
+        ASSERT_EQ(lines.size(), 1u) << c.fn << "(" << c.text << ")";
+        EXPECT_EQ(lines[0], c.traced) << c.fn << "(" << c.text << ")";
+    }
+}
+
+}
+}

@@ -35,6 +35,7 @@ TEST(Verifier, ChecksEveryBodyBeforeItRuns)
         { "loop back to the start", { 0x26, 0x11, 0xFB, 0xFF, 0xFF, 0x47 }, 1, 1, {}, nullptr },
         { "branch into an operand", { 0x10, 0xFE, 0xFF, 0xFF, 0x47 }, 1, 1, {}, "#1021" },
         { "branch past the end", { 0x10, 0x10, 0x00, 0x00, 0x47 }, 1, 1, {}, "#1021" },
+        { "dead jump past the end", { 0x47, 0x10, 0x10, 0x00, 0x00 }, 1, 1, {}, nullptr },
         { "stack underflow", { 0x29, 0x47 }, 1, 1, {}, "#1024" },
         { "stack overflow", { 0x26, 0x26, 0x47 }, 1, 1, {}, "#1023" },
         { "register out of range", { 0x62, 0x05, 0x29, 0x47 }, 1, 1, {}, "#1025" },

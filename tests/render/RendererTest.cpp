@@ -1,6 +1,7 @@
 // End-to-end drawing of small generated movies: fills on either side of an
 // edge, placement matrices, colour transforms, clip layers, the Alpha blend
-// mode, cached bitmaps on whole pixels, and sizes that must stay bounded.
+// mode, cached bitmaps on whole pixels and following the clips of a button,
+// and sizes that must stay bounded.
 
 #include "SwfBuilder.h"
 
@@ -173,4 +174,33 @@ TEST(Renderer, CachedBitmapsSitOnWholePixels)
     EXPECT_EQ(cached.at(11, 10), kRed);
     EXPECT_EQ(cached.at(20, 10), kRed);
     EXPECT_EQ(cached.at(21, 10), kWhite);
+}
+
+TEST(Renderer, CachedButtonsShowTheirStateClipsPlaying)
+{
+    // A button kept as a bitmap whose up state is a clip that covers its red
+    // square with a green one on its second frame: the kept picture follows.
+    SwfBuilder clip(0, 0);
+    clip.place({ 1, 1 });
+    clip.showFrame();
+    clip.place({ 2, 2 });
+    clip.showFrame();
+    SwfBuilder movie(40, 20);
+    movie.background({ 255, 255, 255 });
+    movie.rectangleShape(1, { 255, 0, 0 }, 0, 0, 200, 200);
+    movie.rectangleShape(2, { 0, 255, 0 }, 0, 0, 200, 200);
+    movie.defineSprite(3, clip);
+    movie.defineButton(4, { { 3, 1 } });
+    SwfBuilder::Place place { 1, 4, 200, 100 };
+    place.cacheAsBitmap = true;
+    movie.place(place);
+    movie.showFrame();
+    auto player = swf::Player::load(movie.finish());
+    ASSERT_TRUE(player.ok()) << player.error().message;
+    swf::render::Renderer renderer({ swf::render::Quality::Low, true });
+    Frame first { swf::render::renderToImage(renderer, *player.value()) };
+    EXPECT_EQ(first.at(15, 10), kRed);
+    player.value()->advance();
+    Frame second { swf::render::renderToImage(renderer, *player.value()) };
+    EXPECT_EQ(second.at(15, 10), kGreen);
 }

@@ -4,6 +4,7 @@
 // the Haxe sources in as3/ (see as3/regenerate.sh).
 
 #include <velmora/swf/Player.h>
+#include <velmora/swf/text/EditField.h>
 
 #include <gtest/gtest.h>
 
@@ -83,11 +84,14 @@ TEST(As3Player, DocumentDrawsAndAnimatesOnEnterFrame)
     ASSERT_TRUE(s->player);
     EXPECT_EQ(s->host.lines, (std::vector<std::string> { "started with 0 clicks", "on stage 550x400" }));
     auto children = entries(content(*s->player));
-    ASSERT_EQ(children.size(), 3u);
+    ASSERT_EQ(children.size(), 4u);
     // The box: a drawing of its own, at (60, 60).
     ASSERT_TRUE(children[0]->sprite && children[0]->sprite->drawing());
     EXPECT_FALSE(children[0]->sprite->drawing()->empty());
     EXPECT_EQ(children[0]->matrix.translateX, 60 * 20);
+    // The count, in a text field the script made.
+    ASSERT_TRUE(children[3]->field);
+    EXPECT_EQ(children[3]->field->text(), "clicks: 0");
     // The bar turns 5 degrees a frame.
     for (int i = 0; i < 4; ++i)
         s->player->advance();
@@ -101,7 +105,7 @@ TEST(As3Player, ClicksAndKeysReachTheirListeners)
     auto s = open("demo.swf");
     ASSERT_TRUE(s->player);
     auto children = entries(content(*s->player));
-    ASSERT_EQ(children.size(), 3u);
+    ASSERT_EQ(children.size(), 4u);
     std::uint64_t before = children[0]->sprite->drawing()->revision();
     // Off the box: nothing.
     s->player->mouseMove(300, 350);
@@ -114,6 +118,8 @@ TEST(As3Player, ClicksAndKeysReachTheirListeners)
     s->player->mouseUp(input::MouseButton::Left);
     ASSERT_EQ(s->host.lines.size(), 3u);
     EXPECT_EQ(s->host.lines[2], "click 1");
+    ASSERT_TRUE(children[3]->field);
+    EXPECT_EQ(children[3]->field->text(), "clicks: 1");
     EXPECT_NE(children[0]->sprite->drawing()->revision(), before);
     // A press that ends elsewhere is no click.
     s->player->mouseDown(input::MouseButton::Left);
@@ -194,6 +200,33 @@ TEST(As3Player, EventsTravelTheDisplayListAndChildrenKeepTheirOrder)
         "error 2024",
         "error 2006",
         "20 80 2 90",
+    };
+    EXPECT_EQ(s->host.lines, expected);
+    EXPECT_TRUE(s->host.errors.empty());
+}
+
+// Geometry, transforms between objects, bitmap pixels (kept premultiplied,
+// rectangles snapped to whole pixels), sound transforms in hundredths, a
+// text field's box, and a timer that fires on the frame clock: 100 ms at
+// 30 frames a second is every third frame, however fast frames are made.
+TEST(As3Player, PlayerApiBeyondEvents)
+{
+    auto s = open("api.swf");
+    ASSERT_TRUE(s->player);
+    for (int i = 0; i < 12; ++i)
+        s->player->advance();
+    std::vector<std::string> expected {
+        "(x=20, y=10, w=10, h=5) (x=0, y=0, w=30, h=30)",
+        "(x=7, y=10) (a=2, b=0, c=0, d=3, tx=5, ty=7)",
+        "(x=1, y=1)",
+        "(x=102, y=11) (x=100, y=10, w=20, h=5)",
+        "NaN (a=3, b=0, c=0, d=1, tx=0, ty=10)",
+        "88FDBABD FF00FF00 88FDBABD 64",
+        "0.4999999999999999 0.99",
+        "150 1",
+        "tick 1",
+        "tick 2",
+        "done",
     };
     EXPECT_EQ(s->host.lines, expected);
     EXPECT_TRUE(s->host.errors.empty());

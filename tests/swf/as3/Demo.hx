@@ -4,6 +4,7 @@ import flash.events.Event;
 import flash.events.MouseEvent;
 import flash.events.KeyboardEvent;
 import flash.net.SharedObject;
+import flash.text.TextField;
 
 // A document class that draws, turns a bar every frame, counts clicks on
 // its box (kept in a shared object) and moves a marker with the arrow keys.
@@ -14,6 +15,7 @@ class Demo extends Sprite {
     var clicks:Int;
     var saved:SharedObject;
     var marker:Shape;
+    var label:TextField;
 
     public function new() {
         super();
@@ -33,6 +35,11 @@ class Demo extends Sprite {
         marker = new Shape();
         marker.x = 300; marker.y = 250;
         addChild(marker);
+        label = new TextField();
+        label.x = 60; label.y = 180;
+        label.width = 200; label.height = 20;
+        label.scaleX = 1.5; label.scaleY = 1.5;
+        addChild(label);
         redraw();
         box.addEventListener(MouseEvent.CLICK, onClick);
         addEventListener(Event.ENTER_FRAME, onFrame);
@@ -46,6 +53,7 @@ class Demo extends Sprite {
     }
 
     function redraw() {
+        label.text = "clicks: " + clicks;
         var g = box.graphics;
         g.clear();
         g.lineStyle(3, 0x000000);

@@ -128,9 +128,13 @@ ClassObject* Vm::defineNativeClass(const std::string& package, const std::string
     return cls;
 }
 
-void Vm::addMethod(Object* target, const std::string& name, NativeFn fn, std::uint32_t length)
+FunctionObject* Vm::addMethod(Object* target, const std::string& name, NativeFn fn, std::uint32_t length,
+    std::uint32_t required)
 {
-    target->dynamicProperties().set(intern(name), Value::object(nativeFunction(name, fn, length)), false);
+    FunctionObject* f = nativeFunction(name, fn, length);
+    f->method->required = required;
+    target->dynamicProperties().set(intern(name), Value::object(f), false);
+    return f;
 }
 
 void Vm::addInstanceMethod(ClassObject* cls, const std::string& name, NativeFn fn, std::uint32_t length)
@@ -434,6 +438,24 @@ Traits* Vm::buildTraits(AbcUnit& unit, const std::vector<AbcTrait>& traits, Trai
     return t;
 }
 
+// An interface names its methods in its own namespace; a class implements
+// them with public methods of the same local names, which calls through the
+// interface's type reach under the interface's names too.
+void Vm::bindInterfaceNames(ClassObject* cls)
+{
+    Traits* t = cls->instanceTraits;
+    for (ClassObject* iface : cls->interfaces) {
+        if (!iface->instanceTraits)
+            continue;
+        for (const auto& [ns, name] : iface->instanceTraits->names) {
+            if (ns == m_publicNs || t->bindings.count(Traits::key(ns, name)))
+                continue;
+            if (const Binding* impl = t->find(m_publicNs, name))
+                t->bindings[Traits::key(ns, name)] = *impl;
+        }
+    }
+}
+
 ClassObject* Vm::newClass(AbcUnit& unit, std::uint32_t index, ClassObject* base, Scope* outer)
 {
     const AbcInstance& inst = unit.file.instances[index];
@@ -483,6 +505,8 @@ ClassObject* Vm::newClass(AbcUnit& unit, std::uint32_t index, ClassObject* base,
                     baseProtectedNs = u->namespaces[u->file.instances[k].protectedNs];
     cls->instanceTraits = buildTraits(unit, inst.traits, base ? base->instanceTraits : nullptr, scope, cls,
         protectedNs, baseProtectedNs);
+    if (!cls->isInterface)
+        bindInterfaceNames(cls);
     cls->traits = buildTraits(unit, info.traits, nullptr, scope, cls, nullptr, nullptr);
     for (auto& [key, binding] : classClass->instanceTraits->bindings)
         cls->traits->bindings.emplace(key, binding);

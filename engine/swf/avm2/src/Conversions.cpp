@@ -5,6 +5,7 @@
 #include "Vm.h"
 #include "builtins/Xml.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstdio>
@@ -65,7 +66,8 @@ bool skipSpace(const std::string& s, std::size_t& pos, bool backwards)
 
 double stringToNumber(const std::string& text)
 {
-    std::size_t begin = 0, end = text.size();
+    // The reference reads the text only up to a NUL character.
+    std::size_t begin = 0, end = std::min(text.size(), text.find('\0'));
     while (skipSpace(text, begin, false)) { }
     while (end > begin && skipSpace(text, end, true)) { }
     if (begin >= end)
@@ -108,6 +110,9 @@ double stringToNumber(const std::string& text)
             i = e;
             while (i < s.size() && s[i] >= '0' && s[i] <= '9')
                 ++i;
+        } else if (e == s.size()) {
+            // A bare exponent mark at the end ("4e") is ignored.
+            i = e;
         }
     }
     if (i != s.size())
@@ -291,7 +296,10 @@ Value Vm::toPrimitive(const Value& v, bool preferString)
         std::swap(order[0], order[1]);
     for (const char* name : order) {
         Value fn = getProperty(v, publicName(name));
-        if (fn.isObject() && (fn.o->kind == ObjectKind::Function)) {
+        // An object there that cannot be called is a call of a non-function.
+        if (fn.isObject() && fn.o->kind != ObjectKind::Function && fn.o->kind != ObjectKind::Class)
+            throwError(ErrorType::TypeError, 1006, std::string(name) + " is not a function.");
+        if (fn.isObject()) {
             Value r = call(fn, v, {});
             if (!r.isObject())
                 return r;

@@ -86,6 +86,9 @@ Value Vm::invoke(Method* m, Scope* scope, const Value& self, Args args, Object* 
             Vm& vm;
             ~Depth() { --vm.callDepth; }
         } depth { *this };
+        if (args.size() < m->required)
+            throwError(ErrorType::ArgumentError, 1063, "Argument count mismatch on " + m->name + "(). Expected "
+                    + std::to_string(m->required) + ", got " + std::to_string(args.size()) + ".");
         return m->native(*this, self, args);
     }
     return execute(m, scope, self, args, callee);
@@ -523,6 +526,8 @@ Value Vm::execute(Method* m, Scope* outer, const Value& self, Args args, Object*
                     Value v = *--sp;
                     Name n = resolveName(unit, words[pc++], sp);
                     Value obj = *--sp;
+                    if (op == OP_initproperty)
+                        refuseInheritedConstant(obj, n, declaringClass());
                     setProperty(obj, n, v, op == OP_initproperty);
                     break;
                 }
@@ -699,8 +704,12 @@ Value Vm::execute(Method* m, Scope* outer, const Value& self, Args args, Object*
                     } else if (b && b->kind == BindingKind::Accessor && b->getter) {
                         r = call(invoke(b->getter, b->getter->scope, obj, {}), obj, Args(argv, argc));
                     } else if (baseClass) {
+                        // Built-in classes keep their methods on prototypes;
+                        // Object's are no traits, so super in a direct
+                        // subclass of Object cannot reach them.
                         Value fn;
-                        for (Object* p = baseClass->prototype; p && fn.isUndefined(); p = p->proto)
+                        Object* end = baseClass == objectClass ? objectClass->prototype : nullptr;
+                        for (Object* p = baseClass->prototype; p && p != end && fn.isUndefined(); p = p->proto)
                             if (p->dyn && n.name)
                                 if (Value* v = p->dyn->find(n.name))
                                     fn = *v;
@@ -1004,10 +1013,16 @@ Value Vm::execute(Method* m, Scope* outer, const Value& self, Args args, Object*
                     std::uint32_t indexReg = words[pc++];
                     Value obj = locals[objReg];
                     std::uint32_t index = std::uint32_t(toInt32(locals[indexReg]));
-                    std::uint32_t next = nextIndex(obj, index);
+                    std::uint32_t next = obj.isNullish() ? 0 : nextIndex(obj, index);
+                    // Past an object's own properties the walk goes on along
+                    // its prototypes (a primitive starts at its class's).
+                    while (!next && !obj.isNullish()) {
+                        Object* proto = protoOf(obj);
+                        obj = proto ? Value::object(proto) : Value::null();
+                        next = proto ? nextIndex(obj, 0) : 0;
+                    }
+                    locals[objReg] = obj;
                     locals[indexReg] = Value::integer(std::int32_t(next));
-                    if (!next)
-                        locals[objReg] = Value::null();
                     *sp++ = Value::boolean(next != 0);
                     break;
                 }

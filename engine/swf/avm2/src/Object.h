@@ -62,6 +62,8 @@ struct Method {
     std::uint32_t index { 0 };
     NativeFn native { nullptr };
     std::uint32_t length { 0 }; // declared parameters, for Function.length
+    std::uint32_t required { 0 }; // a native method's arguments without defaults
+    bool constructible { false }; // a native function `new` may call (the one new Function() makes)
     std::string name;
     // Verified on first call; the error is kept for later calls.
     std::unique_ptr<VerifiedCode> code;

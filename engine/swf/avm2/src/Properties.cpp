@@ -199,6 +199,24 @@ void Vm::setSlot(Object* o, std::uint32_t slot, const Value& v)
 
 namespace {
 
+// A vector reads a public name that is a number ("2.00", "-1", 8.5) as an
+// index: a whole one in range is an element, any other is RangeError #1125.
+bool vectorNumericName(Vm& vm, const Value& obj, const Name& n, std::uint32_t& index)
+{
+    if (obj.tag != Tag::Object || obj.o->kind != ObjectKind::Array || !static_cast<ArrayObject*>(obj.o)->isVector
+        || n.isIndex || n.attribute || !n.name || n.name->utf8.empty() || !n.matchesPublic())
+        return false;
+    double d = vm.toNumber(Value::string(n.name));
+    if (std::isnan(d))
+        return false;
+    if (d >= 0 && d < 4294967295.0 && d == std::floor(d)) {
+        index = std::uint32_t(d);
+        return true;
+    }
+    vm.throwError(ErrorType::RangeError, 1125, "The index " + n.name->utf8 + " is out of range "
+            + std::to_string(static_cast<ArrayObject*>(obj.o)->items.size()) + ".");
+}
+
 [[noreturn]] void nullAccess(Vm& vm, const Value& obj)
 {
     if (obj.isNull())
@@ -233,6 +251,12 @@ Value Vm::getProperty(const Value& obj, const Name& n)
 {
     if (obj.isNullish())
         nullAccess(*this, obj);
+    if (std::uint32_t index; vectorNumericName(*this, obj, n, index)) {
+        Name element = n;
+        element.isIndex = true;
+        element.index = index;
+        return getProperty(obj, element);
+    }
     if (obj.tag == Tag::Object) {
         Object* o = obj.o;
         if (n.isIndex && o->kind == ObjectKind::Array) {
@@ -289,17 +313,46 @@ Value Vm::getProperty(const Value& obj, const Name& n)
                 if (Value* v = p->dyn->find(name.name))
                     return *v;
     }
+    // A sealed object has no default value: #1069 for a public name, #1081
+    // for an attribute or a name in other namespaces only.
     bool sealed = obj.tag != Tag::Object || !obj.o->dynamic;
-    if (sealed && !name.attribute)
-        throwError(ErrorType::ReferenceError, 1069, "Property " + nameString(*this, name)->utf8 + " not found on "
-                + describeForError(obj) + " and there is no default value.");
+    if (sealed)
+        throwError(ErrorType::ReferenceError, name.attribute || !name.matchesPublic() ? 1081 : 1069,
+            "Property " + nameString(*this, name)->utf8 + " not found on " + describeForError(obj)
+                + " and there is no default value.");
     return Value();
+}
+
+// A constant is initialised by its own class only: a subclass's constructor
+// writing one it inherits is ReferenceError #1074.
+void Vm::refuseInheritedConstant(const Value& obj, const Name& n, ClassObject* cls)
+{
+    if (!cls || !cls->base || !cls->base->instanceTraits || obj.tag != Tag::Object || obj.o == cls || !n.name)
+        return;
+    Traits* t = traitsOf(obj);
+    bool derived = false;
+    for (Traits* up = t; up && !derived; up = up->base)
+        derived = up == cls->instanceTraits;
+    if (!derived)
+        return;
+    // Slots are laid out base class first.
+    const Binding* b = findTrait(t, n);
+    if (b && b->kind == BindingKind::Const && b->slot < cls->base->instanceTraits->slots.size())
+        throwError(ErrorType::ReferenceError, 1074, "Illegal write to read-only property " + n.name->utf8 + " on "
+                + describeForError(obj) + ".");
 }
 
 void Vm::setProperty(const Value& obj, const Name& n, const Value& v, bool init)
 {
     if (obj.isNullish())
         nullAccess(*this, obj);
+    if (std::uint32_t index; vectorNumericName(*this, obj, n, index)) {
+        Name element = n;
+        element.isIndex = true;
+        element.index = index;
+        setProperty(obj, element, v, init);
+        return;
+    }
     if (obj.tag == Tag::Object && n.isIndex && obj.o->kind == ObjectKind::Array
         && static_cast<ArrayObject*>(obj.o)->isVector) {
         auto* a = static_cast<ArrayObject*>(obj.o);
@@ -391,8 +444,16 @@ bool Vm::deleteProperty(const Value& obj, const Name& n)
 {
     if (obj.isNullish())
         nullAccess(*this, obj);
-    if (obj.tag != Tag::Object)
+    if (obj.tag != Tag::Object) {
+        // A primitive's fixed properties (a String's length) cannot go.
+        Name name = n;
+        if (name.isIndex && !name.name)
+            name.name = intern(std::to_string(name.index));
+        if (name.name && findTrait(traitsOf(obj), name))
+            throwError(ErrorType::ReferenceError, 1120, "Cannot delete property " + name.name->utf8 + " on "
+                    + describeForError(obj) + ".");
         return false;
+    }
     Object* o = obj.o;
     if (o->kind >= ObjectKind::ByteArray)
         if (auto special = deleteSpecialProperty(o, n))
@@ -414,6 +475,9 @@ bool Vm::deleteProperty(const Value& obj, const Name& n)
         return false;
     if (!name.matchesPublic() || !name.name)
         return true;
+    // A sealed object has nothing to delete beyond its fixed properties.
+    if (!o->dynamic)
+        return false;
     if (o->kind == ObjectKind::Array) {
         std::uint32_t index;
         if (parseArrayIndex(name.name, index)) {
@@ -499,7 +563,16 @@ Value Vm::call(const Value& fn, const Value& self, Args args)
         throwError(ErrorType::TypeError, 1006, "value is not a function.");
     if (fn.o->kind == ObjectKind::Function) {
         auto* f = static_cast<FunctionObject*>(fn.o);
-        return invoke(f->method, f->scope, f->bound ? f->boundThis : self, args, f);
+        if (f->bound)
+            return invoke(f->method, f->scope, f->boundThis, args, f);
+        // A closure called without a receiver runs on its global object.
+        if (self.isNullish() && f->scope) {
+            Scope* outer = f->scope;
+            while (outer->parent)
+                outer = outer->parent;
+            return invoke(f->method, f->scope, outer->object, args, f);
+        }
+        return invoke(f->method, f->scope, self, args, f);
     }
     if (fn.o->kind == ObjectKind::Class) {
         auto* c = static_cast<ClassObject*>(fn.o);
@@ -522,7 +595,7 @@ Value Vm::construct(const Value& ctor, Args args)
         auto* f = static_cast<FunctionObject*>(ctor.o);
         if (f->bound)
             throwError(ErrorType::TypeError, 1064, "Cannot call method " + f->method->name + " as constructor.");
-        if (f->method->native)
+        if (f->method->native && !f->method->constructible)
             throwError(ErrorType::TypeError, 1007, "Instantiation attempted on a non-constructor.");
         Object* o = newObject();
         Value proto = getProperty(ctor, publicName("prototype"));
@@ -565,10 +638,8 @@ Value Vm::constructClass(ClassObject* cls, Args args)
     // new Object(v) is v for anything but null and undefined.
     if (cls == objectClass && !args.empty() && !args[0].isNullish())
         return args[0];
-    if (cls == classClass || cls == functionClass) {
-        if (cls == functionClass)
-            return Value::object(nativeFunction("", [](Vm&, Value, Args) { return Value(); }, 0));
-    }
+    if (cls == functionClass)
+        return cls->call(*this, cls, args);
     // Primitive classes construct primitives (new Number(5) is a Number).
     if (cls->call && (cls == intClass || cls == uintClass || cls == numberClass || cls == stringClass
                          || cls == booleanClass))
@@ -603,6 +674,15 @@ bool Vm::isInstanceOf(const Value& v, ClassObject* cls)
         for (ClassObject* i : c->interfaces)
             if (i == cls)
                 return true;
+    }
+    // Vectors of objects (any element type but int, uint and Number, which
+    // have their own storage) are kinds of Vector.<*>.
+    if (v.isObject() && v.o->kind == ObjectKind::Array && static_cast<ArrayObject*>(v.o)->isVector) {
+        ClassObject* element = static_cast<ArrayObject*>(v.o)->elementType;
+        if (element == intClass || element == uintClass || element == numberClass)
+            return false;
+        auto any = vectorClasses.find(nullptr);
+        return any != vectorClasses.end() && any->second == cls;
     }
     return false;
 }
@@ -682,6 +762,23 @@ Value Vm::coerceToMultiname(const Value& v, AbcUnit& unit, std::uint32_t mn)
 }
 
 // Enumeration: indexes 1..n walk the array part, then the dynamic table.
+namespace {
+
+// What for-in visits before the dynamic properties: an array's elements, a
+// QName's two names.
+const char* const qnameEnumerable[2] = { "uri", "localName" };
+
+std::uint32_t fixedEnumerableCount(Object* o)
+{
+    if (o->kind == ObjectKind::Array)
+        return std::uint32_t(static_cast<ArrayObject*>(o)->items.size());
+    if (o->kind == ObjectKind::QName)
+        return 2;
+    return 0;
+}
+
+}
+
 std::uint32_t Vm::nextIndex(const Value& obj, std::uint32_t index)
 {
     if (obj.tag != Tag::Object)
@@ -689,9 +786,7 @@ std::uint32_t Vm::nextIndex(const Value& obj, std::uint32_t index)
     Object* o = obj.o;
     if (o->kind == ObjectKind::Xml || o->kind == ObjectKind::XmlList)
         return index < xml::itemsOf(o).size() ? index + 1 : 0;
-    std::uint32_t arrayCount = 0;
-    if (o->kind == ObjectKind::Array)
-        arrayCount = std::uint32_t(static_cast<ArrayObject*>(o)->items.size());
+    std::uint32_t arrayCount = fixedEnumerableCount(o);
     std::uint32_t i = index;
     while (i < arrayCount) {
         return i + 1;
@@ -718,12 +813,20 @@ Value Vm::nameAt(const Value& obj, std::uint32_t index)
     Object* o = obj.o;
     if (o->kind == ObjectKind::Xml || o->kind == ObjectKind::XmlList)
         return Value::string(toString(Value::uinteger(index - 1)));
-    std::uint32_t arrayCount = o->kind == ObjectKind::Array ? std::uint32_t(static_cast<ArrayObject*>(o)->items.size()) : 0;
+    std::uint32_t arrayCount = fixedEnumerableCount(o);
+    if (o->kind == ObjectKind::QName && index <= arrayCount)
+        return Value::string(intern(qnameEnumerable[index - 1]));
+    // Index names come back as numbers, as the reference keeps them.
     if (index <= arrayCount)
-        return Value::string(toString(Value::uinteger(index - 1)));
+        return Value::uinteger(index - 1);
     std::uint32_t k = index - arrayCount - 1;
-    if (o->dyn && k < o->dyn->entries.size())
-        return Value::string(o->dyn->entries[k].name);
+    if (o->dyn && k < o->dyn->entries.size()) {
+        String* name = o->dyn->entries[k].name;
+        std::uint32_t asIndex;
+        if (parseArrayIndex(name, asIndex) && asIndex <= 0x7FFFFFFF)
+            return Value::uinteger(asIndex);
+        return Value::string(name);
+    }
     if (o->kind == ObjectKind::Dictionary) {
         auto* d = static_cast<DictionaryObject*>(o);
         k -= o->dyn ? std::uint32_t(o->dyn->entries.size()) : 0;
@@ -742,7 +845,9 @@ Value Vm::valueAt(const Value& obj, std::uint32_t index)
         auto items = xml::itemsOf(o);
         return index <= items.size() ? Value::object(items[index - 1]) : Value();
     }
-    std::uint32_t arrayCount = o->kind == ObjectKind::Array ? std::uint32_t(static_cast<ArrayObject*>(o)->items.size()) : 0;
+    std::uint32_t arrayCount = fixedEnumerableCount(o);
+    if (o->kind == ObjectKind::QName && index <= arrayCount)
+        return getProperty(obj, publicName(qnameEnumerable[index - 1]));
     if (index <= arrayCount)
         return static_cast<ArrayObject*>(o)->items[index - 1];
     std::uint32_t k = index - arrayCount - 1;

@@ -258,9 +258,6 @@ private:
     Result<void> resolve()
     {
         std::uint32_t word = 0;
-        auto badTarget = [] {
-            return verifyError(1021, "At least one branch target was not on a valid instruction in the method.");
-        };
         for (std::size_t i = 0; i < m_insns.size(); ++i) {
             Insn& insn = m_insns[i];
             insn.wordStart = word;
@@ -274,16 +271,20 @@ private:
                 out = it->second;
                 return true;
             };
+            // A target off the instruction boundaries is only an error where the
+            // code can run: compilers leave such jumps in dead code. It is
+            // marked here and refused by flow() if reached.
+            auto target = [&](std::int64_t base, std::int64_t& operand) {
+                if (!toIndex(base, operand, operand))
+                    operand = unresolvedTarget;
+            };
             if (isBranch(insn.op)) {
-                if (!toIndex(next, insn.operands[0], insn.operands[0]))
-                    return badTarget();
+                target(next, insn.operands[0]);
             } else if (insn.op == OP_lookupswitch) {
                 // Switch offsets count from the switch instruction itself.
-                if (!toIndex(insn.byteStart, insn.operands[0], insn.operands[0]))
-                    return badTarget();
+                target(insn.byteStart, insn.operands[0]);
                 for (std::size_t k = 2; k < insn.operands.size(); ++k)
-                    if (!toIndex(insn.byteStart, insn.operands[k], insn.operands[k]))
-                        return badTarget();
+                    target(insn.byteStart, insn.operands[k]);
             }
         }
         m_wordCount = word;
@@ -293,6 +294,13 @@ private:
                 return verifyError(1054, "Illegal range or target offsets in exception handler.");
         }
         return {};
+    }
+
+    static constexpr std::int64_t unresolvedTarget = -1;
+
+    static Result<void> badTarget()
+    {
+        return verifyError(1021, "At least one branch target was not on a valid instruction in the method.");
     }
 
     // Index of the first instruction that starts at or after `byte`.
@@ -342,6 +350,11 @@ private:
                         + std::to_string(s.scope) + ".");
             }
             return {};
+        };
+        auto reachTarget = [&](std::int64_t target, State s) -> Result<void> {
+            if (target == unresolvedTarget)
+                return badTarget();
+            return reach(std::uint32_t(target), s);
         };
         VERIFY_CHECK(reach(0, { 0, 0 }));
         for (const AbcException& e : m_body.exceptions)
@@ -440,11 +453,11 @@ private:
             if (s.scope > maxScope)
                 return verifyError(1017, "Scope stack overflow occurred.");
             if (isBranch(insn.op))
-                VERIFY_CHECK(reach(std::uint32_t(o[0]), s));
+                VERIFY_CHECK(reachTarget(o[0], s));
             if (insn.op == OP_lookupswitch) {
-                VERIFY_CHECK(reach(std::uint32_t(o[0]), s));
+                VERIFY_CHECK(reachTarget(o[0], s));
                 for (std::size_t k = 2; k < o.size(); ++k)
-                    VERIFY_CHECK(reach(std::uint32_t(o[k]), s));
+                    VERIFY_CHECK(reachTarget(o[k], s));
             }
             if (fallsThrough)
                 VERIFY_CHECK(reach(index + 1, s));
@@ -459,14 +472,18 @@ private:
         out.localCount = m_body.localCount;
         out.maxScope = m_body.maxScopeDepth - m_body.initScopeDepth;
         out.words.reserve(m_wordCount + 1);
+        // Dead code's unresolved targets point at their own instruction.
+        auto targetWord = [&](const Insn& insn, std::int64_t target) {
+            return target == unresolvedTarget ? insn.wordStart : m_insns[std::size_t(target)].wordStart;
+        };
         for (const Insn& insn : m_insns) {
             out.words.push_back(insn.op);
             if (isBranch(insn.op)) {
-                out.words.push_back(m_insns[std::size_t(insn.operands[0])].wordStart);
+                out.words.push_back(targetWord(insn, insn.operands[0]));
             } else if (insn.op == OP_lookupswitch) {
                 for (std::size_t k = 0; k < insn.operands.size(); ++k)
                     out.words.push_back(k == 1 ? std::uint32_t(insn.operands[k])
-                                               : m_insns[std::size_t(insn.operands[k])].wordStart);
+                                               : targetWord(insn, insn.operands[k]));
             } else {
                 for (std::int64_t v : insn.operands)
                     out.words.push_back(std::uint32_t(v));

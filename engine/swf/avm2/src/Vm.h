@@ -189,7 +189,9 @@ public:
     ClassObject* defineNativeClass(const std::string& package, const std::string& name, ClassObject* base,
         NativeFactory = nullptr, NativeCall = nullptr, bool sealed = false);
     void defineGlobal(const std::string& package, const std::string& name, const Value&);
-    void addMethod(Object* target, const std::string& name, NativeFn, std::uint32_t length);
+    // The method's function; `required` arguments are checked (ArgumentError #1063).
+    FunctionObject* addMethod(Object* target, const std::string& name, NativeFn, std::uint32_t length,
+        std::uint32_t required = 0);
     void addPrototypeMethod(ClassObject*, const std::string& name, NativeFn, std::uint32_t length);
     // A method trait of the class's instances (what its subclasses see
     // and may override).
@@ -246,6 +248,8 @@ public:
 
     // The interpreter (Interpreter.cpp).
     Value execute(Method*, Scope*, const Value& self, Args, Object* callee);
+    void refuseInheritedConstant(const Value& obj, const Name&, ClassObject* running);
+    void bindInterfaceNames(ClassObject*);
     ClassObject* newClass(AbcUnit&, std::uint32_t index, ClassObject* base, Scope*);
     Traits* buildTraits(AbcUnit&, const std::vector<AbcTrait>&, Traits* base, Scope*, ClassObject* owner,
         Ns* protectedNs, Ns* baseProtectedNs);

@@ -15,8 +15,12 @@ constexpr std::uint16_t tagDoAbc = 82;
 constexpr std::uint16_t tagDoAbcPlain = 72;
 constexpr std::uint16_t tagSymbolClass = 76;
 
+// The reference player runs a movie's ABC only when its FileAttributes
+// ask for ActionScript 3; otherwise its DoAction blocks play instead.
 bool hasAbc(const Movie& movie)
 {
+    if (!movie.fileAttributes.actionScript3)
+        return false;
     for (const OpaqueTag& tag : movie.unknownTags)
         if (tag.code == tagDoAbc || tag.code == tagDoAbcPlain)
             return true;
@@ -26,15 +30,15 @@ bool hasAbc(const Movie& movie)
 }
 
 std::unique_ptr<As3Scripts> As3Scripts::forMovie(const Movie& movie, PlaybackContext& context, TimelineInstance& root,
-    input::InputDispatcher& input, script::MovieScripts& scripts)
+    input::InputDispatcher& input, script::MovieScripts& scripts, const MovieEnvironment& environment)
 {
     if (!hasAbc(movie))
         return nullptr;
-    return std::unique_ptr<As3Scripts>(new As3Scripts(movie, context, root, input, scripts));
+    return std::unique_ptr<As3Scripts>(new As3Scripts(movie, context, root, input, scripts, environment));
 }
 
 As3Scripts::As3Scripts(const Movie& movie, PlaybackContext& context, TimelineInstance& root, input::InputDispatcher& input,
-    script::MovieScripts& scripts)
+    script::MovieScripts& scripts, const MovieEnvironment& environment)
     : m_movie(movie)
     , m_context(context)
     , m_root(root)
@@ -42,7 +46,7 @@ As3Scripts::As3Scripts(const Movie& movie, PlaybackContext& context, TimelineIns
     , m_scripts(scripts)
     , m_runtime(avm2::Runtime::create(*this))
 {
-    m_runtime->attachStage(avm2::Avm2Stage { &context, &root, &movie, &input });
+    m_runtime->attachStage(avm2::Avm2Stage { &context, &root, &movie, &input, environment.moviePath, environment.fileBytes });
 }
 
 void As3Scripts::start()
@@ -103,9 +107,12 @@ void As3Scripts::closing()
         m_runtime->flushSharedObjects();
 }
 
+// The player's clock, which moves on a frame's time each tick: timers and
+// getTimer() see the same time as the ActionScript 1/2 side, and a movie
+// plays the same however fast frames are made.
 double As3Scripts::clockMs()
 {
-    return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - m_startTime).count();
+    return m_scripts.clockMs();
 }
 
 bool As3Scripts::sharedObjectNameValid(const std::string& name)

@@ -8,6 +8,7 @@
 // player's host; shared objects live where the ActionScript 1/2 ones do.
 
 #include <velmora/swf/Movie.h>
+#include <velmora/swf/Player.h>
 #include <velmora/swf/PlayerHost.h>
 #include <velmora/swf/TimelineInstance.h>
 #include <velmora/swf/avm2/Runtime.h>
@@ -15,7 +16,6 @@
 #include <velmora/swf/input/InputScripts.h>
 #include <velmora/swf/script/MovieScripts.h>
 
-#include <chrono>
 #include <memory>
 
 namespace velmora::swf {
@@ -24,7 +24,7 @@ class As3Scripts final : private avm2::Avm2Host, public input::InputScripts {
 public:
     // Null when the movie carries no ActionScript 3.
     static std::unique_ptr<As3Scripts> forMovie(const Movie&, PlaybackContext&, TimelineInstance& root,
-        input::InputDispatcher&, script::MovieScripts&);
+        input::InputDispatcher&, script::MovieScripts&, const MovieEnvironment&);
     // Runs the first frame's scripts and constructs the document class.
     void start();
     // Around the timelines' step of a tick.
@@ -35,7 +35,8 @@ public:
     avm2::Runtime& runtime() { return *m_runtime; }
 
 private:
-    As3Scripts(const Movie&, PlaybackContext&, TimelineInstance& root, input::InputDispatcher&, script::MovieScripts&);
+    As3Scripts(const Movie&, PlaybackContext&, TimelineInstance& root, input::InputDispatcher&, script::MovieScripts&,
+        const MovieEnvironment&);
     void trace(const std::string& line) override;
     void uncaughtError(const std::string& text) override;
     void fsCommand(const std::string& command, const std::string& args) override;
@@ -59,7 +60,6 @@ private:
     input::InputDispatcher& m_input;
     script::MovieScripts& m_scripts;
     std::unique_ptr<avm2::Runtime> m_runtime;
-    std::chrono::steady_clock::time_point m_startTime { std::chrono::steady_clock::now() };
     bool m_started { false };
 };
 

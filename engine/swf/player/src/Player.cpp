@@ -35,7 +35,7 @@ Player::Player(std::unique_ptr<Movie> movie, PlayerHost* host, const script::Scr
     m_fieldInput = std::make_unique<script::FieldInput>(*m_scripts);
     m_input->setTextInput(m_fieldInput.get());
     m_scripts->setInput(m_input.get());
-    m_as3 = As3Scripts::forMovie(*m_movie, m_context, *m_root, *m_input, *m_scripts);
+    m_as3 = As3Scripts::forMovie(*m_movie, m_context, *m_root, *m_input, *m_scripts, environment);
     if (m_as3)
         m_input->setScripts(m_as3.get());
     m_root->start();
@@ -84,10 +84,12 @@ Result<std::unique_ptr<Player>> Player::load(std::vector<std::uint8_t> bytes, Pl
     const script::ScriptLimits& scriptLimits, FirstFrame firstFrame, const MovieEnvironment& environment)
 {
     Movie parsed = VELMORA_TRY(parseMovie(bytes, limits));
+    MovieEnvironment where = environment;
+    where.fileBytes = bytes.size();
     bytes.clear();
     bytes.shrink_to_fit();
     auto movie = std::make_unique<Movie>(std::move(parsed));
-    return std::unique_ptr<Player>(new Player(std::move(movie), host, scriptLimits, firstFrame, environment));
+    return std::unique_ptr<Player>(new Player(std::move(movie), host, scriptLimits, firstFrame, where));
 }
 
 namespace {

@@ -153,9 +153,11 @@ bool addContent(Digest& digest, const Movie& movie, CharacterId id, std::uint16_
         digest.add(sprite->drawing()->revision());
     }
     // A sprite without an instance of its own is drawn as its first frame,
-    // which the file fixes; so are buttons. Clips that scripts made have no
-    // character and hold what scripts put there.
-    if ((!character || std::holds_alternative<Sprite>(*character)) && sprite) {
+    // which the file fixes. A button's instance holds the state it shows,
+    // whose clips play on; clips that scripts made have no character and
+    // hold what scripts put there.
+    bool holdsList = !character || std::holds_alternative<Sprite>(*character) || std::holds_alternative<Button>(*character);
+    if (holdsList && sprite) {
         const DisplayList& list = sprite->displayList();
         digest.add(std::uint64_t(list.size()));
         for (const auto& [key, child] : list) {

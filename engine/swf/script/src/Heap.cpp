@@ -113,7 +113,7 @@ bool Object::remove(std::string_view name)
     if ((m_caseSensitive ? name == "__proto__" : isProtoName(name)) && !findAny(name)) {
         if (!protoVisible() || (protoFlags & DontDelete))
             return false;
-        m_proto = nullptr;
+        setProto(nullptr);
         return true;
     }
     auto it = m_index.find(key(name));

@@ -228,7 +228,9 @@ void EditField::layout()
     m_lines.clear();
     const bool wrap = m_settings.wordWrap && m_settings.multiline;
     const std::u32string& text = m_text.text();
-    const FontUse use = m_settings.embedFonts ? FontUse::Embedded : FontUse::Device;
+    const FontUse use = !m_settings.embedFonts ? FontUse::Device
+        : m_settings.embeddedFallback            ? FontUse::Embedded
+                                                 : FontUse::EmbeddedOnly;
 
     struct Measured {
         FieldFace* face;

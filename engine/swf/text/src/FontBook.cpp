@@ -56,8 +56,8 @@ public:
             for (std::size_t i = 0; i < font->glyphs.size(); ++i)
                 m_codes.emplace(font->glyphs[i].code, std::make_pair(font, i));
     }
-    double ascent() const override { return metric(m_fonts.front()->ascent, 0.8); }
-    double descent() const override { return metric(m_fonts.front()->descent, 0.2); }
+    double ascent() const override { return m_fonts.empty() ? 0.8 : metric(m_fonts.front()->ascent, 0.8); }
+    double descent() const override { return m_fonts.empty() ? 0.2 : metric(m_fonts.front()->descent, 0.2); }
     double advance(char32_t c) override
     {
         auto it = m_codes.find(c);
@@ -256,7 +256,7 @@ FieldFace& FontBook::face(const std::string& name, bool bold, bool italic, FontU
     if (it != m_faces.end())
         return *it->second;
     std::vector<const Font*> embedded;
-    if (use == FontUse::Embedded && m_movie) {
+    if (use != FontUse::Device && m_movie) {
         if (preferred && !preferred->glyphs.empty() && preferred->name == name && preferred->bold == bold
             && preferred->italic == italic)
             embedded.push_back(preferred);
@@ -269,7 +269,7 @@ FieldFace& FontBook::face(const std::string& name, bool bold, bool italic, FontU
             embedded.push_back(preferred);
     }
     std::unique_ptr<FieldFace> made;
-    if (!embedded.empty())
+    if (!embedded.empty() || use == FontUse::EmbeddedOnly)
         made = std::make_unique<EmbeddedFace>(std::move(embedded));
     else
         made = std::make_unique<DeviceFieldFace>(device(deviceFamily(name), bold, italic), device(fallbackFamily(), bold, italic));

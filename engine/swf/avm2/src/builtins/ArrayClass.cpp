@@ -14,6 +14,39 @@ ArrayObject* self(Vm& vm, const Value& v)
     return thisAs<ArrayObject>(vm, v, ObjectKind::Array, "Array");
 }
 
+// The list a length-changing method works on; a fixed vector refuses.
+ArrayObject* resizable(Vm& vm, const Value& v)
+{
+    ArrayObject* a = self(vm, v);
+    if (a->isVector && a->fixed)
+        vm.throwError(ErrorType::RangeError, 1126, "Cannot change the length of a fixed Vector.");
+    return a;
+}
+
+// Items going into a vector take its element type (TypeError #1034 if they
+// cannot); an Array keeps them as they are.
+void insertItems(Vm& vm, ArrayObject* a, std::size_t at, Args items)
+{
+    vm.charge(items.size() * sizeof(Value));
+    if (!a->isVector) {
+        a->items.insert(a->items.begin() + std::ptrdiff_t(at), items.begin(), items.end());
+        return;
+    }
+    std::vector<Value> coerced;
+    coerced.reserve(items.size());
+    for (const Value& v : items)
+        coerced.push_back(vm.coerceTo(v, a->elementType));
+    a->items.insert(a->items.begin() + std::ptrdiff_t(at), coerced.begin(), coerced.end());
+}
+
+// A new empty list of the same kind: an Array, or a vector of the same type.
+ArrayObject* sameKind(Vm& vm, ArrayObject* a)
+{
+    if (!a->isVector || !a->klass)
+        return vm.newArray();
+    return static_cast<ArrayObject*>(vm.constructClass(a->klass, {}).o);
+}
+
 Object* makeArray(Vm& vm, ClassObject*)
 {
     auto* a = vm.allocate<ArrayObject>();
@@ -57,6 +90,8 @@ Value lengthSet(Vm& vm, Value thisv, Args args)
 {
     ArrayObject* a = self(vm, thisv);
     std::uint32_t n = vm.toUint32(arg(args, 0));
+    if (n != a->items.size())
+        resizable(vm, thisv);
     if (n > a->items.size())
         vm.charge((n - a->items.size()) * sizeof(Value));
     a->items.resize(n);
@@ -88,19 +123,45 @@ Value toStringMethod(Vm& vm, Value thisv, Args)
     return Value::string(vm.newString(joinItems(vm, self(vm, thisv), ",")));
 }
 
+// Each item's own toLocaleString, joined with commas.
+Value toLocaleStringMethod(Vm& vm, Value thisv, Args)
+{
+    if (thisv.isObject() && thisv.o->kind != ObjectKind::Array)
+        return vm.str("");
+    ArrayObject* a = self(vm, thisv);
+    std::string out;
+    Name method = vm.publicName("toLocaleString");
+    for (std::size_t i = 0; i < a->items.size(); ++i) {
+        if (i)
+            out += ',';
+        Value item = a->items[i];
+        if (!item.isNullish())
+            out += vm.toString(vm.callProperty(item, method, {}))->utf8;
+    }
+    return Value::string(vm.newString(std::move(out)));
+}
+
 Value push(Vm& vm, Value thisv, Args args)
 {
-    ArrayObject* a = self(vm, thisv);
-    vm.charge(args.size() * sizeof(Value));
-    a->items.insert(a->items.end(), args.begin(), args.end());
+    ArrayObject* a = resizable(vm, thisv);
+    insertItems(vm, a, a->items.size(), args);
     return Value::uinteger(std::uint32_t(a->items.size()));
+}
+
+// What pop and shift give on an empty list: undefined, or for a vector its
+// element type's default (0 for int, null for a class).
+Value emptyVectorItem(Vm& vm, ArrayObject* a)
+{
+    if (!a->isVector)
+        return Value();
+    return vm.coerceTo(Value(), a->elementType);
 }
 
 Value pop(Vm& vm, Value thisv, Args)
 {
-    ArrayObject* a = self(vm, thisv);
+    ArrayObject* a = resizable(vm, thisv);
     if (a->items.empty())
-        return Value();
+        return emptyVectorItem(vm, a);
     Value v = a->items.back();
     a->items.pop_back();
     return v;
@@ -108,9 +169,9 @@ Value pop(Vm& vm, Value thisv, Args)
 
 Value shift(Vm& vm, Value thisv, Args)
 {
-    ArrayObject* a = self(vm, thisv);
+    ArrayObject* a = resizable(vm, thisv);
     if (a->items.empty())
-        return Value();
+        return emptyVectorItem(vm, a);
     Value v = a->items.front();
     a->items.erase(a->items.begin());
     return v;
@@ -118,9 +179,8 @@ Value shift(Vm& vm, Value thisv, Args)
 
 Value unshift(Vm& vm, Value thisv, Args args)
 {
-    ArrayObject* a = self(vm, thisv);
-    vm.charge(args.size() * sizeof(Value));
-    a->items.insert(a->items.begin(), args.begin(), args.end());
+    ArrayObject* a = resizable(vm, thisv);
+    insertItems(vm, a, 0, args);
     return Value::uinteger(std::uint32_t(a->items.size()));
 }
 
@@ -143,7 +203,7 @@ Value slice(Vm& vm, Value thisv, Args args)
     std::size_t n = a->items.size();
     std::size_t from = relativeIndex(vm, arg(args, 0), n, 0);
     std::size_t to = relativeIndex(vm, arg(args, 1), n, n);
-    ArrayObject* out = vm.newArray();
+    ArrayObject* out = sameKind(vm, a);
     if (from < to)
         out->items.assign(a->items.begin() + std::ptrdiff_t(from), a->items.begin() + std::ptrdiff_t(to));
     vm.charge(out->items.size() * sizeof(Value));
@@ -154,7 +214,7 @@ Value splice(Vm& vm, Value thisv, Args args)
 {
     ArrayObject* a = self(vm, thisv);
     std::size_t n = a->items.size();
-    ArrayObject* removed = vm.newArray();
+    ArrayObject* removed = sameKind(vm, a);
     if (args.empty())
         return Value::object(removed);
     std::size_t from = relativeIndex(vm, arg(args, 0), n, 0);
@@ -163,24 +223,27 @@ Value splice(Vm& vm, Value thisv, Args args)
         double d = vm.toNumber(args[1]);
         count = std::isnan(d) || d < 0 ? 0 : std::size_t(std::min(std::trunc(d), double(n - from)));
     }
+    if (count != (args.size() > 2 ? args.size() - 2 : 0))
+        resizable(vm, thisv);
     removed->items.assign(a->items.begin() + std::ptrdiff_t(from), a->items.begin() + std::ptrdiff_t(from + count));
     a->items.erase(a->items.begin() + std::ptrdiff_t(from), a->items.begin() + std::ptrdiff_t(from + count));
-    if (args.size() > 2) {
-        vm.charge((args.size() - 2) * sizeof(Value));
-        a->items.insert(a->items.begin() + std::ptrdiff_t(from), args.begin() + 2, args.end());
-    }
+    if (args.size() > 2)
+        insertItems(vm, a, from, args.subspan(2));
     return Value::object(removed);
 }
 
 Value concat(Vm& vm, Value thisv, Args args)
 {
     ArrayObject* a = self(vm, thisv);
-    ArrayObject* out = vm.newArray();
+    ArrayObject* out = sameKind(vm, a);
     out->items = a->items;
     for (const Value& v : args) {
         if (v.isObject() && v.o->kind == ObjectKind::Array) {
             auto& more = static_cast<ArrayObject*>(v.o)->items;
-            out->items.insert(out->items.end(), more.begin(), more.end());
+            insertItems(vm, out, out->items.size(), more);
+        } else if (a->isVector) {
+            vm.throwError(ErrorType::TypeError, 1034, "Type Coercion failed: cannot convert "
+                    + vm.describeForError(v) + " to " + (a->klass ? a->klass->qualifiedName() : std::string("Vector")) + ".");
         } else {
             out->items.push_back(v);
         }
@@ -230,7 +293,7 @@ Value lastIndexOf(Vm& vm, Value thisv, Args args)
 
 Value insertAt(Vm& vm, Value thisv, Args args)
 {
-    ArrayObject* a = self(vm, thisv);
+    ArrayObject* a = resizable(vm, thisv);
     double index = std::trunc(vm.toNumber(arg(args, 0)));
     if (std::isnan(index))
         index = 0;
@@ -247,13 +310,14 @@ Value insertAt(Vm& vm, Value thisv, Args args)
 
 Value removeAt(Vm& vm, Value thisv, Args args)
 {
-    ArrayObject* a = self(vm, thisv);
+    ArrayObject* a = resizable(vm, thisv);
     double index = std::trunc(vm.toNumber(arg(args, 0)));
     if (std::isnan(index))
         index = 0;
+    // A negative index counts from the end and stops at the first element.
     if (index < 0)
-        index += double(a->items.size());
-    if (index < 0 || index >= double(a->items.size())) {
+        index = std::max(0.0, index + double(a->items.size()));
+    if (index >= double(a->items.size())) {
         if (a->isVector)
             vm.throwError(ErrorType::RangeError, 1125, "The index " + Vm::formatNumber(index) + " is out of range "
                     + std::to_string(a->items.size()) + ".");
@@ -331,7 +395,14 @@ Value iterate(Vm& vm, Value thisv, Args args)
     ArrayObject* a = self(vm, thisv);
     Value fn = arg(args, 0);
     Value receiver = arg(args, 1);
-    ArrayObject* out = (kind == Iteration::Map || kind == Iteration::Filter) ? vm.newArray() : nullptr;
+    // Vector's callback is required (Array's defaults to null).
+    if (a->isVector && args.empty())
+        vm.throwError(ErrorType::ArgumentError, 1063, "Argument count mismatch on "
+                + (a->klass ? a->klass->qualifiedName() : std::string("Vector")) + "(). Expected 1, got 0.");
+    if (a->isVector && !(fn.isObject() && fn.o->kind == ObjectKind::Function))
+        vm.throwError(ErrorType::TypeError, 1034, "Type Coercion failed: cannot convert " + vm.describeForError(fn)
+                + " to Function.");
+    ArrayObject* out = (kind == Iteration::Map || kind == Iteration::Filter) ? sameKind(vm, a) : nullptr;
     if (!fn.isObject() || fn.o->kind != ObjectKind::Function) {
         if (kind == Iteration::Every) return Value::boolean(true);
         if (kind == Iteration::Some) return Value::boolean(false);
@@ -343,7 +414,7 @@ Value iterate(Vm& vm, Value thisv, Args args)
         Value r = vm.call(fn, receiver, Args(triple, 3));
         if (kind == Iteration::Every && !vm.toBoolean(r)) return Value::boolean(false);
         if (kind == Iteration::Some && vm.toBoolean(r)) return Value::boolean(true);
-        if (kind == Iteration::Map) out->items.push_back(r);
+        if (kind == Iteration::Map) out->items.push_back(a->isVector ? vm.coerceTo(r, a->elementType) : r);
         if (kind == Iteration::Filter && vm.toBoolean(r)) out->items.push_back(item);
     }
     if (kind == Iteration::Every) return Value::boolean(true);
@@ -361,7 +432,7 @@ void installArrayClass(Vm& vm)
     vm.addGetter(cls, "length", lengthGet, lengthSet);
     vm.addPrototypeMethod(cls, "join", join, 1);
     vm.addPrototypeMethod(cls, "toString", toStringMethod, 0);
-    vm.addPrototypeMethod(cls, "toLocaleString", toStringMethod, 0);
+    vm.addPrototypeMethod(cls, "toLocaleString", toLocaleStringMethod, 0);
     vm.addPrototypeMethod(cls, "push", push, 1);
     vm.addPrototypeMethod(cls, "pop", pop, 0);
     vm.addPrototypeMethod(cls, "shift", shift, 0);

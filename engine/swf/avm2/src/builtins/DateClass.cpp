@@ -20,11 +20,18 @@ struct DateObject final : Object {
     double time { std::nan("") };
 };
 
+// Date's methods borrowed by another object (obj.getTime = Date.prototype.getTime)
+// see an invalid date: NaN and "Invalid Date", as the reference gives. The
+// stand-in never leaves the method, and what a setter writes is dropped.
 DateObject* selfDate(Vm& vm, const Value& v)
 {
-    if (!v.isObject() || v.o->kind != ObjectKind::Date)
+    if (v.isObject() && v.o->kind == ObjectKind::Date)
+        return static_cast<DateObject*>(v.o);
+    if (v.isNullish())
         vm.throwError(ErrorType::TypeError, 1034, "Type Coercion failed: cannot convert " + vm.describeForError(v) + " to Date.");
-    return static_cast<DateObject*>(v.o);
+    thread_local DateObject invalid;
+    invalid.time = std::nan("");
+    return &invalid;
 }
 
 double day(double t) { return std::floor(t / msPerDay); }

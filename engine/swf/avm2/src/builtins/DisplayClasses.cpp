@@ -3,19 +3,39 @@
 // order their bases need.
 
 #include "../display/Display.h"
+#include "../bitmap/BitmapDataObject.h"
+#include "../geom/Geom.h"
+#include "../media/SoundTransform.h"
+#include "../text/TextFormatObject.h"
 
 namespace velmora::swf::avm2 {
 
 void installDisplayClasses(Vm& vm)
 {
     vm.display = std::make_unique<DisplayState>(vm);
+    installPointClass(vm);
+    installRectangleClass(vm);
+    installMatrixClass(vm);
+    installColorTransformClass(vm);
+    installTransformClass(vm);
+    installTextFormatClass(vm);
+    installSoundTransformClass(vm);
+    installSoundMixerClass(vm);
+    installFontClass(vm);
     installEventDispatcherClass(vm);
     installEventClass(vm);
     installMouseEventClass(vm);
     installKeyboardEventClass(vm);
     installTimerEventClass(vm);
     installTimerClass(vm);
+    installFocusEventClass(vm);
+    installTextEventClass(vm);
+    installErrorEventClasses(vm);
+    installProgressEventClass(vm);
+    installFullScreenEventClass(vm);
     installDisplayObjectClass(vm);
+    installBitmapDataClass(vm);
+    installBitmapClass(vm);
     installInteractiveObjectClass(vm);
     installDisplayObjectContainerClass(vm);
     installSpriteClass(vm);
@@ -28,6 +48,12 @@ void installDisplayClasses(Vm& vm)
     installStageClass(vm);
     installGraphicsClass(vm);
     installSharedObjectClass(vm);
+    installLoaderInfoClass(vm);
+    installKeyboardClass(vm);
+    installSystemClass(vm);
+    installVideoClass(vm);
+    installCapabilitiesClass(vm);
+    installMouseClass(vm);
 }
 
 }

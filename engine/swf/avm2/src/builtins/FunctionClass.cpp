@@ -44,31 +44,57 @@ Value toStringMethod(Vm& vm, Value, Args)
     return vm.str("function Function() {}");
 }
 
+Value doNothing(Vm&, Value, Args)
+{
+    return Value();
+}
+
+// `new Function()` and `Function()` make a function that does nothing, which
+// can itself construct plain objects.
+FunctionObject* emptyFunction(Vm& vm)
+{
+    FunctionObject* f = vm.nativeFunction("", doNothing, 0);
+    f->method->constructible = true;
+    return f;
+}
+
+Object* makeFunction(Vm& vm, ClassObject*)
+{
+    return emptyFunction(vm);
+}
+
+// Function("body") would need a compiler: the reference refuses it too.
+[[noreturn]] void refuseBody(Vm& vm)
+{
+    vm.throwError(ErrorType::EvalError, 1066, "The form function('function body') is not supported.");
+}
+
 }
 
 void installFunctionClass(Vm& vm)
 {
-    ClassObject* cls = vm.defineNativeClass("", "Function", vm.objectClass, nullptr, nullptr);
+    ClassObject* cls = vm.defineNativeClass("", "Function", vm.objectClass, makeFunction, nullptr);
     vm.functionClass = cls;
-    setInit(vm, cls, [](Vm&, Value, Args) { return Value(); }, 0);
+    // Function.prototype is itself a function that does nothing.
+    FunctionObject* proto = vm.nativeFunction("", doNothing, 0);
+    proto->proto = vm.objectClass->prototype;
+    proto->dynamicProperties().set(vm.intern("constructor"), Value::object(cls), false);
+    cls->prototype = proto;
+    setInit(vm, cls, [](Vm& vm, Value, Args args) {
+        if (!args.empty())
+            refuseBody(vm);
+        return Value();
+    }, 1);
     vm.addPrototypeMethod(cls, "call", callMethod, 1);
     vm.addPrototypeMethod(cls, "apply", applyMethod, 2);
     vm.addPrototypeMethod(cls, "toString", toStringMethod, 0);
     vm.addGetter(cls, "length", lengthGetter);
     vm.addConstant(cls, "length", Value::integer(1));
-    // Function("body") would need a compiler: the reference refuses it too.
     cls->call = [](Vm& vm, ClassObject*, Args args) -> Value {
         if (!args.empty())
-            vm.throwError(ErrorType::EvalError, 1066, "The form function('function body') is not supported.");
-        return Value::object(vm.nativeFunction("", [](Vm&, Value, Args) { return Value(); }, 0));
+            refuseBody(vm);
+        return Value::object(emptyFunction(vm));
     };
-    // Function.prototype itself is a function that does nothing.
-    for (auto& e : cls->prototype->dyn->entries)
-        if (e.value.isObject()) {
-            e.value.o->klass = cls;
-            e.value.o->proto = cls->prototype;
-            e.value.o->traits = cls->instanceTraits;
-        }
 }
 
 }

@@ -2,6 +2,7 @@
 // URI coders, and flash.utils' getTimer and getQualifiedClassName.
 
 #include "Helpers.h"
+#include "Xml.h"
 
 #include <cmath>
 
@@ -88,11 +89,16 @@ Value parseFloatFn(Vm& vm, Value, Args args)
 
 const char* hex = "0123456789ABCDEF";
 
-// Percent-encodes every UTF-8 byte of characters outside `keep`.
-Value encode(Vm& vm, const Value& v, const std::string& keep)
+// Percent-encodes every UTF-8 byte of characters outside `keep`. A lone
+// surrogate (kept as its own three bytes, ED A0..BF ..) has no UTF-8 form:
+// URIError #1052.
+Value encode(Vm& vm, const Value& v, const std::string& keep, const char* function)
 {
     std::string s = vm.toString(v)->utf8;
     std::string out;
+    for (std::size_t i = 0; i + 1 < s.size(); ++i)
+        if (static_cast<unsigned char>(s[i]) == 0xED && (static_cast<unsigned char>(s[i + 1]) & 0xE0) == 0xA0)
+            vm.throwError(ErrorType::URIError, 1052, std::string("Invalid URI passed to ") + function + " function.");
     for (unsigned char c : s) {
         if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || (c < 0x80 && keep.find(char(c)) != std::string::npos)) {
             out += char(c);
@@ -130,9 +136,11 @@ Value decode(Vm& vm, const Value& v, const std::string& reserved)
     return vm.str(out);
 }
 
+std::u16string stringParameter(Vm& vm, Args args);
+
 Value escapeFn(Vm& vm, Value, Args args)
 {
-    std::u16string s = vm.toString(arg(args, 0))->utf16();
+    std::u16string s = stringParameter(vm, args);
     std::string out;
     const std::string keep = "@-_.*+/";
     for (char16_t c : s) {
@@ -151,9 +159,20 @@ Value escapeFn(Vm& vm, Value, Args args)
     return vm.str(out);
 }
 
+// escape and unescape take a String: an undefined argument coerces to null,
+// which reads "null"; a missing one is the default "undefined".
+std::u16string stringParameter(Vm& vm, Args args)
+{
+    if (args.empty())
+        return u"undefined";
+    if (args[0].isNullish())
+        return u"null";
+    return vm.toString(args[0])->utf16();
+}
+
 Value unescapeFn(Vm& vm, Value, Args args)
 {
-    std::u16string s = vm.toString(arg(args, 0))->utf16();
+    std::u16string s = stringParameter(vm, args);
     std::u16string out;
     auto hexValue = [](char16_t c) {
         return c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
@@ -171,6 +190,13 @@ Value unescapeFn(Vm& vm, Value, Args args)
         }
     }
     return vm.str(toUtf8(out));
+}
+
+Value isXmlName(Vm& vm, Value, Args args)
+{
+    if (args.empty())
+        return Value::boolean(false);
+    return Value::boolean(xml::isNcName(vm.toString(args[0])->utf16()));
 }
 
 Value qualifiedClassName(Vm& vm, Value, Args args)
@@ -204,11 +230,11 @@ void installGlobalFunctions(Vm& vm)
     define(vm, "", "parseFloat", parseFloatFn, 1);
     define(vm, "", "escape", escapeFn, 1);
     define(vm, "", "unescape", unescapeFn, 1);
-    define(vm, "", "encodeURIComponent", [](Vm& vm, Value, Args a) { return encode(vm, arg(a, 0), "-_.!~*'()"); }, 1);
-    define(vm, "", "encodeURI", [](Vm& vm, Value, Args a) { return encode(vm, arg(a, 0), "-_.!~*'();/?:@&=+$,#"); }, 1);
+    define(vm, "", "encodeURIComponent", [](Vm& vm, Value, Args a) { return encode(vm, arg(a, 0), "-_.!~*'()", "encodeURIComponent"); }, 1);
+    define(vm, "", "encodeURI", [](Vm& vm, Value, Args a) { return encode(vm, arg(a, 0), "-_.!~*'();/?:@&=+$,#", "encodeURI"); }, 1);
     define(vm, "", "decodeURIComponent", [](Vm& vm, Value, Args a) { return decode(vm, arg(a, 0), ""); }, 1);
     define(vm, "", "decodeURI", [](Vm& vm, Value, Args a) { return decode(vm, arg(a, 0), ";/?:@&=+$,#"); }, 1);
-    define(vm, "", "isXMLName", [](Vm&, Value, Args) { return Value::boolean(false); }, 1);
+    define(vm, "", "isXMLName", isXmlName, 1);
     vm.defineGlobal("", "NaN", Value::number(std::nan("")));
     vm.defineGlobal("", "Infinity", Value::number(INFINITY));
     vm.defineGlobal("", "undefined", Value());

@@ -64,26 +64,26 @@ void installMathClass(Vm& vm)
     vm.addConstant(cls, "PI", Value::number(M_PI));
     vm.addConstant(cls, "SQRT1_2", Value::number(M_SQRT1_2));
     vm.addConstant(cls, "SQRT2", Value::number(M_SQRT2));
-    vm.addMethod(cls, "abs", unary<std::fabs>, 1);
-    vm.addMethod(cls, "acos", unary<std::acos>, 1);
-    vm.addMethod(cls, "asin", unary<std::asin>, 1);
-    vm.addMethod(cls, "atan", unary<std::atan>, 1);
-    vm.addMethod(cls, "ceil", unary<std::ceil>, 1);
-    vm.addMethod(cls, "cos", unary<std::cos>, 1);
-    vm.addMethod(cls, "exp", unary<std::exp>, 1);
-    vm.addMethod(cls, "floor", unary<std::floor>, 1);
-    vm.addMethod(cls, "log", unary<std::log>, 1);
-    vm.addMethod(cls, "round", unary<roundHalfUp>, 1);
-    vm.addMethod(cls, "sin", unary<std::sin>, 1);
-    vm.addMethod(cls, "sqrt", unary<std::sqrt>, 1);
-    vm.addMethod(cls, "tan", unary<std::tan>, 1);
-    vm.addMethod(cls, "atan2", [](Vm& vm, Value, Args args) { return Value::number(std::atan2(num(vm, args, 0), num(vm, args, 1))); }, 2);
+    vm.addMethod(cls, "abs", unary<std::fabs>, 1, 1);
+    vm.addMethod(cls, "acos", unary<std::acos>, 1, 1);
+    vm.addMethod(cls, "asin", unary<std::asin>, 1, 1);
+    vm.addMethod(cls, "atan", unary<std::atan>, 1, 1);
+    vm.addMethod(cls, "ceil", unary<std::ceil>, 1, 1);
+    vm.addMethod(cls, "cos", unary<std::cos>, 1, 1);
+    vm.addMethod(cls, "exp", unary<std::exp>, 1, 1);
+    vm.addMethod(cls, "floor", unary<std::floor>, 1, 1);
+    vm.addMethod(cls, "log", unary<std::log>, 1, 1);
+    vm.addMethod(cls, "round", unary<roundHalfUp>, 1, 1);
+    vm.addMethod(cls, "sin", unary<std::sin>, 1, 1);
+    vm.addMethod(cls, "sqrt", unary<std::sqrt>, 1, 1);
+    vm.addMethod(cls, "tan", unary<std::tan>, 1, 1);
+    vm.addMethod(cls, "atan2", [](Vm& vm, Value, Args args) { return Value::number(std::atan2(num(vm, args, 0), num(vm, args, 1))); }, 2, 2);
     vm.addMethod(cls, "pow", [](Vm& vm, Value, Args args) {
         double x = num(vm, args, 0), y = num(vm, args, 1);
         if (std::isnan(y) || ((x == 1 || x == -1) && std::isinf(y)))
             return Value::number(std::nan(""));
         return Value::number(std::pow(x, y));
-    }, 2);
+    }, 2, 2);
     vm.addMethod(cls, "max", [](Vm& vm, Value, Args args) { return minMax(vm, args, true); }, 2);
     vm.addMethod(cls, "min", [](Vm& vm, Value, Args args) { return minMax(vm, args, false); }, 2);
     vm.addMethod(cls, "random", [](Vm&, Value, Args) {

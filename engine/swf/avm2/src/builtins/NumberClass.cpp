@@ -93,10 +93,8 @@ Value numberToPrecision(Vm& vm, double d, Args args)
     if (!std::isfinite(d))
         return vm.str(Vm::formatNumber(d));
     if (d == 0) {
-        std::string s = "0";
-        if (p > 1)
-            s += "." + std::string(std::size_t(p) - 1, '0');
-        return vm.str(s);
+        // The reference writes zero with `p` digits after the point.
+        return vm.str("0." + std::string(std::size_t(p), '0'));
     }
     char buf[128];
     std::snprintf(buf, sizeof buf, "%.*e", int(p) - 1, d);

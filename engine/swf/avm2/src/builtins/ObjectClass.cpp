@@ -66,8 +66,6 @@ Value toStringMethod(Vm& vm, Value self, Args)
 {
     if (self.isObject() && self.o->kind == ObjectKind::Class)
         return vm.str("[class " + std::string(static_cast<ClassObject*>(self.o)->name->utf8) + "]");
-    if (self.isObject() && self.o->kind == ObjectKind::Function)
-        return vm.str("function Function() {}");
     ClassObject* c = vm.classOf(self);
     if (self.isObject() && self.o->kind == ObjectKind::Global)
         return vm.str("[object global]");

@@ -43,7 +43,15 @@ void compile(Vm& vm, RegExpObject* r, const std::string& source, const std::stri
     std::u16string pattern = String(source).utf16();
     int error = 0;
     PCRE2_SIZE offset = 0;
-    r->code = pcre2_compile_16(reinterpret_cast<PCRE2_SPTR16>(pattern.data()), pattern.size(), options, &error, &offset, nullptr);
+    // Generated patterns nest groups deeper than the library's default of
+    // 250; the nesting costs compile memory in proportion to the pattern.
+    pcre2_compile_context_16* context = pcre2_compile_context_create_16(nullptr);
+    if (context)
+        pcre2_set_parens_nest_limit_16(context, 1000);
+    r->code = pcre2_compile_16(reinterpret_cast<PCRE2_SPTR16>(pattern.data()), pattern.size(), options, &error, &offset,
+        context);
+    if (context)
+        pcre2_compile_context_free_16(context);
     // A pattern that does not compile matches nothing, as the reference does.
 }
 

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <locale.h>
+#include <wctype.h>
 
 namespace velmora::swf::avm2 {
 
@@ -125,36 +127,53 @@ Value slice(Vm& vm, Value self, Args args)
     return make(vm, std::u16string_view(s).substr(std::size_t(a), std::size_t(b - a)));
 }
 
-Value toUpperCase(Vm& vm, Value self, Args)
+// Simple (one unit to one unit) Unicode case mapping of the basic plane, from
+// the C library's UTF-8 character tables; letters outside ASCII are rare
+// enough that the table look-up is only made for them.
+enum class CaseMapping { Upper, Lower };
+
+locale_t unicodeLocale()
+{
+    static locale_t locale = newlocale(LC_CTYPE_MASK, "C.UTF-8", locale_t(0));
+    return locale;
+}
+
+// Mappings the reference player's older tables lack: the micro sign has no
+// capital there, and Georgian letters had no capitals before Unicode 11.
+bool keepsCase(char16_t c, CaseMapping mapping)
+{
+    if (mapping == CaseMapping::Upper)
+        return c == 0xB5 || (c >= 0x10D0 && c <= 0x10FF);
+    return c >= 0x1C90 && c <= 0x1CBF;
+}
+
+Value mapCase(Vm& vm, Value self, CaseMapping mapping)
 {
     std::u16string s = units(vm, self);
+    locale_t locale = unicodeLocale();
     for (auto& c : s) {
-        if (c >= 'a' && c <= 'z')
-            c = char16_t(c - 32);
-        else if ((c >= 0xE0 && c <= 0xFE && c != 0xF7))
-            c = char16_t(c - 32);
-        else if (c >= 0x3B1 && c <= 0x3C9 && c != 0x3C2)
-            c = char16_t(c - 32);
-        else if (c >= 0x430 && c <= 0x44F)
-            c = char16_t(c - 32);
+        if (c < 0x80) {
+            if (mapping == CaseMapping::Upper && c >= 'a' && c <= 'z')
+                c = char16_t(c - 32);
+            else if (mapping == CaseMapping::Lower && c >= 'A' && c <= 'Z')
+                c = char16_t(c + 32);
+        } else if (locale && (c < 0xD800 || c > 0xDFFF) && !keepsCase(c, mapping)) {
+            wint_t mapped = mapping == CaseMapping::Upper ? towupper_l(wint_t(c), locale) : towlower_l(wint_t(c), locale);
+            if (mapped < 0x10000)
+                c = char16_t(mapped);
+        }
     }
     return make(vm, s);
 }
 
+Value toUpperCase(Vm& vm, Value self, Args)
+{
+    return mapCase(vm, self, CaseMapping::Upper);
+}
+
 Value toLowerCase(Vm& vm, Value self, Args)
 {
-    std::u16string s = units(vm, self);
-    for (auto& c : s) {
-        if (c >= 'A' && c <= 'Z')
-            c = char16_t(c + 32);
-        else if ((c >= 0xC0 && c <= 0xDE && c != 0xD7))
-            c = char16_t(c + 32);
-        else if (c >= 0x391 && c <= 0x3A9 && c != 0x3A2)
-            c = char16_t(c + 32);
-        else if (c >= 0x410 && c <= 0x42F)
-            c = char16_t(c + 32);
-    }
-    return make(vm, s);
+    return mapCase(vm, self, CaseMapping::Lower);
 }
 
 Value splitWithPattern(Vm& vm, Value self, RegExpObject* r, double limit);
@@ -169,12 +188,12 @@ Value split(Vm& vm, Value self, Args args)
     if (RegExpObject* r = asRegExp(sepValue))
         return splitWithPattern(vm, self, r, limit);
     ArrayObject* out = vm.newArray();
-    if (sepValue.isUndefined()) {
-        out->items.push_back(Value::string(selfString(vm, self)));
-        return Value::object(out);
-    }
+    // An undefined separator is the text "undefined", as any other value.
     std::u16string sep = vm.toString(sepValue)->utf16();
-    if (sep.empty()) {
+    if (sep.empty() && s.empty()) {
+        if (limit > 0)
+            out->items.push_back(Value::string(vm.emptyString));
+    } else if (sep.empty()) {
         for (std::size_t i = 0; i < s.size() && double(out->items.size()) < limit; ++i)
             out->items.push_back(make(vm, std::u16string_view(s).substr(i, 1)));
     } else {
@@ -285,7 +304,8 @@ Value match(Vm& vm, Value self, Args args)
     }
     r->lastIndex = 0;
     vm.charge(out->items.size() * sizeof(Value));
-    return out->items.empty() ? Value::null() : Value::object(out);
+    // A global match always answers an array, empty when nothing matched.
+    return Value::object(out);
 }
 
 // The replacement text for one match: a function's answer, or the string
@@ -313,8 +333,10 @@ std::u16string replacementFor(Vm& vm, const Value& with, const std::u16string& s
                 std::size_t group = n - '0';
                 std::size_t used = 1;
                 if (i + 2 < r.size() && r[i + 2] >= '0' && r[i + 2] <= '9' && group * 10 + (r[i + 2] - '0') < m.groups.size()) {
+                    // The reference reads "$0n" as group n but leaves the n
+                    // in the text as well.
+                    used = group == 0 ? 1 : 2;
                     group = group * 10 + (r[i + 2] - '0');
-                    used = 2;
                 }
                 if (group > 0 && group < m.groups.size()) {
                     if (m.groups[group])
@@ -391,12 +413,20 @@ Value splitWithPattern(Vm& vm, Value self, RegExpObject* r, double limit)
     return Value::object(out);
 }
 
-Value toStringMethod(Vm& vm, Value self, Args)
+// toString and valueOf take only strings; String.prototype itself reads as "".
+template<const char* Name>
+Value primitiveValue(Vm& vm, Value self, Args)
 {
+    if (self.isObject() && vm.stringClass && self.o == vm.stringClass->prototype)
+        return Value::string(vm.emptyString);
     if (!self.isString() && !(self.isObject() && self.o->kind == ObjectKind::Boxed))
-        vm.throwError(ErrorType::TypeError, 1004, "Method String.prototype.toString was invoked on an incompatible object.");
+        vm.throwError(ErrorType::TypeError, 1004, std::string("Method String.prototype.") + Name
+                + " was invoked on an incompatible object.");
     return Value::string(selfString(vm, self));
 }
+
+constexpr char toStringName[] = "toString";
+constexpr char valueOfName[] = "valueOf";
 
 Value fromCharCode(Vm& vm, Value, Args args)
 {
@@ -417,7 +447,7 @@ void installStringClass(Vm& vm)
     vm.addPrototypeMethod(cls, "charAt", charAt, 1);
     vm.addPrototypeMethod(cls, "charCodeAt", charCodeAt, 1);
     vm.addPrototypeMethod(cls, "indexOf", indexOf, 1);
-    vm.addPrototypeMethod(cls, "lastIndexOf", lastIndexOf, 1);
+    vm.addPrototypeMethod(cls, "lastIndexOf", lastIndexOf, 2);
     vm.addPrototypeMethod(cls, "substring", substring, 2);
     vm.addPrototypeMethod(cls, "substr", substr, 2);
     vm.addPrototypeMethod(cls, "slice", slice, 2);
@@ -426,13 +456,13 @@ void installStringClass(Vm& vm)
     vm.addPrototypeMethod(cls, "toLocaleUpperCase", toUpperCase, 0);
     vm.addPrototypeMethod(cls, "toLocaleLowerCase", toLowerCase, 0);
     vm.addPrototypeMethod(cls, "split", split, 2);
-    vm.addPrototypeMethod(cls, "concat", concat, 1);
+    vm.addPrototypeMethod(cls, "concat", concat, 0);
     vm.addPrototypeMethod(cls, "replace", replace, 2);
     vm.addPrototypeMethod(cls, "localeCompare", localeCompare, 1);
     vm.addPrototypeMethod(cls, "search", search, 1);
     vm.addPrototypeMethod(cls, "match", match, 1);
-    vm.addPrototypeMethod(cls, "toString", toStringMethod, 0);
-    vm.addPrototypeMethod(cls, "valueOf", toStringMethod, 0);
+    vm.addPrototypeMethod(cls, "toString", primitiveValue<toStringName>, 0);
+    vm.addPrototypeMethod(cls, "valueOf", primitiveValue<valueOfName>, 0);
     vm.addMethod(cls, "fromCharCode", fromCharCode, 1);
     vm.addConstant(cls, "length", Value::integer(1));
 }

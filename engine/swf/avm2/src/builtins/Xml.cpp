@@ -112,6 +112,17 @@ private:
         m_vm.throwError(ErrorType::TypeError, number, message);
     }
     bool startsWith(const char* s) const { return m_text.compare(m_pos, std::strlen(s), s) == 0; }
+    // The reference takes "<![cdata[" in any case.
+    bool startsWithAnyCase(const char* s) const
+    {
+        std::size_t n = std::strlen(s);
+        if (m_pos + n > m_text.size())
+            return false;
+        for (std::size_t i = 0; i < n; ++i)
+            if (std::tolower(static_cast<unsigned char>(m_text[m_pos + i])) != std::tolower(static_cast<unsigned char>(s[i])))
+                return false;
+        return true;
+    }
 
     std::string entity(std::size_t& i) const
     {
@@ -194,11 +205,12 @@ private:
                     out.push_back(c);
                 }
                 m_pos = end + 3;
-            } else if (startsWith("<![CDATA[")) {
+            } else if (startsWithAnyCase("<![CDATA[")) {
                 std::size_t end = m_text.find("]]>", m_pos + 9);
                 if (end == std::string::npos)
                     fail(1091, "XML parser failure: Unterminated CDATA section.");
                 XmlObject* t = textNode(m_text.substr(m_pos + 9, end - m_pos - 9));
+                t->cdata = true;
                 t->parent = parent;
                 out.push_back(t);
                 m_pos = end + 3;
@@ -209,6 +221,8 @@ private:
                 m_pos = end + 1;
             } else if (startsWith("<?")) {
                 std::size_t end = m_text.find("?>", m_pos + 2);
+                if (end == std::string::npos && isXmlDeclaration())
+                    fail(1092, "XML parser failure: Unterminated XML declaration.");
                 if (end == std::string::npos)
                     fail(1097, "XML parser failure: Unterminated processing instruction.");
                 std::string body = m_text.substr(m_pos + 2, end - m_pos - 2);
@@ -246,6 +260,17 @@ private:
                 out.push_back(t);
             }
         }
+    }
+
+    // "<?xml" in any case, then a space or the end: the declaration.
+    bool isXmlDeclaration() const
+    {
+        if (m_pos + 5 > m_text.size())
+            return false;
+        for (std::size_t i = 0; i < 3; ++i)
+            if ((m_text[m_pos + 2 + i] | 0x20) != "xml"[i])
+                return false;
+        return m_pos + 5 == m_text.size() || isSpace(m_text[m_pos + 5]);
     }
 
     std::string name()
@@ -305,7 +330,7 @@ private:
             char quote = m_text[m_pos++];
             std::size_t end = m_text.find(quote, m_pos);
             if (end == std::string::npos)
-                fail(1090, "XML parser failure: element is malformed.");
+                fail(1095, "XML parser failure: Unterminated attribute.");
             std::string value = decode(m_text.substr(m_pos, end - m_pos));
             m_pos = end + 1;
             for (auto& [n, v] : rawAttributes)
@@ -402,12 +427,16 @@ String* prefixFor(const std::vector<XmlNs>& scope, String* uri, String* wanted)
 void write(Vm& vm, XmlObject* x, std::vector<XmlNs>& scope, std::int32_t level, std::string& s)
 {
     const XmlSettings& settings = vm.xmlSettings;
-    bool pretty = settings.prettyPrinting;
+    // A negative indent writes the tree on one line, as no pretty printing.
+    bool pretty = settings.prettyPrinting && settings.prettyIndent >= 0;
     if (pretty)
         indent(s, level);
     switch (x->nodeKind) {
     case XmlKind::Text:
-        s += escapeElement(pretty ? trim(x->value->utf8) : x->value->utf8);
+        if (x->cdata)
+            s += "<![CDATA[" + x->value->utf8 + "]]>";
+        else
+            s += escapeElement(pretty ? trim(x->value->utf8) : x->value->utf8);
         return;
     case XmlKind::Attribute:
         s += escapeAttribute(x->value->utf8);
@@ -691,6 +720,7 @@ std::string listToString(Vm& vm, XmlListObject* l)
 XmlObject* deepCopy(Vm& vm, XmlObject* x, XmlObject* parent)
 {
     XmlObject* c = newNode(vm, x->nodeKind);
+    c->cdata = x->cdata;
     c->uri = x->uri;
     c->localName = x->localName;
     c->prefix = x->prefix;
@@ -1018,8 +1048,51 @@ XmlObject* resolveTarget(Vm& vm, XmlListObject* l, unsigned depth)
 
 }
 
-void insertChildren(Vm& vm, XmlObject* parent, std::size_t at, const Value& v)
+// Whether the text is an XML name without a colon (an NCName), as isXMLName
+// and setName need. Letters beyond Latin-1 are taken as letters, as most are.
+namespace {
+
+bool ncNameStart(char16_t c)
 {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_'
+        || (c >= 0xC0 && c != 0xD7 && c != 0xF7 && (c < 0x2000 || c >= 0x3001) && (c < 0xD800 || c > 0xDFFF));
+}
+
+bool ncNameChar(char16_t c)
+{
+    return ncNameStart(c) || (c >= '0' && c <= '9') || c == '.' || c == '-' || c == 0xB7 || (c >= 0x300 && c <= 0x36F);
+}
+
+}
+
+bool isNcName(std::u16string_view s)
+{
+    if (s.empty() || !ncNameStart(s[0]))
+        return false;
+    for (char16_t c : s)
+        if (!ncNameChar(c))
+            return false;
+    return true;
+}
+
+void insertChildren(Vm& vm, XmlObject* parent, std::size_t at, const Value& v, Placement placement)
+{
+    if (placement == Placement::Move && (isXml(v) || isXmlList(v))) {
+        std::vector<XmlObject*> items = itemsOf(v.o);
+        for (XmlObject* x : items) {
+            if (x->nodeKind == XmlKind::Attribute || !x->parent)
+                continue;
+            checkAncestry(vm, parent, { x });
+            auto& siblings = x->parent->children;
+            auto it = std::find(siblings.begin(), siblings.end(), x);
+            if (it != siblings.end()) {
+                if (x->parent == parent && std::size_t(it - siblings.begin()) < at)
+                    --at;
+                siblings.erase(it);
+            }
+            x->parent = nullptr;
+        }
+    }
     std::vector<XmlObject*> nodes = contentNodes(vm, v, parent, Copy::WhenParented);
     checkAncestry(vm, parent, nodes);
     at = std::min(at, parent->children.size());

@@ -22,6 +22,7 @@ struct XmlNs {
 
 struct XmlObject final : Object {
     XmlKind nodeKind { XmlKind::Element };
+    bool cdata { false }; // text from a CDATA section, written back as one
     // Elements and attributes: the name; instructions: the target.
     String* uri { nullptr };
     String* localName { nullptr };
@@ -88,7 +89,23 @@ std::string escapeAttribute(const std::string&);
 std::vector<XmlNs> inScope(XmlObject*);
 // A node's child index in its parent (-1 without one).
 std::int32_t childIndex(XmlObject*);
-void insertChildren(Vm&, XmlObject* parent, std::size_t at, const Value& v);
+// Content put in as children: nodes without a parent go in themselves and
+// others are copied (Placement::CopyParented, as assignment does), or every
+// node goes in itself, leaving where it was (Placement::Move, as appendChild,
+// prependChild and insertChildAfter/Before do).
+bool isNcName(std::u16string_view);
+
+// The property questions Object's prototype answers for any object, the
+// XML prototype included.
+inline bool objectPrototypeMethod(std::string_view name)
+{
+    return name == "hasOwnProperty" || name == "propertyIsEnumerable" || name == "setPropertyIsEnumerable"
+        || name == "isPrototypeOf";
+}
+
+enum class Placement : std::uint8_t { CopyParented, Move };
+void insertChildren(Vm&, XmlObject* parent, std::size_t at, const Value& v,
+    Placement placement = Placement::CopyParented);
 void replaceChild(Vm&, XmlObject* parent, std::size_t at, const Value& v);
 Value getFrom(Vm&, Object* xmlOrList, const Name&);
 void setOn(Vm&, Object* xmlOrList, const Name&, const Value&);

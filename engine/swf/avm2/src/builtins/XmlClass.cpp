@@ -5,6 +5,8 @@
 #include "QName.h"
 #include "Xml.h"
 
+#include <algorithm>
+
 namespace velmora::swf::avm2 {
 
 namespace {
@@ -21,6 +23,22 @@ Object* make(Vm& vm, ClassObject*)
     return x;
 }
 
+// A copy made by `new XML(xml)` leaves out the comments and processing
+// instructions the current settings ignore, as parsing would.
+void dropIgnoredNodes(Vm& vm, XmlObject* x)
+{
+    const XmlSettings& settings = vm.xmlSettings;
+    auto ignored = [&](XmlObject* c) {
+        return (c->nodeKind == XmlKind::Comment && settings.ignoreComments)
+            || (c->nodeKind == XmlKind::Instruction && settings.ignoreProcessingInstructions);
+    };
+    auto& children = x->children;
+    children.erase(std::remove_if(children.begin(), children.end(), ignored), children.end());
+    for (XmlObject* c : children)
+        if (c->nodeKind == XmlKind::Element)
+            dropIgnoredNodes(vm, c);
+}
+
 Value init(Vm& vm, Value s, Args a)
 {
     // `new XML(v)` fills the instance made for it with a copy of v's tree.
@@ -32,9 +50,12 @@ Value init(Vm& vm, Value s, Args a)
         source->value = vm.emptyString;
     } else {
         source = xml::toXml(vm, v);
-        if (isXmlOrList(v))
+        if (isXmlOrList(v)) {
             source = xml::deepCopy(vm, source, nullptr);
+            dropIgnoredNodes(vm, source);
+        }
     }
+    x->cdata = source->cdata;
     x->nodeKind = source->nodeKind;
     x->uri = source->uri;
     x->localName = source->localName;
@@ -73,6 +94,8 @@ Name xmlMethodName(Vm& vm, const Value& v, bool attribute)
         n.name = static_cast<QNameObject*>(v.o)->localName;
         return n;
     }
+    if (v.isNull())
+        vm.throwError(ErrorType::TypeError, 1009, "Cannot access a property or method of a null object reference.");
     std::string text = v.isUndefined() ? "*" : vm.toStdString(v);
     if (!attribute && text.size() > 1 && text[0] == '@') {
         n.attribute = true;
@@ -177,7 +200,7 @@ Value insertRelative(Vm& vm, Value s, Args a, bool after)
             return Value();
         at = std::size_t(it - x->children.begin()) + (after ? 1 : 0);
     }
-    xml::insertChildren(vm, x, at, arg(a, 1));
+    xml::insertChildren(vm, x, at, arg(a, 1), xml::Placement::Move);
     return s;
 }
 
@@ -196,12 +219,16 @@ Value setting(Vm& vm, const char* which)
     return Value::integer(st.prettyIndent);
 }
 
+// setSettings(null or undefined) restores the defaults; any other value that
+// is not an object changes nothing.
 void applySettings(Vm& vm, const Value& o)
 {
-    if (!o.isObject()) {
+    if (o.isNullish()) {
         vm.xmlSettings = XmlSettings {};
         return;
     }
+    if (!o.isObject())
+        return;
     XmlSettings& st = vm.xmlSettings;
     auto flag = [&](const char* name, bool& field) {
         Value v = vm.getProperty(o, vm.publicName(name));
@@ -349,13 +376,13 @@ void installXmlClass(Vm& vm)
                 x->children.push_back(y);
                 return s;
             }
-            xml::insertChildren(vm, x, x->children.size(), v);
+            xml::insertChildren(vm, x, x->children.size(), v, xml::Placement::Move);
             return s;
         }, 1 },
         { "prependChild", [](Vm& vm, Value s, Args a) {
             XmlObject* x = self(vm, s);
             if (x->nodeKind == XmlKind::Element)
-                xml::insertChildren(vm, x, 0, arg(a, 0));
+                xml::insertChildren(vm, x, 0, arg(a, 0), xml::Placement::Move);
             return s;
         }, 1 },
         { "insertChildAfter", [](Vm& vm, Value s, Args a) { return insertRelative(vm, s, a, true); }, 2 },
@@ -427,7 +454,10 @@ void installXmlClass(Vm& vm)
                 x->localName = q->localName;
                 x->uri = q->uri ? q->uri : vm.emptyString;
             } else {
-                x->localName = vm.intern(vm.toStdString(n));
+                String* name = vm.toString(n);
+                if (!xml::isNcName(name->utf16()))
+                    vm.throwError(ErrorType::TypeError, 1117, "Illegal qualified name \"" + name->utf8 + "\".");
+                x->localName = name;
                 x->uri = vm.emptyString;
             }
             return Value();
@@ -548,6 +578,10 @@ void installXmlClass(Vm& vm)
     for (const Entry& e : methods) {
         vm.addInstanceMethod(cls, e.name, e.fn, e.length);
         // Methods are reached through the AS3 namespace too.
+        // The prototype has them as well (XML.prototype.hasOwnProperty("copy")),
+        // but for the ones Object's prototype answers on any object.
+        if (!xml::objectPrototypeMethod(e.name))
+            vm.addPrototypeMethod(cls, e.name, e.fn, e.length);
         Binding b = *cls->instanceTraits->find(vm.publicNs(), vm.intern(e.name));
         cls->instanceTraits->bindings[Traits::key(vm.as3Ns(), vm.intern(e.name))] = b;
     }

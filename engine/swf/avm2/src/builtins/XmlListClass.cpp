@@ -142,6 +142,10 @@ void installXmlListClass(Vm& vm)
     };
     for (const Entry& e : methods) {
         vm.addInstanceMethod(cls, e.name, e.fn, e.length);
+        // The prototype has them as well (XML.prototype.hasOwnProperty("copy")),
+        // but for the ones Object's prototype answers on any object.
+        if (!xml::objectPrototypeMethod(e.name))
+            vm.addPrototypeMethod(cls, e.name, e.fn, e.length);
         Binding b = *cls->instanceTraits->find(vm.publicNs(), vm.intern(e.name));
         cls->instanceTraits->bindings[Traits::key(vm.as3Ns(), vm.intern(e.name))] = b;
     }

@@ -10,6 +10,7 @@
 // drawing is their Graphics and whose list holds their children.
 
 #include "../builtins/Helpers.h"
+#include "../media/SoundTransform.h"
 
 #include <velmora/swf/DisplayList.h>
 #include <velmora/swf/TimelineInstance.h>
@@ -45,7 +46,8 @@ struct EventObject final : Object {
     bool cancelable { false };
     Value target;
     Value currentTarget;
-    EventPhase phase { EventPhase::None };
+    // A new event reads as at its target.
+    EventPhase phase { EventPhase::AtTarget };
     bool stopped { false };
     bool stoppedNow { false };
     bool defaultPrevented { false };
@@ -60,6 +62,13 @@ struct EventObject final : Object {
     bool ctrlKey { false }, altKey { false }, shiftKey { false };
     // TextEvent, ErrorEvent
     Value text;
+    std::int32_t errorId { 0 };
+    // ProgressEvent
+    double bytesLoaded { 0 }, bytesTotal { 0 };
+    // FocusEvent
+    String* direction { nullptr };
+    // FullScreenEvent
+    bool fullScreen { false }, interactive { false };
     void trace(Vm&) override;
     std::size_t size() const override { return sizeof(EventObject); }
 };
@@ -86,6 +95,9 @@ struct DisplayNode final : DispatcherObject {
     // Scale and rotation as scripts set them (the matrix alone cannot tell
     // a negative scale from a half turn).
     double scaleX { 1 }, scaleY { 1 }, rotation { 0 };
+    // How far the y axis turns beyond the x axis (degrees; 0 unless the
+    // matrix that was placed skews).
+    double skew { 0 };
     bool transformKnown { false };
     bool mouseEnabled { true };
     bool mouseChildren { true };
@@ -94,6 +106,13 @@ struct DisplayNode final : DispatcherObject {
     bool enabled { true };
     bool useHandCursor { true };
     Object* graphics { nullptr };
+    // The sound transform that scripts set (volume, then the channel
+    // matrix: left to left, left to right, right to left, right to right).
+    double soundTransform[5] { 1, 1, 0, 0, 1 };
+    // Bitmap: its pixels, snapping and smoothing.
+    Object* bitmapData { nullptr };
+    String* pixelSnapping { nullptr };
+    bool smoothing { false };
     // MovieClip: frame (0-based) to script, and the last frame run.
     std::vector<std::pair<std::uint32_t, Value>> frameScripts;
     std::size_t lastScriptFrame { static_cast<std::size_t>(-1) };
@@ -153,6 +172,21 @@ struct DisplayState {
     std::vector<DisplayNode*> hoverChain;
     DisplayNode* pressed { nullptr };
     DisplayNode* focus { nullptr };
+    // The LoaderInfo of the main timeline and of the stage, once asked for.
+    Object* rootLoaderInfo { nullptr };
+    Object* stageLoaderInfo { nullptr };
+    // Fonts that Font.registerFont added, by their characters.
+    std::vector<std::uint16_t> registeredFonts;
+    // What flash.ui.Mouse was told.
+    bool mouseHidden { false };
+    String* mouseCursor { nullptr };
+    // SoundMixer's transform and buffer time (milliseconds).
+    SoundTransformValues mixerTransform;
+    std::int32_t mixerBufferTime { 0 };
+    // Stage settings that scripts changed.
+    std::optional<double> frameRate;
+    std::optional<std::uint32_t> stageColor;
+    bool stageFocusRect { true };
     // SharedObject.getLocal answers the same object for the same name.
     std::unordered_map<std::string, Object*> sharedObjects;
 
@@ -172,6 +206,7 @@ struct DisplayState {
     ClassObject* staticTextClass { nullptr };
     ClassObject* stageClass { nullptr };
     ClassObject* graphicsClass { nullptr };
+    ClassObject* videoClass { nullptr };
 
     void mark();
 };
@@ -184,6 +219,14 @@ DisplayState& displayState(Vm&);
 bool dispatchEvent(Vm&, DispatcherObject* target, EventObject* event);
 EventObject* newEvent(Vm&, ClassObject*, const std::string& type, bool bubbles, bool cancelable = false);
 bool hasListener(DispatcherObject*, const String* type);
+// `v` as an event, or TypeError naming `className`.
+EventObject* asEvent(Vm&, const Value& v, const char* className);
+// "[Class type="t" bubbles=b cancelable=c eventPhase=p" + extra + "]".
+std::string describeEvent(const EventObject*, const std::string& className, const std::string& extra);
+// Type, bubbles and cancelable from a constructor's first arguments.
+void initEvent(Vm&, EventObject*, Args, bool bubblesByDefault);
+// A quoted text for toString, or null.
+std::string quotedOrNull(Vm&, const Value&);
 
 // ---- The tree (DisplayTree.cpp)
 // The wrapper of an entry of `parent`'s list, made when first asked for.
@@ -216,6 +259,10 @@ void announceRemovals(Vm&);
 // The matrix from the node's coordinates to the stage's (twips).
 Matrix nodeToStage(DisplayNode*);
 DisplayNode* asNode(Vm&, const Value&, const char* method);
+// DisplayObject, InteractiveObject and DisplayObjectContainer are made
+// only as one of the player's concrete subclasses: ArgumentError 2012,
+// naming the class being made, before any constructor runs.
+void refuseAbstract(Vm&, ClassObject*);
 Value nodeValue(DisplayNode* n);
 
 // ---- The frame and input (DisplayTree.cpp, Timer.cpp)
@@ -233,6 +280,11 @@ void installEventClass(Vm&);
 void installMouseEventClass(Vm&);
 void installKeyboardEventClass(Vm&);
 void installTimerEventClass(Vm&);
+void installFocusEventClass(Vm&);
+void installTextEventClass(Vm&);
+void installErrorEventClasses(Vm&);
+void installProgressEventClass(Vm&);
+void installFullScreenEventClass(Vm&);
 void installTimerClass(Vm&);
 void installDisplayObjectClass(Vm&);
 void installInteractiveObjectClass(Vm&);
@@ -247,5 +299,16 @@ void installStaticTextClass(Vm&);
 void installStageClass(Vm&);
 void installGraphicsClass(Vm&);
 void installSharedObjectClass(Vm&);
+void installLoaderInfoClass(Vm&);
+void installKeyboardClass(Vm&);
+void installSystemClass(Vm&);
+void installVideoClass(Vm&);
+void installCapabilitiesClass(Vm&);
+void installMouseClass(Vm&);
+// Sprite's and SimpleButton's soundTransform (SpriteClass.cpp).
+Value getSoundTransform(Vm&, Value, Args);
+Value setSoundTransform(Vm&, Value, Args);
+// DisplayObject.loaderInfo: the main timeline's and the stage's, else null.
+Value loaderInfoOf(Vm&, DisplayNode*);
 
 }

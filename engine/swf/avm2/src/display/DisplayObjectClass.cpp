@@ -3,11 +3,14 @@
 // and the root, and where the mouse is in its coordinates.
 
 #include "Display.h"
+#include "../geom/Geom.h"
 
 #include <velmora/swf/Bounds.h>
+#include <velmora/swf/text/EditField.h>
 #include <velmora/swf/input/InputDispatcher.h>
 
 #include <cmath>
+#include <limits>
 #include <numbers>
 
 namespace velmora::swf::avm2 {
@@ -21,7 +24,7 @@ double number(Vm& vm, Args args)
     return vm.toNumber(arg(args, 0));
 }
 
-// Scale and rotation from the matrix, the first time a script asks.
+// Scale, rotation and skew from the matrix, the first time a script asks.
 void knowTransform(DisplayNode* n, const DisplayObject& e)
 {
     if (n->transformKnown)
@@ -29,20 +32,39 @@ void knowTransform(DisplayNode* n, const DisplayObject& e)
     const Matrix& m = e.matrix;
     n->scaleX = std::hypot(m.scaleX, m.rotateSkew0);
     n->scaleY = std::hypot(m.rotateSkew1, m.scaleY);
-    if (m.scaleX * m.scaleY - m.rotateSkew0 * m.rotateSkew1 < 0)
+    double xAngle = std::atan2(m.rotateSkew0, m.scaleX) * 180 / std::numbers::pi;
+    double yAngle = std::atan2(-m.rotateSkew1, m.scaleY) * 180 / std::numbers::pi;
+    n->skew = yAngle - xAngle;
+    if (m.scaleX * m.scaleY - m.rotateSkew0 * m.rotateSkew1 < 0) {
         n->scaleY = -n->scaleY;
-    n->rotation = std::atan2(m.rotateSkew0, m.scaleX) * 180 / std::numbers::pi;
+        n->skew -= 180;
+    }
+    n->rotation = xAngle;
     n->transformKnown = true;
 }
 
-void applyTransform(DisplayNode* n, DisplayObject& e)
+// A matrix entry that is not a number is kept as 0, as the file's fixed
+// point would hold it.
+double finiteOrZero(double v) { return std::isfinite(v) ? v : 0; }
+
+enum class Columns : std::uint8_t { X = 1, Y = 2, Both = 3 };
+
+// The matrix's x column from scaleX and the rotation, its y column from
+// scaleY, the rotation and the skew; a rotation that is not a number
+// counts as none.
+void applyTransform(DisplayNode* n, DisplayObject& e, Columns which = Columns::Both)
 {
-    double r = n->rotation * std::numbers::pi / 180;
-    double c = std::cos(r), s = std::sin(r);
-    e.matrix.scaleX = n->scaleX * c;
-    e.matrix.rotateSkew0 = n->scaleX * s;
-    e.matrix.rotateSkew1 = -n->scaleY * s;
-    e.matrix.scaleY = n->scaleY * c;
+    double turn = std::isfinite(n->rotation) ? n->rotation : 0;
+    double x = turn * std::numbers::pi / 180;
+    double y = (turn + n->skew) * std::numbers::pi / 180;
+    if (int(which) & int(Columns::X)) {
+        e.matrix.scaleX = finiteOrZero(n->scaleX * std::cos(x));
+        e.matrix.rotateSkew0 = finiteOrZero(n->scaleX * std::sin(x));
+    }
+    if (int(which) & int(Columns::Y)) {
+        e.matrix.rotateSkew1 = finiteOrZero(-n->scaleY * std::sin(y));
+        e.matrix.scaleY = finiteOrZero(n->scaleY * std::cos(y));
+    }
 }
 
 const Movie& movieOf(Vm& vm)
@@ -55,16 +77,24 @@ const Movie& movieOf(Vm& vm)
 // The object's rectangle in its parent's coordinates (twips).
 std::optional<Rect> boundsInParent(Vm& vm, DisplayNode* n)
 {
+    // A text field is as large as its box now (scripts and autosize move
+    // it), not as its definition was.
+    if (DisplayObject* e = n->entry(); e && e->field)
+        return transformRect(e->field->bounds(), e->matrix);
+    if (n->isRoot && n->timeline) {
+        DisplayObject* e = n->entry();
+        return timelineBounds(*n->timeline, movieOf(vm), e ? e->matrix : Matrix {});
+    }
     if (DisplayObject* e = n->entry())
         return objectBounds(*e, movieOf(vm), Matrix {});
-    if (n->isRoot && n->timeline)
-        return timelineBounds(*n->timeline, movieOf(vm), Matrix {});
     return std::nullopt;
 }
 
 // Its own content's rectangle, without its matrix.
 std::optional<Rect> ownBounds(Vm& vm, DisplayNode* n)
 {
+    if (DisplayObject* e = n->entry(); e && e->field)
+        return e->field->bounds();
     if (n->timeline)
         return timelineBounds(*n->timeline, movieOf(vm), Matrix {});
     if (DisplayObject* e = n->entry()) {
@@ -80,10 +110,10 @@ Value setScale(Vm& vm, Value v, Args args)
 {
     DisplayNode* n = self(vm, v);
     double value = number(vm, args);
-    if (DisplayObject* e = n->entry(); e && std::isfinite(value)) {
+    if (DisplayObject* e = n->entry()) {
         knowTransform(n, *e);
         n->*Field = value;
-        applyTransform(n, *e);
+        applyTransform(n, *e, Field == &DisplayNode::scaleX ? Columns::X : Columns::Y);
     }
     return Value();
 }
@@ -119,12 +149,25 @@ Value setSize(Vm& vm, Value v, Args args)
     auto own = ownBounds(vm, n);
     if (!e || !own || !std::isfinite(value) || value < 0)
         return Value();
+    if (e->field) {
+        // A text field's box grows or shrinks; its text keeps its size.
+        Rect box = e->field->bounds();
+        knowTransform(n, *e);
+        double scale = std::abs(A == Axis::X ? n->scaleX : n->scaleY);
+        double twips = std::round(value * 20 / (scale > 0 ? scale : 1));
+        if (A == Axis::X)
+            box.xMax = box.xMin + std::int32_t(std::min(twips, 1e9));
+        else
+            box.yMax = box.yMin + std::int32_t(std::min(twips, 1e9));
+        e->field->setBounds(box);
+        return Value();
+    }
     double extent = (A == Axis::X ? own->xMax - own->xMin : own->yMax - own->yMin) / 20.0;
     if (extent <= 0)
         return Value();
     knowTransform(n, *e);
     (A == Axis::X ? n->scaleX : n->scaleY) = value / extent;
-    applyTransform(n, *e);
+    applyTransform(n, *e, A == Axis::X ? Columns::X : Columns::Y);
     return Value();
 }
 
@@ -189,9 +232,40 @@ Value setName(Vm& vm, Value v, Args args)
     return Value();
 }
 
+// getBounds and getRect: the object's content in `target`'s coordinates
+// (an empty object reads as a zero rectangle where it stands).
+Value boundsIn(Vm& vm, Value v, Args args)
+{
+    DisplayNode* n = self(vm, v);
+    DisplayNode* target = arg(args, 0).isNullish() ? n : asNode(vm, arg(args, 0), "targetCoordinateSpace");
+    Matrix toTarget = concatenate(invert(nodeToStage(target)), nodeToStage(n));
+    auto own = ownBounds(vm, n);
+    if (!own) {
+        auto p = toTarget.apply(0, 0);
+        return newRectangleValue(vm, Rect { std::int32_t(p.x), std::int32_t(p.x), std::int32_t(p.y), std::int32_t(p.y) });
+    }
+    return newRectangleValue(vm, transformRect(*own, toTarget));
+}
+
+enum class Direction : std::uint8_t { ToGlobal, ToLocal };
+
+template<Direction D>
+Value convertPoint(Vm& vm, Value v, Args args)
+{
+    DisplayNode* n = self(vm, v);
+    GeomObject* p = asGeom(vm, arg(args, 0), GeomClass::Point, "point");
+    Matrix m = nodeToStage(n);
+    if (D == Direction::ToLocal)
+        m = invert(m);
+    auto q = m.apply(p->v[0] * 20, p->v[1] * 20);
+    return Value::object(newGeom(vm, GeomClass::Point, { std::round(q.x) / 20, std::round(q.y) / 20 }));
+}
+
 Object* factory(Vm& vm, ClassObject* cls)
 {
     DisplayState& ds = displayState(vm);
+    if (!ds.wrapping)
+        refuseAbstract(vm, cls);
     auto* n = vm.allocate<DisplayNode>();
     n->state = &ds;
     auto isA = [&](ClassObject* base) {
@@ -214,6 +288,8 @@ Object* factory(Vm& vm, ClassObject* cls)
         // The main timeline belongs to the player.
         n->timeline = std::shared_ptr<TimelineInstance>(ds.stage.root, [](TimelineInstance*) { });
         n->parent = ds.stageNode;
+        // Not on any list: it takes no instance number.
+        n->detached = DisplayObject {};
         n->transformKnown = true;
         ds.rootNode = n;
         return n;
@@ -236,8 +312,8 @@ void installDisplayObjectClass(Vm& vm)
         return Value::number(e ? e->matrix.translateX / 20 : 0.0);
     }, [](Vm& vm, Value v, Args a) {
         double x = number(vm, a);
-        if (DisplayObject* e = self(vm, v)->entry(); e && std::isfinite(x))
-            e->matrix.translateX = std::round(x * 20);
+        if (DisplayObject* e = self(vm, v)->entry())
+            e->matrix.translateX = std::round(finiteOrZero(x) * 20);
         return Value();
     });
     vm.addGetter(cls, "y", [](Vm& vm, Value v, Args) {
@@ -245,8 +321,8 @@ void installDisplayObjectClass(Vm& vm)
         return Value::number(e ? e->matrix.translateY / 20 : 0.0);
     }, [](Vm& vm, Value v, Args a) {
         double y = number(vm, a);
-        if (DisplayObject* e = self(vm, v)->entry(); e && std::isfinite(y))
-            e->matrix.translateY = std::round(y * 20);
+        if (DisplayObject* e = self(vm, v)->entry())
+            e->matrix.translateY = std::round(finiteOrZero(y) * 20);
         return Value();
     });
     vm.addGetter(cls, "scaleX", getScale<&DisplayNode::scaleX>, setScale<&DisplayNode::scaleX>);
@@ -260,9 +336,14 @@ void installDisplayObjectClass(Vm& vm)
         DisplayNode* n = self(vm, v);
         double r = number(vm, a);
         DisplayObject* e = n->entry();
-        if (!e || !std::isfinite(r))
+        if (!e)
             return Value();
         knowTransform(n, *e);
+        if (!std::isfinite(r)) {
+            // Kept as it was given; the matrix stays.
+            n->rotation = std::numeric_limits<double>::quiet_NaN();
+            return Value();
+        }
         r = std::fmod(r, 360.0);
         if (r > 180)
             r -= 360;
@@ -306,12 +387,27 @@ void installDisplayObjectClass(Vm& vm)
     vm.addGetter(cls, "mouseX", getMouse<Axis::X>);
     vm.addGetter(cls, "mouseY", getMouse<Axis::Y>);
     vm.addGetter(cls, "mask", [](Vm&, Value, Args) { return Value::null(); }, [](Vm&, Value, Args) { return Value(); });
-    vm.addGetter(cls, "loaderInfo", [](Vm&, Value, Args) { return Value::null(); });
+    vm.addGetter(cls, "loaderInfo", [](Vm& vm, Value v, Args) { return loaderInfoOf(vm, self(vm, v)); });
     vm.addGetter(cls, "filters", [](Vm& vm, Value, Args) { return Value::object(vm.newArray()); },
         [](Vm&, Value, Args) { return Value(); });
     vm.addGetter(cls, "blendMode", [](Vm& vm, Value, Args) { return vm.str("normal"); }, [](Vm&, Value, Args) { return Value(); });
     vm.addGetter(cls, "opaqueBackground", [](Vm&, Value, Args) { return Value::null(); }, [](Vm&, Value, Args) { return Value(); });
     vm.addGetter(cls, "scrollRect", [](Vm&, Value, Args) { return Value::null(); }, [](Vm&, Value, Args) { return Value(); });
+    vm.addGetter(cls, "transform", [](Vm& vm, Value v, Args) { return newTransformValue(vm, self(vm, v)); },
+        [](Vm& vm, Value v, Args a) {
+            DisplayNode* n = self(vm, v);
+            Value t = arg(a, 0);
+            if (t.isNullish())
+                vm.throwError(ErrorType::TypeError, 2007, "Parameter transform must be non-null.");
+            vm.setProperty(newTransformValue(vm, n), vm.publicName("matrix"), vm.getProperty(t, vm.publicName("matrix")));
+            vm.setProperty(newTransformValue(vm, n), vm.publicName("colorTransform"),
+                vm.getProperty(t, vm.publicName("colorTransform")));
+            return Value();
+        });
+    vm.addInstanceMethod(cls, "getBounds", boundsIn, 1);
+    vm.addInstanceMethod(cls, "getRect", boundsIn, 1);
+    vm.addInstanceMethod(cls, "localToGlobal", convertPoint<Direction::ToGlobal>, 1);
+    vm.addInstanceMethod(cls, "globalToLocal", convertPoint<Direction::ToLocal>, 1);
     vm.addInstanceMethod(cls, "hitTestPoint", [](Vm& vm, Value v, Args args) {
         DisplayNode* n = self(vm, v);
         auto r = boundsInParent(vm, n);

@@ -111,24 +111,27 @@ Value removeChildAt(Vm& vm, Value v, Args args)
     return Value::object(child);
 }
 
+// removeChildren(begin = 0, end = int.MAX_VALUE): the default end is the
+// last child; an end beyond the children is a RangeError, a begin past the
+// end removes nothing.
 Value removeChildren(Vm& vm, Value v, Args args)
 {
     DisplayNode* n = containerOf(vm, self(vm, v));
     if (!n)
         return Value();
-    std::size_t total = count(vm, n);
-    if (total == 0)
-        return Value();
-    std::size_t from = args.size() > 0 ? indexArg(vm, args, 0, total - 1) : 0;
-    std::size_t to = total - 1;
-    if (args.size() > 1) {
-        double d = vm.toNumber(args[1]);
-        if (d < double(total))
-            to = d < 0 ? 0 : std::size_t(d);
+    auto total = std::int64_t(count(vm, n));
+    std::int64_t begin = args.size() > 0 ? vm.toInt32(args[0]) : 0;
+    std::int64_t end = args.size() > 1 ? vm.toInt32(args[1]) : 0x7fffffff;
+    if (end == 0x7fffffff) {
+        if (total == 0)
+            return Value();
+        end = total - 1;
     }
-    for (std::size_t i = to + 1; i-- > from;)
-        if (i < count(vm, n))
-            detachNode(vm, childAt(vm, n, i));
+    if (begin < 0 || end < 0 || end >= total)
+        rangeError(vm);
+    for (std::int64_t i = end + 1; i-- > begin;)
+        if (std::size_t(i) < count(vm, n))
+            detachNode(vm, childAt(vm, n, std::size_t(i)));
     return Value();
 }
 

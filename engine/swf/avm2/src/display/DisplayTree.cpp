@@ -19,8 +19,11 @@ DisplayState& displayState(Vm& vm)
 
 DisplayObject* DisplayNode::entry()
 {
-    if (isRoot || nodeKind == NodeKind::Stage)
+    if (nodeKind == NodeKind::Stage)
         return nullptr;
+    // The main timeline keeps what scripts set on it in an entry of its own.
+    if (isRoot)
+        return detached ? &*detached : nullptr;
     if (detached)
         return &*detached;
     if (!parent || !parent->timeline)
@@ -64,6 +67,8 @@ void DisplayNode::trace(Vm& vm)
     DispatcherObject::trace(vm);
     vm.mark(reinterpret_cast<Cell*>(parent));
     vm.mark(reinterpret_cast<Cell*>(graphics));
+    vm.mark(reinterpret_cast<Cell*>(bitmapData));
+    vm.mark(reinterpret_cast<Cell*>(pixelSnapping));
     for (const auto& [frame, fn] : frameScripts)
         vm.mark(fn);
     if (!timeline || !state)
@@ -81,6 +86,9 @@ void DisplayState::mark()
     vm.mark(reinterpret_cast<Cell*>(rootNode));
     vm.mark(reinterpret_cast<Cell*>(pressed));
     vm.mark(reinterpret_cast<Cell*>(focus));
+    vm.mark(reinterpret_cast<Cell*>(rootLoaderInfo));
+    vm.mark(reinterpret_cast<Cell*>(mouseCursor));
+    vm.mark(reinterpret_cast<Cell*>(stageLoaderInfo));
     for (auto* d : frameListeners)
         vm.mark(reinterpret_cast<Cell*>(d));
     for (auto* t : timers)
@@ -107,6 +115,18 @@ DisplayNode* asNode(Vm& vm, const Value& v, const char* method)
         vm.throwError(ErrorType::TypeError, 2007, std::string("Parameter ") + method + " must be non-null.");
     vm.throwError(ErrorType::TypeError, 1034, "Type Coercion failed: cannot convert " + vm.describeForError(v)
             + " to flash.display.DisplayObject.");
+}
+
+void refuseAbstract(Vm& vm, ClassObject* cls)
+{
+    DisplayState& ds = displayState(vm);
+    ClassObject* native = cls;
+    while (native && !(native->init && !native->init->unit))
+        native = native->base;
+    if (native != ds.displayObjectClass && native != ds.interactiveClass && native != ds.containerClass)
+        return;
+    std::string name = cls && cls->name ? cls->name->utf8 : "DisplayObject";
+    vm.throwError(ErrorType::ArgumentError, 2012, name + "$ class cannot be instantiated.");
 }
 
 const Timeline* symbolTimeline(Vm& vm, ClassObject* cls)
@@ -209,6 +229,8 @@ ClassObject* plainClass(Vm& vm, const DisplayObject& entry)
         return ds.morphShapeClass;
     if (c && std::holds_alternative<StaticText>(*c))
         return ds.staticTextClass;
+    if (c && std::holds_alternative<VideoStream>(*c) && ds.videoClass)
+        return ds.videoClass;
     return entry.sprite ? ds.movieClipClass : ds.shapeClass;
 }
 
@@ -663,6 +685,23 @@ std::vector<DisplayNode*> scriptOrder(Vm& vm)
     return order;
 }
 
+// Clips that frame scripts made (or gave scripts) run their current
+// frame's script in the same frame, in the order they got their scripts.
+void runLateFrameScripts(Vm& vm)
+{
+    DisplayState& ds = displayState(vm);
+    for (int pass = 0; pass < 16; ++pass) {
+        std::vector<DisplayNode*> waiting;
+        for (DisplayNode* clip : ds.scriptedClips)
+            if (clip->timeline && clip->lastScriptFrame != clip->timeline->currentFrame())
+                waiting.push_back(clip);
+        if (waiting.empty())
+            return;
+        for (DisplayNode* clip : waiting)
+            runFrameScript(vm, clip);
+    }
+}
+
 }
 
 void Runtime::runTimers()
@@ -685,6 +724,7 @@ void Runtime::constructFrame(FrameKind kind)
         broadcastFrameEvent(vm, "frameConstructed");
         for (DisplayNode* clip : scriptOrder(vm))
             runFrameScript(vm, clip);
+        runLateFrameScripts(vm);
         broadcastFrameEvent(vm, "exitFrame");
     });
 }

@@ -24,10 +24,20 @@ Value init(Vm& vm, Value v, Args args)
     return Value();
 }
 
+// The player's own class of an event: a script's subclass that does not
+// override toString or clone is printed and copied as its native base.
+ClassObject* nativeClass(Vm& vm, EventObject* e)
+{
+    for (ClassObject* c = e->klass; c; c = c->base)
+        if (c->init && !c->init->unit)
+            return c;
+    return displayState(vm).eventClass;
+}
+
 std::string className(Vm& vm, EventObject* e)
 {
-    return e->klass && e->klass->name ? e->klass->name->utf8 : std::string("Event");
-    (void)vm;
+    ClassObject* c = nativeClass(vm, e);
+    return c && c->name ? c->name->utf8 : std::string("Event");
 }
 
 Value toStringMethod(Vm& vm, Value v, Args)
@@ -42,7 +52,7 @@ Value toStringMethod(Vm& vm, Value v, Args)
 Value clone(Vm& vm, Value v, Args)
 {
     EventObject* e = self(vm, v);
-    ClassObject* cls = e->klass ? e->klass : displayState(vm).eventClass;
+    ClassObject* cls = nativeClass(vm, e);
     auto* copy = static_cast<EventObject*>(vm.makeInstance(cls));
     copy->type = e->type;
     copy->bubbles = e->bubbles;
@@ -61,11 +71,44 @@ Value clone(Vm& vm, Value v, Args)
     copy->altKey = e->altKey;
     copy->shiftKey = e->shiftKey;
     copy->text = e->text;
+    copy->errorId = e->errorId;
+    copy->bytesLoaded = e->bytesLoaded;
+    copy->bytesTotal = e->bytesTotal;
+    copy->direction = e->direction;
+    copy->fullScreen = e->fullScreen;
+    copy->interactive = e->interactive;
     return Value::object(copy);
 }
 
 Object* factory(Vm& vm, ClassObject*) { return vm.allocate<EventObject>(); }
 
+}
+
+EventObject* asEvent(Vm& vm, const Value& v, const char* className)
+{
+    if (v.isObject())
+        if (auto* e = dynamic_cast<EventObject*>(v.o))
+            return e;
+    vm.throwError(ErrorType::TypeError, 1034, "Type Coercion failed: cannot convert " + vm.describeForError(v) + " to "
+            + className + ".");
+}
+
+std::string describeEvent(const EventObject* e, const std::string& className, const std::string& extra)
+{
+    return "[" + className + " type=\"" + (e->type ? e->type->utf8 : "") + "\" bubbles=" + (e->bubbles ? "true" : "false")
+        + " cancelable=" + (e->cancelable ? "true" : "false") + " eventPhase=" + std::to_string(int(e->phase)) + extra + "]";
+}
+
+void initEvent(Vm& vm, EventObject* e, Args args, bool bubblesByDefault)
+{
+    e->type = vm.intern(vm.toStdString(arg(args, 0)));
+    e->bubbles = args.size() > 1 ? vm.toBoolean(args[1]) : bubblesByDefault;
+    e->cancelable = vm.toBoolean(arg(args, 2));
+}
+
+std::string quotedOrNull(Vm& vm, const Value& v)
+{
+    return v.isNullish() ? std::string("null") : "\"" + vm.toStdString(v) + "\"";
 }
 
 void EventObject::trace(Vm& vm)
@@ -76,6 +119,7 @@ void EventObject::trace(Vm& vm)
     vm.mark(currentTarget);
     vm.mark(relatedObject);
     vm.mark(text);
+    vm.mark(reinterpret_cast<Cell*>(direction));
 }
 
 EventObject* newEvent(Vm& vm, ClassObject* cls, const std::string& type, bool bubbles, bool cancelable)
@@ -117,7 +161,8 @@ void installEventClass(Vm& vm)
         EventObject* e = self(vm, v);
         std::string text = "[" + vm.toStdString(arg(args, 0));
         for (std::size_t i = 1; i < args.size(); ++i) {
-            std::string name = vm.toStdString(args[i]);
+            // The names are Strings: undefined arrives as null.
+            std::string name = args[i].isNullish() ? "null" : vm.toStdString(args[i]);
             Value value = vm.getProperty(Value::object(e), vm.publicName(name));
             text += " " + name + "=" + (value.isString() ? "\"" + vm.toStdString(value) + "\"" : vm.toStdString(value));
         }

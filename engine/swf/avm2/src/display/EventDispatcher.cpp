@@ -77,6 +77,21 @@ Value removeEventListener(Vm& vm, Value self, Args args)
     return Value();
 }
 
+// A plain function listener runs with its script's global object as
+// `this`; methods keep their own.
+Value receiverOf(const Value& fn)
+{
+    if (!fn.isObject() || fn.o->kind != ObjectKind::Function)
+        return Value::null();
+    auto* f = static_cast<FunctionObject*>(fn.o);
+    Scope* s = f->scope;
+    if (f->bound || !s)
+        return Value::null();
+    for (int guard = 0; s->parent && guard < 4096; ++guard)
+        s = s->parent;
+    return s->object;
+}
+
 // The listeners of one object for one phase, run in order. A copy is
 // taken first: listeners added now wait for the next event.
 void runListeners(Vm& vm, DispatcherObject* at, EventObject* event, bool capturePhase)
@@ -90,7 +105,7 @@ void runListeners(Vm& vm, DispatcherObject* at, EventObject* event, bool capture
     event->currentTarget = Value::object(at);
     Value e = Value::object(event);
     for (const Value& fn : functions) {
-        vm.call(fn, Value::null(), std::span<const Value>(&e, 1));
+        vm.call(fn, receiverOf(fn), std::span<const Value>(&e, 1));
         if (event->stoppedNow)
             return;
     }

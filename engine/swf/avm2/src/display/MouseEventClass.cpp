@@ -33,6 +33,11 @@ Value init(Vm& vm, Value v, Args args)
     e->shiftKey = vm.toBoolean(arg(args, 8));
     e->buttonDown = vm.toBoolean(arg(args, 9));
     e->delta = vm.toInt32(arg(args, 10));
+    // Where a made-up event is on the stage is known only once it is
+    // dispatched: nowhere in particular until then, unless its local point
+    // is no number either.
+    e->stageX = e->localX * 0;
+    e->stageY = e->localY * 0;
     return Value();
 }
 
@@ -62,6 +67,10 @@ void installMouseEventClass(Vm& vm)
         [](Vm& vm, Value v, Args a) { self(vm, v)->altKey = vm.toBoolean(arg(a, 0)); return Value(); });
     vm.addGetter(cls, "shiftKey", [](Vm& vm, Value v, Args) { return Value::boolean(self(vm, v)->shiftKey); },
         [](Vm& vm, Value v, Args a) { self(vm, v)->shiftKey = vm.toBoolean(arg(a, 0)); return Value(); });
+    vm.addGetter(cls, "isRelatedObjectInaccessible", [](Vm&, Value, Args) { return Value::boolean(false); },
+        [](Vm&, Value, Args) { return Value(); });
+    vm.addGetter(cls, "movementX", [](Vm&, Value, Args) { return Value::integer(0); }, [](Vm&, Value, Args) { return Value(); });
+    vm.addGetter(cls, "movementY", [](Vm&, Value, Args) { return Value::integer(0); }, [](Vm&, Value, Args) { return Value(); });
     vm.addInstanceMethod(cls, "updateAfterEvent", [](Vm&, Value, Args) { return Value(); }, 0);
     vm.addInstanceMethod(cls, "toString", [](Vm& vm, Value v, Args) {
         EventObject* e = self(vm, v);

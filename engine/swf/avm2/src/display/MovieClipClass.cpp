@@ -99,6 +99,9 @@ void installMovieClipClass(Vm& vm)
     setInit(vm, cls, constructContainer, 0);
     vm.addGetter(cls, "currentFrame", [](Vm& vm, Value v, Args) {
         DisplayNode* n = self(vm, v);
+        // A clip of no frames (an empty symbol) is on none.
+        if (n->timeline && n->timeline->timeline().frames.empty())
+            return Value::integer(0);
         return Value::integer(n->timeline ? std::int32_t(n->timeline->currentFrame() + 1) : 1);
     });
     vm.addGetter(cls, "totalFrames", [](Vm& vm, Value v, Args) {

@@ -22,6 +22,7 @@ void installSimpleButtonClass(Vm& vm)
         [](Vm& vm, Value v, Args a) { self(vm, v)->enabled = vm.toBoolean(arg(a, 0)); return Value(); });
     vm.addGetter(cls, "useHandCursor", [](Vm& vm, Value v, Args) { return Value::boolean(self(vm, v)->useHandCursor); },
         [](Vm& vm, Value v, Args a) { self(vm, v)->useHandCursor = vm.toBoolean(arg(a, 0)); return Value(); });
+    vm.addGetter(cls, "soundTransform", getSoundTransform, setSoundTransform);
     vm.addGetter(cls, "trackAsMenu", [](Vm&, Value, Args) { return Value::boolean(false); }, [](Vm&, Value, Args) { return Value(); });
     // The states as separate objects are not offered: scripts read null
     // and what they set is left alone.

@@ -1,8 +1,11 @@
 // flash.display.Sprite: a container with its own Graphics.
 
 #include "Display.h"
+#include "../media/SoundTransform.h"
 
 #include <velmora/swf/input/InputDispatcher.h>
+
+#include <algorithm>
 
 namespace velmora::swf::avm2 {
 
@@ -12,6 +15,21 @@ namespace {
 
 DisplayNode* self(Vm& vm, const Value& v) { return asNode(vm, v, "this"); }
 
+}
+
+Value getSoundTransform(Vm& vm, Value v, Args)
+{
+    const double* s = asNode(vm, v, "this")->soundTransform;
+    return newSoundTransformValue(vm, SoundTransformValues { s[0], s[1], s[2], s[3], s[4] });
+}
+
+Value setSoundTransform(Vm& vm, Value v, Args a)
+{
+    DisplayNode* n = asNode(vm, v, "this");
+    SoundTransformValues q = quantized(asSoundTransform(vm, arg(a, 0), "soundTransform")->values);
+    const double values[] = { q.volume, q.leftToLeft, q.leftToRight, q.rightToLeft, q.rightToRight };
+    std::copy(values, values + 5, n->soundTransform);
+    return Value();
 }
 
 // The objects a container's first frame placed exist once its constructor
@@ -30,6 +48,7 @@ void installSpriteClass(Vm& vm)
     ClassObject* cls = vm.defineNativeClass("flash.display", "Sprite", ds.containerClass, nullptr, nullptr, true);
     ds.spriteClass = cls;
     setInit(vm, cls, constructContainer, 0);
+    vm.addGetter(cls, "soundTransform", getSoundTransform, setSoundTransform);
     vm.addGetter(cls, "graphics", [](Vm& vm, Value v, Args) { return Value::object(graphicsOf(vm, self(vm, v))); });
     vm.addGetter(cls, "buttonMode", [](Vm& vm, Value v, Args) { return Value::boolean(self(vm, v)->buttonMode); },
         [](Vm& vm, Value v, Args a) { self(vm, v)->buttonMode = vm.toBoolean(arg(a, 0)); return Value(); });

@@ -6,6 +6,9 @@
 
 #include <velmora/swf/Movie.h>
 
+#include <algorithm>
+#include <cmath>
+
 namespace velmora::swf::avm2 {
 
 namespace {
@@ -35,9 +38,33 @@ void installStageClass(Vm& vm)
         return Value::number(m ? (m->header.frameSize.yMax - m->header.frameSize.yMin) / 20 : 400);
     }, ignore);
     vm.addGetter(cls, "frameRate", [](Vm& vm, Value, Args) {
+        if (auto rate = displayState(vm).frameRate)
+            return Value::number(*rate);
         const Movie* m = movieOf(vm);
         return Value::number(m ? m->header.frameRate : 24);
-    }, ignore);
+    }, [](Vm& vm, Value, Args a) {
+        // Between 0.01 and 1000 frames a second; not a number stays so.
+        double rate = vm.toNumber(arg(a, 0));
+        displayState(vm).frameRate = std::isnan(rate) ? rate : std::clamp(rate, 0.01, 1000.0);
+        return Value();
+    });
+    // The background, always opaque.
+    vm.addGetter(cls, "color", [](Vm& vm, Value, Args) {
+        DisplayState& ds = displayState(vm);
+        std::uint32_t rgb = 0xFFFFFF;
+        if (ds.stageColor)
+            rgb = *ds.stageColor;
+        else if (const Movie* m = movieOf(vm))
+            rgb = (std::uint32_t(m->backgroundColor.r) << 16) | (std::uint32_t(m->backgroundColor.g) << 8) | m->backgroundColor.b;
+        return Value::number(double(0xFF000000u | rgb));
+    }, [](Vm& vm, Value, Args a) {
+        displayState(vm).stageColor = vm.toUint32(arg(a, 0)) & 0xFFFFFF;
+        return Value();
+    });
+    vm.addGetter(cls, "allowsFullScreen", [](Vm&, Value, Args) { return Value::boolean(true); });
+    vm.addGetter(cls, "allowsFullScreenInteractive", [](Vm&, Value, Args) { return Value::boolean(false); });
+    vm.addGetter(cls, "browserZoomFactor", [](Vm&, Value, Args) { return Value::integer(1); });
+    vm.addGetter(cls, "contentsScaleFactor", [](Vm&, Value, Args) { return Value::integer(1); });
     vm.addGetter(cls, "focus", [](Vm& vm, Value, Args) { return nodeValue(displayState(vm).focus); },
         [](Vm& vm, Value, Args a) {
             Value v = arg(a, 0);
@@ -49,7 +76,8 @@ void installStageClass(Vm& vm)
     vm.addGetter(cls, "quality", [](Vm& vm, Value, Args) { return vm.str("HIGH"); }, ignore);
     vm.addGetter(cls, "displayState", [](Vm& vm, Value, Args) { return vm.str("normal"); }, ignore);
     vm.addGetter(cls, "showDefaultContextMenu", [](Vm&, Value, Args) { return Value::boolean(true); }, ignore);
-    vm.addGetter(cls, "stageFocusRect", [](Vm&, Value, Args) { return Value::boolean(true); }, ignore);
+    vm.addGetter(cls, "stageFocusRect", [](Vm& vm, Value, Args) { return Value::boolean(displayState(vm).stageFocusRect); },
+        [](Vm& vm, Value, Args a) { displayState(vm).stageFocusRect = vm.toBoolean(arg(a, 0)); return Value(); });
     vm.addInstanceMethod(cls, "invalidate", ignore, 0);
     (void)self;
 }

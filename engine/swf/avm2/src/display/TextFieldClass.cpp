@@ -3,8 +3,12 @@
 // layout). A new TextField is 100 by 100 pixels and empty.
 
 #include "Display.h"
+#include "../text/TextFormatObject.h"
 
 #include <velmora/swf/text/EditField.h>
+#include <velmora/swf/text/Utf8.h>
+
+#include <algorithm>
 
 #include <cmath>
 
@@ -212,6 +216,130 @@ void addSettings(Vm& vm, ClassObject* cls)
     });
 }
 
+// A range of characters as getTextFormat and setTextFormat take it:
+// (-1, -1) for all of the text, one index alone for that character; an
+// index beyond the text is a RangeError.
+std::pair<std::size_t, std::size_t> formatRange(Vm& vm, const text::EditField& f, Args args, std::size_t first)
+{
+    auto length = std::int64_t(f.length());
+    std::int64_t begin = args.size() > first ? vm.toInt32(args[first]) : -1;
+    std::int64_t end = args.size() > first + 1 ? vm.toInt32(args[first + 1]) : -1;
+    if (begin == -1 && end == -1)
+        return { 0, std::size_t(length) };
+    if (end == -1)
+        end = begin + 1;
+    if (begin < 0 || end < begin || begin > length || end > length)
+        vm.throwError(ErrorType::RangeError, 2006, "The supplied index is out of bounds.");
+    return { std::size_t(begin), std::size_t(end) };
+}
+
+// Line `i` of the field: where it starts and where the next one does (its
+// line break counts as its own); RangeError past the last line.
+std::pair<std::size_t, std::size_t> lineSpan(Vm& vm, text::EditField& f, const Value& index)
+{
+    const auto& lines = f.lines();
+    double d = vm.toNumber(index);
+    std::size_t count = std::max<std::size_t>(1, lines.size());
+    if (!(d >= 0) || d >= double(count))
+        vm.throwError(ErrorType::RangeError, 2006, "The supplied index is out of bounds.");
+    auto i = std::size_t(d);
+    if (lines.empty())
+        return { 0, f.length() };
+    std::size_t begin = lines[i].begin;
+    std::size_t end = i + 1 < lines.size() ? lines[i + 1].begin : f.length();
+    return { begin, std::max(begin, end) };
+}
+
+void addLineMethods(Vm& vm, ClassObject* cls)
+{
+    vm.addInstanceMethod(cls, "getLineOffset", [](Vm& vm, Value v, Args a) {
+        text::EditField* f = fieldOf(vm, v);
+        return Value::integer(f ? std::int32_t(lineSpan(vm, *f, arg(a, 0)).first) : 0);
+    }, 1);
+    vm.addInstanceMethod(cls, "getLineLength", [](Vm& vm, Value v, Args a) {
+        text::EditField* f = fieldOf(vm, v);
+        if (!f)
+            return Value::integer(0);
+        auto [begin, end] = lineSpan(vm, *f, arg(a, 0));
+        return Value::integer(std::int32_t(end - begin));
+    }, 1);
+    vm.addInstanceMethod(cls, "getLineText", [](Vm& vm, Value v, Args a) {
+        text::EditField* f = fieldOf(vm, v);
+        if (!f)
+            return vm.str("");
+        auto [begin, end] = lineSpan(vm, *f, arg(a, 0));
+        std::u32string line = f->styled().text().substr(begin, end - begin);
+        return Value::string(vm.newString(text::encodeUtf8(line)));
+    }, 1);
+    vm.addInstanceMethod(cls, "getLineIndexOfChar", [](Vm& vm, Value v, Args a) {
+        text::EditField* f = fieldOf(vm, v);
+        double d = vm.toNumber(arg(a, 0));
+        if (!f || !(d >= 0) || d >= double(f->length()))
+            return Value::integer(-1);
+        auto at = std::size_t(d);
+        const auto& lines = f->lines();
+        for (std::size_t i = lines.size(); i-- > 0;)
+            if (lines[i].begin <= at)
+                return Value::integer(std::int32_t(i));
+        return Value::integer(0);
+    }, 1);
+    vm.addGetter(cls, "selectedText", [](Vm& vm, Value v, Args) {
+        text::EditField* f = fieldOf(vm, v);
+        return text(vm, f ? f->selectedText() : std::string());
+    });
+    vm.addGetter(cls, "caretIndex", [](Vm& vm, Value v, Args) {
+        text::EditField* f = fieldOf(vm, v);
+        return Value::integer(f ? std::int32_t(f->caret()) : 0);
+    });
+    vm.addGetter(cls, "scrollH", [](Vm& vm, Value v, Args) {
+        text::EditField* f = fieldOf(vm, v);
+        return Value::integer(f ? std::int32_t(f->hscroll() / 20) : 0);
+    }, [](Vm& vm, Value v, Args a) {
+        if (text::EditField* f = fieldOf(vm, v))
+            f->setHScroll(std::max(0, vm.toInt32(arg(a, 0))) * 20.0);
+        return Value();
+    });
+    vm.addGetter(cls, "maxScrollH", [](Vm& vm, Value v, Args) {
+        text::EditField* f = fieldOf(vm, v);
+        return Value::integer(f ? std::int32_t(f->maxHScroll() / 20) : 0);
+    });
+}
+
+void addFormatMethods(Vm& vm, ClassObject* cls)
+{
+    vm.addGetter(cls, "defaultTextFormat", [](Vm& vm, Value v, Args) {
+        text::EditField* f = fieldOf(vm, v);
+        return newTextFormatValue(vm, f ? f->newTextFormat() : text::TextFormat::fieldDefault());
+    }, [](Vm& vm, Value v, Args a) {
+        TextFormatObject* format = asTextFormat(vm, arg(a, 0), "format");
+        if (text::EditField* f = fieldOf(vm, v)) {
+            text::TextFormat next = f->newTextFormat();
+            next.apply(format->format);
+            f->setNewTextFormat(next);
+        }
+        return Value();
+    });
+    vm.addInstanceMethod(cls, "getTextFormat", [](Vm& vm, Value v, Args a) {
+        text::EditField* f = fieldOf(vm, v);
+        if (!f)
+            return newTextFormatValue(vm, text::TextFormat {});
+        auto [begin, end] = formatRange(vm, *f, a, 0);
+        if (begin == end)
+            return newTextFormatValue(vm, f->newTextFormat());
+        return newTextFormatValue(vm, f->formatOf(begin, end));
+    }, 2);
+    vm.addInstanceMethod(cls, "setTextFormat", [](Vm& vm, Value v, Args a) {
+        TextFormatObject* format = asTextFormat(vm, arg(a, 0), "format");
+        text::EditField* f = fieldOf(vm, v);
+        if (!f)
+            return Value();
+        auto [begin, end] = formatRange(vm, *f, a, 1);
+        if (begin < end)
+            f->setFormat(begin, end, format->format);
+        return Value();
+    }, 3);
+}
+
 }
 
 void installTextFieldClass(Vm& vm)
@@ -223,12 +351,18 @@ void installTextFieldClass(Vm& vm)
         DisplayNode* n = asNode(vm, v, "this");
         DisplayState& ds = displayState(vm);
         DisplayObject* e = n->entry();
-        if (e && !e->field && ds.context().fonts)
+        if (e && !e->field && ds.context().fonts) {
             e->field = std::make_shared<text::EditField>(Rect { 0, 100 * 20, 0, 100 * 20 }, *ds.context().fonts);
+            // With embedFonts, a script's field shows only the fonts the
+            // movie embeds.
+            e->field->editSettings().embeddedFallback = false;
+        }
         return Value();
     }, 0);
     addTextProperties(vm, cls);
     addSettings(vm, cls);
+    addFormatMethods(vm, cls);
+    addLineMethods(vm, cls);
 }
 
 }

@@ -49,6 +49,8 @@ struct MovieEnvironment {
     // Where shared objects are kept on disk (a per-user folder; each movie
     // gets one of its own below it). Empty: in memory only.
     std::string sharedObjectRoot;
+    // The size of the file as stored (set by load()).
+    std::size_t fileBytes { 0 };
 };
 
 class Player {

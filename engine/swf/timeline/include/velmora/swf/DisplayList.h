@@ -80,6 +80,10 @@ struct DisplayObject {
     // moved or its properties change, so a renderer may cache by it. A
     // character replacement gives a new one.
     std::uint64_t instanceId { 0 };
+    // The N of the name "instanceN" that an unnamed object shows to
+    // scripts. Only objects that scripts can reach (sprites, buttons, text
+    // fields) take a number, in the order they are made; 0: none yet.
+    std::uint64_t nameNumber { 0 };
     // The frame of the parent timeline where this character was placed: with
     // the depth and character it identifies the object across a goto.
     std::uint32_t placedAtFrame { 0 };

@@ -36,6 +36,10 @@ struct Avm2Stage {
     TimelineInstance* root { nullptr };
     const Movie* movie { nullptr };
     input::InputDispatcher* input { nullptr };
+    // The movie's file (its address for LoaderInfo.url) and its size as
+    // stored; empty and 0 when it came from memory.
+    std::string path;
+    std::size_t fileBytes { 0 };
 };
 
 enum class PointerAction : std::uint8_t { Move, Down, Up, Wheel };

@@ -89,6 +89,9 @@ public:
         std::uint32_t backgroundColor { 0xffffff };
         std::uint32_t textColor { 0x000000 };
         bool embedFonts { false };
+        // Embedded fonts that the movie lacks are drawn with device faces
+        // (false: such text shows nothing, as for fields a script made).
+        bool embeddedFallback { true };
         bool condenseWhite { false };
         AutoSize autoSize { AutoSize::None };
         FieldType type { FieldType::Dynamic };

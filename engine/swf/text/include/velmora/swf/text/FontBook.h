@@ -66,7 +66,8 @@ public:
     virtual bool isEmbedded() const = 0;
 };
 
-enum class FontUse : std::uint8_t { Device, Embedded };
+// EmbeddedOnly: no device faces in place of missing embedded ones.
+enum class FontUse : std::uint8_t { Device, Embedded, EmbeddedOnly };
 
 class FontBook {
 public:
