@@ -390,6 +390,74 @@ const Case cases[] = {
             a.push("o").op(0x1C).push("x").op(0x4E).trace();
         },
         { "undefined", "1" } },
+    // 16384 (0x4000) is kept for version 10 and later.
+    { "a property flagged for version 10 is not seen by version 9", 9,
+        [](ActionAssembler& a) {
+            setVar(a, "o", [](ActionAssembler& b) { b.pushInt(0).push("Object").op(0x40); });
+            a.push("o").op(0x1C).push("x").pushInt(1).op(0x4F);
+            a.pushInt(0).pushInt(16384).push("x").push("o").op(0x1C).pushInt(4).push("ASSetPropFlags").op(0x3D).op(0x17);
+            a.push("o").op(0x1C).push("x").op(0x4E).trace();
+        },
+        { "undefined" } },
+    { "__proto__ keeps a value that is no object and then leads nowhere", 6,
+        [](ActionAssembler& a) {
+            setVar(a, "o", [](ActionAssembler& b) { b.pushInt(0).push("Object").op(0x40); });
+            a.push("o").op(0x1C).push("__proto__").push("text").op(0x4F);
+            a.push("o").op(0x1C).push("__proto__").op(0x4E).trace();
+            a.push("o").op(0x1C).push("toString").op(0x4E).op(0x44).trace();
+            // Set back to an object, the chain works again.
+            a.push("o").op(0x1C).push("__proto__").push("Object").op(0x1C).push("prototype").op(0x4E).op(0x4F);
+            a.push("o").op(0x1C).push("toString").op(0x4E).op(0x44).trace();
+        },
+        { "text", "undefined", "function" } },
+    // Version 5 has no hasOwnProperty method, but ASnative(101, 5) is the
+    // function and works there.
+    { "hasOwnProperty through ASnative works in version 5", 5,
+        [](ActionAssembler& a) {
+            setVar(a, "o", [](ActionAssembler& b) { b.pushInt(0).push("Object").op(0x40); });
+            a.push("o").op(0x1C).push("x").pushInt(1).op(0x4F);
+            a.push("o").op(0x1C).push("has").pushInt(5).pushInt(101).pushInt(2).push("ASnative").op(0x3D).op(0x4F);
+            a.push("x").pushInt(1).push("o").op(0x1C).push("has").op(0x52).trace();
+            a.push("y").pushInt(1).push("o").op(0x1C).push("has").op(0x52).trace();
+        },
+        { "true", "false" } },
+    // var bla = function () { trace(this.x); }; bla(); inside a function
+    // with its own x: the call runs on that function's activation object.
+    { "a function found among a call's variables runs on its activation", 6,
+        [](ActionAssembler& a) {
+            ActionAssembler inner;
+            inner.push("this").op(0x1C).push("x").op(0x4E).trace();
+            inner.push("this").op(0x1C).trace();
+            ActionAssembler outer;
+            outer.push("x").pushInt(3).op(0x3C);
+            outer.push("bla").function("", {}, inner.take()).op(0x3C);
+            outer.pushInt(0).push("bla").op(0x3D).op(0x17);
+            a.push("x").pushInt(1).op(0x1D);
+            a.function("outer", {}, outer.take());
+            a.pushInt(0).push("outer").op(0x3D).op(0x17);
+        },
+        { "3", "[type Object]" } },
+    // _global has no prototype, so it converts as undefined: it equals
+    // null. A clip compared with < is no number, whatever its path.
+    { "_global is bare and a clip compares as no number", 8,
+        [](ActionAssembler& a) {
+            a.push("_global").op(0x1C).push("valueOf").op(0x4E).op(0x44).trace();
+            a.push("_global").op(0x1C).pushNull().op(0x49).trace(); // _global == null
+            a.push("z").push("this").op(0x1C).op(0x48).trace(); // "z" < this
+        },
+        { "undefined", "true", "undefined" } },
+    // ["a", "b"].sort(function (x, y) { trace(x + y); trace(arguments.caller); return 0; })
+    { "sort asks with the earlier element first, from no calling function", 6,
+        [](ActionAssembler& a) {
+            ActionAssembler compare;
+            compare.push("x").op(0x1C).push("y").op(0x1C).op(0x47).trace();
+            compare.push("arguments").op(0x1C).push("caller").op(0x4E).trace();
+            compare.pushInt(0).op(0x3E);
+            setVar(a, "list", [](ActionAssembler& b) { b.push("b").push("a").pushInt(2).op(0x42); });
+            a.function("compare", { "x", "y" }, compare.take());
+            a.push("compare").op(0x1C).pushInt(1).push("list").op(0x1C).push("sort").op(0x52).op(0x17);
+        },
+        { "ab", "null" } },
     { "super calls each constructor up a chain of three", 6,
         [](ActionAssembler& a) {
             auto callSuper = [](ActionAssembler& b) -> ActionAssembler& { return b.pushInt(0).push("super").op(0x3D).op(0x17); };

@@ -61,6 +61,10 @@ TEST_P(Limits, AbandonsTheRunAndKeepsWorking)
     limits.maxObjects = 5000;
     limits.maxStringLength = 1u << 20;
     Interpreter interpreter(host, 6, limits);
+    // What the built-in classes take; the abandoned run must leave nothing
+    // beyond a few objects once collected.
+    interpreter.collectGarbage();
+    const std::size_t builtIn = interpreter.liveObjects();
     ActionAssembler a;
     c.build(a);
     EXPECT_EQ(interpreter.run(code(a.take()), host.rootClip()), RunStatus::Abandoned);
@@ -69,7 +73,7 @@ TEST_P(Limits, AbandonsTheRunAndKeepsWorking)
     EXPECT_EQ(interpreter.run(code(ActionAssembler().trace("still here").take()), host.rootClip()), RunStatus::Completed);
     EXPECT_EQ(host.traces.back(), "still here");
     interpreter.collectGarbage();
-    EXPECT_LT(interpreter.liveObjects(), 500u);
+    EXPECT_LT(interpreter.liveObjects(), builtIn + 50);
 }
 
 INSTANTIATE_TEST_SUITE_P(Hostile, Limits, testing::ValuesIn(limitCases), [](const auto& info) {

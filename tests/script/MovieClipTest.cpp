@@ -179,6 +179,47 @@ TEST(MovieClips, DrawingsHaveSizeBoundsAndPixels)
     EXPECT_EQ(pixel(150, 60), 0xFFFFFFu);
 }
 
+// Filter objects clamp what they are given, clone, and reach the clip's
+// display object through MovieClip.filters, which reads them back.
+TEST(MovieClips, FiltersClampCloneAndReachTheClip)
+{
+    SwfBuilder movie(8);
+    ScriptCode code;
+    auto newBlur = [](std::vector<double> args) {
+        return [args](ScriptCode& c) {
+            for (auto it = args.rbegin(); it != args.rend(); ++it)
+                c.num(*it);
+            c.assembler().pushInt(static_cast<std::int32_t>(args.size()));
+            c.var("flash").get("filters").str("BlurFilter");
+            c.assembler().op(0x53);
+        };
+    };
+    code.setVar("f", newBlur({ 300, -2, 20 }));
+    code.trace(path("f", { "blurX" }));
+    code.trace(path("f", { "blurY" }));
+    code.trace(path("f", { "quality" }));
+    code.setMember(var("f"), "quality", num(2.7));
+    code.setVar("g", [](ScriptCode& c) { c.call(var("f"), "clone"); });
+    code.setMember(var("f"), "blurX", num(8));
+    code.trace(path("g", { "blurX" }));
+    code.trace(path("g", { "quality" }));
+    drawRectangle(code);
+    code.setMember(path("_root", { "d" }), "filters", [](ScriptCode& c) {
+        c.var("f").num(7);
+        c.assembler().pushInt(2).op(0x42);
+    });
+    code.trace(path("_root", { "d", "filters", "length" }));
+    code.trace(path("_root", { "d", "filters", "0", "blurX" }));
+    code.trace(path("_root", { "d", "filters", "0", "quality" }));
+    movie.tag(12, code.bytes()).showFrame().end();
+
+    TraceHost host;
+    auto player = load(movie, host);
+    ASSERT_TRUE(player);
+    // Only the filter object of the array makes it to the clip.
+    EXPECT_EQ(host.lines, (std::vector<std::string> { "255", "0", "15", "255", "2", "1", "8", "2" }));
+}
+
 // The scene for the player: five attached tiles in a row and a drawing
 // with a gradient fill, curves and wide lines. Set VELMORA_WRITE_MOVIE to
 // a path to keep the movie there.

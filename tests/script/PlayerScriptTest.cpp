@@ -1,5 +1,6 @@
 // Frame actions run inside the player at the right moment: after the frame's
-// display list is built, init actions first, a parent before its sprites,
+// display list is built, init actions first, a new clip's first frame after
+// its parent's frame, a playing clip's later frames before its parent's,
 // gotos running the target frame's actions.
 
 #include "ActionAssembler.h"
@@ -45,7 +46,7 @@ std::unique_ptr<swf::Player> load(const SwfBuilder& b, TraceHost& host)
     return player.ok() ? player.release_value() : nullptr;
 }
 
-TEST(PlayerScripts, FrameOrderParentsFirstInitActionsOnce)
+TEST(PlayerScripts, FrameOrderChildrenAdvanceFirstInitActionsOnce)
 {
     SwfBuilder sprite(6);
     sprite.tag(12, actions([](ActionAssembler& a) { a.trace("clip 1"); })).showFrame();
@@ -66,7 +67,7 @@ TEST(PlayerScripts, FrameOrderParentsFirstInitActionsOnce)
     for (int i = 0; i < 3; ++i)
         player->advance();
     EXPECT_EQ(host.lines,
-        (std::vector<std::string> { "init", "root 1", "clip 1", "root 2", "clip 2", "clip 1", "clip 2" }));
+        (std::vector<std::string> { "init", "root 1", "clip 1", "clip 2", "root 2", "clip 1", "clip 2" }));
     EXPECT_EQ(player->currentFrame(), 1u);
     EXPECT_FALSE(player->isPlaying());
 }

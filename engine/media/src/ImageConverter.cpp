@@ -1,6 +1,8 @@
 #include <velmora/media/ImageConverter.h>
 #include <velmora/media/VideoDecoder.h>
+#include <velmora/media/YuvToRgb.h>
 
+#include <algorithm>
 #include <cstddef>
 
 extern "C" {
@@ -32,21 +34,28 @@ bool hasAlpha(int format)
     return descriptor && (descriptor->flags & AV_PIX_FMT_FLAG_ALPHA);
 }
 
+// Flash video at its own size can be converted here rather than by swscale,
+// whose rounding and chroma interpolation differ from the reference pictures
+// by a step or two. Full-range ("JPEG") pictures keep the general path.
+bool convertsExactly(const AVFrame& source, int width, int height, ColourConversion conversion)
+{
+    if (conversion != ColourConversion::Exact)
+        return false;
+    bool planar420 = source.format == AV_PIX_FMT_YUV420P || source.format == AV_PIX_FMT_YUVA420P;
+    bool studioRange = source.color_range != AVCOL_RANGE_JPEG;
+    return planar420 && studioRange && width == source.width && height == source.height && source.data[1]
+        && source.data[2] && (source.format != AV_PIX_FMT_YUVA420P || source.data[3]);
 }
 
-void premultiplyAlpha(std::uint8_t* pixels, int width, int height, int stride)
+}
+
+void capColourAtAlpha(std::uint8_t* pixels, int width, int height, int stride)
 {
     for (int y = 0; y < height; ++y) {
         std::uint8_t* pixel = pixels + static_cast<std::ptrdiff_t>(y) * stride;
         for (int x = 0; x < width; ++x, pixel += 4) {
-            unsigned alpha = pixel[3];
-            if (alpha == 255)
-                continue;
-            // Rounded division by 255 without a divide.
-            for (int channel = 0; channel < 3; ++channel) {
-                unsigned product = pixel[channel] * alpha + 128;
-                pixel[channel] = static_cast<std::uint8_t>((product + (product >> 8)) >> 8);
-            }
+            for (int channel = 0; channel < 3; ++channel)
+                pixel[channel] = std::min(pixel[channel], pixel[3]);
         }
     }
 }
@@ -61,6 +70,20 @@ Result<void> ImageConverter::convert(const DecodedVideoFrame& frame, const Image
     if (width > kMaxDimension || height > kMaxDimension || source->width > kMaxDimension
         || source->height > kMaxDimension)
         return Error::make("picture too large");
+
+    out.width = width;
+    out.height = height;
+    out.stride = alignedStride(width);
+    out.layout = spec.layout;
+    out.timestampMs = frame.timestampMs();
+    out.pixels.resize(static_cast<std::size_t>(out.stride) * static_cast<std::size_t>(height) + kTailPadding);
+    if (convertsExactly(*source, width, height, spec.conversion)) {
+        Yuv420Planes planes { source->data[0], source->data[1], source->data[2],
+            source->format == AV_PIX_FMT_YUVA420P ? source->data[3] : nullptr, source->linesize[0],
+            source->linesize[1], source->linesize[2], source->linesize[3] };
+        convertYuv420(planes, width, height, spec.layout, out.pixels.data(), out.stride);
+        return {};
+    }
 
     if (!m_scaler || m_srcWidth != source->width || m_srcHeight != source->height || m_srcFormat != source->format
         || m_dstWidth != width || m_dstHeight != height || m_dstLayout != spec.layout) {
@@ -77,19 +100,13 @@ Result<void> ImageConverter::convert(const DecodedVideoFrame& frame, const Image
         m_dstLayout = spec.layout;
     }
 
-    out.width = width;
-    out.height = height;
-    out.stride = alignedStride(width);
-    out.layout = spec.layout;
-    out.timestampMs = frame.timestampMs();
-    out.pixels.resize(static_cast<std::size_t>(out.stride) * static_cast<std::size_t>(height) + kTailPadding);
     std::uint8_t* planes[4] = { out.pixels.data(), nullptr, nullptr, nullptr };
     int strides[4] = { out.stride, 0, 0, 0 };
     int rows = sws_scale(m_scaler.get(), source->data, source->linesize, 0, source->height, planes, strides);
     if (rows <= 0)
         return Error::make("picture conversion failed");
     if (hasAlpha(source->format))
-        premultiplyAlpha(out.pixels.data(), width, height, out.stride);
+        capColourAtAlpha(out.pixels.data(), width, height, out.stride);
     return {};
 }
 

@@ -45,6 +45,10 @@ Rgba rgb(std::uint32_t color)
     return Rgba { std::uint8_t(color >> 16), std::uint8_t(color >> 8), std::uint8_t(color), 255 };
 }
 
+// The nearest whole pixel, a half going to the lower one: a box placed at
+// 20.5 starts on pixel 20.
+double snapToPixel(double v) { return std::ceil(v - 0.5); }
+
 // A field's background fills its box and its border outlines it with a
 // one-pixel line just inside the box. Unrotated boxes snap to whole
 // pixels, as the player draws them.
@@ -58,8 +62,10 @@ void drawFieldBox(cairo_t* cr, const Rect& b, const text::EditField::Settings& s
         double x0 = b.xMin, y0 = b.yMin, x1 = b.xMax, y1 = b.yMax;
         cairo_matrix_transform_point(&deviceFromField, &x0, &y0);
         cairo_matrix_transform_point(&deviceFromField, &x1, &y1);
-        double left = std::round(std::min(x0, x1)), right = std::round(std::max(x0, x1));
-        double top = std::round(std::min(y0, y1)), bottom = std::round(std::max(y0, y1));
+        // The corner snaps, and the size snaps on its own, so a box keeps its
+        // width in pixels wherever it sits.
+        double left = snapToPixel(std::min(x0, x1)), right = left + snapToPixel(std::fabs(x1 - x0));
+        double top = snapToPixel(std::min(y0, y1)), bottom = top + snapToPixel(std::fabs(y1 - y0));
         cairo_identity_matrix(cr);
         cairo_set_antialias(cr, CAIRO_ANTIALIAS_NONE);
         if (settings.background) {
@@ -72,7 +78,28 @@ void drawFieldBox(cairo_t* cr, const Rect& b, const text::EditField::Settings& s
         }
         if (!settings.border)
             return;
-        cairo_rectangle(cr, left + 0.5, top + 0.5, right - left, bottom - top);
+        if (settings.embedFonts) {
+            // A field of embedded outlines is drawn like a shape: a one-pixel
+            // line through the centres of the box's edge pixels.
+            cairo_rectangle(cr, left + 0.5, top + 0.5, right - left, bottom - top);
+            cairo_set_line_width(cr, 1);
+            cairo_set_line_join(cr, CAIRO_LINE_JOIN_MITER);
+            setColorSource(cr, rgb(settings.borderColor), transform, mode);
+            cairo_stroke(cr);
+            return;
+        }
+        // A field of device text gets the device's pixel lines: each side a
+        // run of whole pixels up to, not including, the next corner, so the
+        // pixel at (right, bottom) stays clear and an empty box draws nothing.
+        double width = right - left, height = bottom - top;
+        cairo_rectangle(cr, left, top, width, 1);
+        cairo_rectangle(cr, left, bottom, width, 1);
+        cairo_rectangle(cr, left, top, 1, height);
+        cairo_rectangle(cr, right, top, 1, height);
+        cairo_set_fill_rule(cr, CAIRO_FILL_RULE_WINDING);
+        setColorSource(cr, rgb(settings.borderColor), transform, mode);
+        cairo_fill(cr);
+        return;
     } else {
         cairo_set_matrix(cr, &deviceFromField);
         cairo_rectangle(cr, b.xMin, b.yMin, b.width(), b.height());

@@ -44,6 +44,9 @@ cairo_surface_t* VideoCache::picture(std::uint64_t instanceId, const VideoStream
             continue;
         media::ImageSpec spec;
         spec.layout = media::PixelLayout::Bgra;
+        // Video inside a movie is small and drawn with the rest of the
+        // picture, so its colours follow the reference exactly.
+        spec.conversion = media::ColourConversion::Exact;
         while (state.decoder->receiveImage(spec, state.image)) { }
     }
     if (state.lastFrame < int(frame))

@@ -165,9 +165,11 @@ Value arrayConcat(Interpreter& in, Object* self, Args& args)
 // A bottom-up merge sort that only ever indexes inside the array, whatever
 // the comparison answers: a script's comparison may be inconsistent
 // (random, or always true), which the standard sorts may not be given.
-// Stable: an element moves before an earlier one only when strictly less.
-template<typename Less>
-void mergeSort(ValueList& v, Less less)
+// Stable: an element moves before an earlier one only when the earlier one
+// is strictly after it. `after(x, y)` is asked with x the earlier of the two,
+// as the player asks a script's comparison function.
+template<typename After>
+void mergeSort(ValueList& v, After after)
 {
     const std::size_t n = v.size();
     ValueList merged(n);
@@ -177,7 +179,7 @@ void mergeSort(ValueList& v, Less less)
             std::size_t hi = std::min(lo + 2 * width, n);
             std::size_t i = lo, j = mid, k = lo;
             while (i < mid && j < hi)
-                merged[k++] = less(v[j], v[i]) ? std::move(v[j++]) : std::move(v[i++]);
+                merged[k++] = after(v[i], v[j]) ? std::move(v[j++]) : std::move(v[i++]);
             while (i < mid)
                 merged[k++] = std::move(v[i++]);
             while (j < hi)
@@ -231,13 +233,13 @@ Value sortArray(Interpreter& in, Object* a, int flags, Compare compare)
     for (std::size_t i = 0; i < snapshot.size(); ++i)
         order.push_back(static_cast<double>(i));
     bool equalSeen = false;
-    auto less = [&](const Value& i, const Value& j) {
+    auto after = [&](const Value& i, const Value& j) {
         int r = compare(snapshot[static_cast<std::size_t>(i.asNumber())], snapshot[static_cast<std::size_t>(j.asNumber())]);
         if (r == 0)
             equalSeen = true;
-        return (flags & Descending) ? r > 0 : r < 0;
+        return (flags & Descending) ? r < 0 : r > 0;
     };
-    mergeSort(order, less);
+    mergeSort(order, after);
     if ((flags & UniqueSort) && equalSeen)
         return 0;
     if (flags & ReturnIndexedArray)

@@ -77,7 +77,20 @@ Value initialize(Interpreter& in, Object*, Args& args)
     Object* broadcaster = in.global()->find("AsBroadcaster") ? in.global()->find("AsBroadcaster")->value.asObject() : nullptr;
     if (!target || !broadcaster)
         return Value();
-    for (const char* name : { "broadcastMessage", "addListener", "removeListener" })
+    // addListener and removeListener are AsBroadcaster's as they are now (a
+    // script may have replaced them); broadcastMessage is what
+    // ASnative(101, 12) gives, a function object of its own for each
+    // broadcaster (through _global.ASnative as it is now).
+    Value asNative = in.getMember(Value(in.global()), "ASnative");
+    Object* f = asNative.asObject();
+    Value made;
+    ValueList numbers { Value(101), Value(12) };
+    if (f && f->isFunction() && f->native)
+        made = f->native(in, nullptr, numbers); // also while the classes are installed, outside any run
+    else if (f && f->isFunction())
+        made = in.call(asNative, nullptr, std::move(numbers));
+    target->define("broadcastMessage", made, DontEnum);
+    for (const char* name : { "addListener", "removeListener" })
         target->define(name, in.getMember(Value(broadcaster), name), DontEnum);
     target->define("_listeners", in.newArray(), DontEnum);
     return Value();
@@ -102,6 +115,7 @@ void installBroadcaster(Interpreter& in)
     cls->define("addListener", in.newFunction(addListener, in.newObject()), hidden);
     cls->define("removeListener", in.newFunction(removeListener, in.newObject()), hidden);
     cls->define("broadcastMessage", in.newFunction(broadcastMessage), hidden);
+    registerNative(101, 12, broadcastMessage);
 }
 
 }

@@ -70,8 +70,6 @@ Value objectValueOf(Interpreter&, Object* self, Args&)
 
 Value objectHasOwnProperty(Interpreter& in, Object* self, Args& args)
 {
-    if (in.version() < 6)
-        return Value();
     if (!self)
         return false;
     std::string name = in.toString(arg(args, 0));
@@ -84,8 +82,6 @@ Value objectHasOwnProperty(Interpreter& in, Object* self, Args& args)
 // ASSetPropFlags do not count here.
 Value objectIsPropertyEnumerable(Interpreter& in, Object* self, Args& args)
 {
-    if (in.version() < 6)
-        return Value();
     if (!self)
         return false;
     Property* p = self->findAny(in.toString(arg(args, 0)));
@@ -408,32 +404,30 @@ Value mathPow(Interpreter& in, Object*, Args& args)
     return std::pow(in.toNumber(arg(args, 0)), in.toNumber(arg(args, 1)));
 }
 
+// Math.min(x, y) compares two numbers: with no argument it is Infinity, and a
+// missing second one (undefined) makes it NaN; more are not looked at.
 Value mathMin(Interpreter& in, Object*, Args& args)
 {
     if (args.empty())
         return INFINITY;
-    double r = INFINITY;
-    for (auto& v : args) {
-        double n = in.toNumber(v);
-        if (std::isnan(n))
-            return NAN;
-        r = std::min(r, n);
-    }
-    return r;
+    double x = in.toNumber(args[0]);
+    double y = in.toNumber(arg(args, 1));
+    if (std::isnan(x) || std::isnan(y))
+        return NAN;
+    return std::min(x, y);
 }
 
+// Math.max(x, y) compares two numbers: with no argument it is -Infinity, and a
+// missing second one (undefined) makes it NaN; more are not looked at.
 Value mathMax(Interpreter& in, Object*, Args& args)
 {
     if (args.empty())
         return -INFINITY;
-    double r = -INFINITY;
-    for (auto& v : args) {
-        double n = in.toNumber(v);
-        if (std::isnan(n))
-            return NAN;
-        r = std::max(r, n);
-    }
-    return r;
+    double x = in.toNumber(args[0]);
+    double y = in.toNumber(arg(args, 1));
+    if (std::isnan(x) || std::isnan(y))
+        return NAN;
+    return std::max(x, y);
 }
 
 Value mathRandom(Interpreter&, Object*, Args&)
@@ -623,8 +617,9 @@ void installBuiltins(Interpreter& in)
     installLoadVars(in);
     installSharedObject(in);
     installColor(in);
-    // The flash.* packages came with version 8.
-    if (in.version() >= 8) {
+    // The flash.* packages came with version 8 (hidden from 6 and 7 by their
+    // flag, absent before).
+    if (in.version() >= 6) {
         installPoint(in);
         installRectangle(in);
         installMatrix(in);
@@ -635,6 +630,18 @@ void installBuiltins(Interpreter& in)
     installSystem(in);
     installExternalInterface(in);
     installMovieClip(in);
+    if (in.version() >= 6) {
+        installCamera(in);
+        installVideo(in);
+        installAccessibility(in);
+    }
+    if (in.version() >= 7) {
+        installPrintJob(in);
+        installContextMenuItem(in);
+    }
+    // The filter classes sit in the flash package like the geometry ones.
+    if (in.version() >= 6)
+        installFilters(in);
     installKey(in);
     installMouse(in);
     installSelection(in);

@@ -24,16 +24,28 @@ Object* packageObject(Interpreter& in, const std::string& path)
         if (dot == std::string::npos)
             dot = path.size();
         std::string part = path.substr(pos, dot - pos);
-        Property* p = at->find(part);
+        // Also a package that the movie's version does not see: the
+        // classes inside still build on it.
+        Property* p = at->findAny(part);
         Object* next = p ? p->value.asObject() : nullptr;
         if (!next) {
             next = in.newObject();
-            at->define(part, next, DontEnum);
+            // The flash.* packages belong to version 8; a movie of version 6
+            // or 7 reaches them once ASSetPropFlags lifts that flag.
+            at->define(part, next, at == in.global() && part == "flash" ? DontEnum | OnlyFrom8 : DontEnum);
         }
         at = next;
         pos = dot + 1;
     }
     return at;
+}
+
+Value concatenate(Interpreter& in, std::initializer_list<Value> parts)
+{
+    Value text("");
+    for (const Value& part : parts)
+        text = addValuesRightFirst(in, text, part);
+    return text;
 }
 
 Value callMethod(Interpreter& in, Object* object, const std::string& name, ValueList args)

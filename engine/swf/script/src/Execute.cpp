@@ -431,8 +431,7 @@ std::size_t Interpreter::execute(Activation& a, std::size_t pc, std::size_t end)
             if (Object* o = t.asObject(); o && o->kind() == ObjectKind::Clip)
                 clip = o->clip;
             else {
-                std::string path = toString(t);
-                clip = path.empty() ? a.target : resolveTarget(path, a.target);
+                clip = propertyTarget(a, toString(t));
             }
             // Indices beyond the table name nothing (and a double that
             // large has no size_t value).
@@ -450,8 +449,7 @@ std::size_t Interpreter::execute(Activation& a, std::size_t pc, std::size_t end)
             if (Object* o = t.asObject(); o && o->kind() == ObjectKind::Clip)
                 clip = o->clip;
             else {
-                std::string path = toString(t);
-                clip = path.empty() ? a.target : resolveTarget(path, a.target);
+                clip = propertyTarget(a, toString(t));
             }
             if (index >= 0 && index < static_cast<double>(clipPropertyCount))
                 setProperty(clip, static_cast<std::size_t>(index), v);
@@ -606,6 +604,15 @@ std::size_t Interpreter::execute(Activation& a, std::size_t pc, std::size_t end)
         case 0x3B: { // Delete2
             std::string name = toString(pop(a));
             bool removed = false;
+            // A path ("o.a", "o:b", "o.c:e") deletes the last part from the
+            // object the rest names.
+            if (std::size_t cut = name.find_last_of(".:"); cut != std::string::npos && cut > 0 && cut + 1 < name.size()) {
+                std::string base = name.substr(0, cut);
+                std::replace(base.begin(), base.end(), ':', '.');
+                Object* o = getVariable(a, base).asObject();
+                push(a, o ? o->remove(name.substr(cut + 1)) : false);
+                break;
+            }
             for (auto it = a.scope.rbegin(); it != a.scope.rend(); ++it)
                 if ((*it)->find(name)) {
                     removed = (*it)->remove(name);
@@ -618,7 +625,8 @@ std::size_t Interpreter::execute(Activation& a, std::size_t pc, std::size_t end)
         case 0x55: { // Enumerate2
             Value v = pop(a);
             Object* o = op == 0x46 ? getVariable(a, toString(v)).asObject() : v.asObject();
-            push(a, Value::null());
+            // The end marker of the names is undefined.
+            push(a, Value());
             if (!o)
                 break;
             // The loop pops names in the player's order: own properties
@@ -644,7 +652,7 @@ std::size_t Interpreter::execute(Activation& a, std::size_t pc, std::size_t end)
                     if (!(it->flags & DontEnum))
                         order.push_back(it->name);
                 }
-                if (h->proto() && firstTime("__proto__") && !(h->protoFlags & DontEnum))
+                if (h->protoVisible() && firstTime("__proto__") && !(h->protoFlags & DontEnum))
                     order.push_back("__proto__");
                 if (h->kind() == ObjectKind::Array)
                     for (std::size_t i = h->elements.size(); i-- > 0;) {
@@ -672,8 +680,13 @@ std::size_t Interpreter::execute(Activation& a, std::size_t pc, std::size_t end)
         }
         case 0x48: // Less2
         case 0x67: { // Greater
-            Value b = toPrimitive(pop(a));
-            Value x = toPrimitive(pop(a));
+            // A clip compares as no number (its path is no help here).
+            auto comparable = [this](Value v) {
+                Object* o = v.asObject();
+                return o && o->kind() == ObjectKind::Clip ? Value(NAN) : toPrimitive(v);
+            };
+            Value b = comparable(pop(a));
+            Value x = comparable(pop(a));
             if (op == 0x67)
                 std::swap(x, b);
             if (x.isString() && b.isString()) {
@@ -830,10 +843,13 @@ std::size_t Interpreter::execute(Activation& a, std::size_t pc, std::size_t end)
             ValueList args;
             for (double i = 0; i < n && m_stack.size() > a.stackBase; ++i)
                 args.push_back(pop(a));
-            Value function = getVariable(a, name);
-            // A function found on an object of a with block runs on it
-            // (with (clip) { beginFill(...) } draws into that clip).
-            Object* self = withHolder(a, name);
+            // A function found among a call's own variables runs on that
+            // activation object, one found on an object of a with block on
+            // that object (with (clip) { beginFill(...) } draws into that
+            // clip), any other on the timeline.
+            Object* holder = nullptr;
+            Value function = getVariable(a, name, &holder);
+            Object* self = holder && holder->activation ? holder : withHolder(a, name);
             if (!self)
                 self = clipObject(a.target);
             push(a, call(function, self, std::move(args)));

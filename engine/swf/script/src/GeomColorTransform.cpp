@@ -26,13 +26,10 @@ Value constructor(Interpreter& in, Object* self, Args& args)
 
 Value toStringMethod(Interpreter& in, Object* self, Args&)
 {
-    std::string s = "(";
-    for (int i = 0; i < 8; ++i) {
-        if (i)
-            s += ", ";
-        s += std::string(kNames[i]) + "=" + in.toString(in.getMember(Value(self), kNames[i]));
-    }
-    return s + ")";
+    Value s("(");
+    for (int i = 0; i < 8; ++i)
+        s = concatenate(in, { s, std::string(i ? ", " : "") + kNames[i] + "=", in.getMember(Value(self), kNames[i]) });
+    return concatenate(in, { s, ")" });
 }
 
 double num(Interpreter& in, const Value& o, const char* name) { return in.toNumber(in.getMember(o, name)); }

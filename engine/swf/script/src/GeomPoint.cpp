@@ -37,7 +37,7 @@ Value length(Interpreter& in, Object* self, Args&)
 
 Value toStringMethod(Interpreter& in, Object* self, Args&)
 {
-    return "(x=" + in.toString(get(in, Value(self), "x")) + ", y=" + in.toString(get(in, Value(self), "y")) + ")";
+    return concatenate(in, { "(x=", get(in, Value(self), "x"), ", y=", get(in, Value(self), "y"), ")" });
 }
 
 Value add(Interpreter& in, Object* self, Args& args)

@@ -4,6 +4,8 @@
 #include "Internal.h"
 
 #include <algorithm>
+#include <cmath>
+#include <utility>
 
 namespace velmora::swf::script {
 
@@ -44,8 +46,8 @@ Value constructor(Interpreter& in, Object* self, Args& args)
 
 Value toStringMethod(Interpreter& in, Object* self, Args&)
 {
-    return "(x=" + in.toString(get(in, self, "x")) + ", y=" + in.toString(get(in, self, "y")) + ", w="
-        + in.toString(get(in, self, "width")) + ", h=" + in.toString(get(in, self, "height")) + ")";
+    return concatenate(in, { "(x=", get(in, self, "x"), ", y=", get(in, self, "y"), ", w=", get(in, self, "width"), ", h=",
+                               get(in, self, "height"), ")" });
 }
 
 Value getLeft(Interpreter& in, Object* self, Args&) { return get(in, self, "x"); }
@@ -110,7 +112,22 @@ Value clone(Interpreter& in, Object* self, Args&)
     return newGeom(in, "Rectangle", { get(in, self, "x"), get(in, self, "y"), get(in, self, "width"), get(in, self, "height") });
 }
 
-bool containsXY(Box b, double x, double y) { return x >= b.x && x < b.x + b.w && y >= b.y && y < b.y + b.h; }
+// x >= left && x < right && y >= top && y < bottom as a script computes it:
+// a comparison with NaN on either side is undefined, and && stops at the
+// first side that is not true and gives that side.
+Value containsXY(Box b, double x, double y)
+{
+    const std::pair<double, double> atLeast[] = { { x, b.x }, { b.x + b.w, x }, { y, b.y }, { b.y + b.h, y } };
+    for (std::size_t i = 0; i < 4; ++i) {
+        auto [l, r] = atLeast[i];
+        if (std::isnan(l) || std::isnan(r))
+            return Value();
+        bool holds = i % 2 == 0 ? l >= r : l > r;
+        if (!holds)
+            return false;
+    }
+    return true;
+}
 
 Value contains(Interpreter& in, Object* self, Args& args)
 {
@@ -129,7 +146,14 @@ Value containsRectangle(Interpreter& in, Object* self, Args& args)
 {
     Box a = boxOf(in, Value(self));
     Box b = boxOf(in, argAt(args, 0));
-    return b.x >= a.x && b.y >= a.y && b.x + b.w <= a.x + a.w && b.y + b.h <= a.y + a.h;
+    const std::pair<double, double> atLeast[] = { { b.x, a.x }, { b.y, a.y }, { a.x + a.w, b.x + b.w }, { a.y + a.h, b.y + b.h } };
+    for (auto [l, r] : atLeast) {
+        if (std::isnan(l) || std::isnan(r))
+            return Value();
+        if (!(l >= r))
+            return false;
+    }
+    return true;
 }
 
 Value equals(Interpreter& in, Object* self, Args& args)

@@ -30,11 +30,13 @@ Clip* clipOf(Object* self)
     return o && o->kind() == ObjectKind::Clip ? o->clip : nullptr;
 }
 
-Value constructor(Interpreter&, Object* self, Args& args)
+Value constructor(Interpreter& in, Object* self, Args& args)
 {
     if (!self)
         return Value();
-    Object* clip = argAt(args, 0).asObject();
+    // Clips of movies before version 8 have no transform objects: one made
+    // for them (once ASSetPropFlags shows the class) reaches nothing.
+    Object* clip = in.version() >= 8 ? argAt(args, 0).asObject() : nullptr;
     self->internals = { clip && clip->kind() == ObjectKind::Clip ? Value(clip) : Value() };
     return Value();
 }

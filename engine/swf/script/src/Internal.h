@@ -3,6 +3,7 @@
 
 #include <velmora/swf/script/Interpreter.h>
 
+#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -39,6 +40,15 @@ void installTransform(Interpreter&);
 void installStage(Interpreter&);
 void installSystem(Interpreter&);
 void installExternalInterface(Interpreter&);
+// Classes of devices and services this player does not have (no camera,
+// printer, screen reader or video stream), with what movies read of them.
+void installCamera(Interpreter&);
+void installPrintJob(Interpreter&);
+void installContextMenuItem(Interpreter&);
+void installVideo(Interpreter&);
+void installAccessibility(Interpreter&);
+// flash.filters and MovieClip.filters.
+void installFilters(Interpreter&);
 
 // XML.load and LoadVars.load: the file's text reaches onData on a later tick.
 Value startObjectLoad(Interpreter&, Object* self, ValueList& args);
@@ -65,6 +75,9 @@ std::string loadedText(const std::vector<std::uint8_t>&);
 Value addValues(Interpreter&, const Value&, const Value&);
 // The same where the right operand is converted first (the Add2 action).
 Value addValuesRightFirst(Interpreter&, const Value&, const Value&);
+// "a" + b + "c" + ... as a script writes it: each object part converted as
+// the + of scripts converts it (valueOf first), left to right.
+Value concatenate(Interpreter&, std::initializer_list<Value> parts);
 // new flash.geom.NAME(args...)
 Value newGeom(Interpreter&, const char* name, ValueList args);
 

@@ -19,12 +19,15 @@ namespace velmora::swf::script {
 
 namespace {
 
+// Names fold ASCII letters only, whatever the process's locale.
+char asciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
 bool equalsIgnoreCase(std::string_view a, std::string_view b)
 {
     if (a.size() != b.size())
         return false;
     for (std::size_t i = 0; i < a.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
+        if (asciiLower(a[i]) != asciiLower(b[i]))
             return false;
     return true;
 }
@@ -122,7 +125,8 @@ Interpreter::Interpreter(ScriptHost& host, std::uint8_t swfVersion, ScriptLimits
     m_numberProto = m_heap.make(ObjectKind::Plain, m_objectProto);
     m_booleanProto = m_heap.make(ObjectKind::Plain, m_objectProto);
     m_clipProto = m_heap.make(ObjectKind::Plain, m_objectProto);
-    m_global = m_heap.make(ObjectKind::Plain, m_objectProto);
+    // _global has no prototype: it reads as undefined does when converted.
+    m_global = m_heap.make(ObjectKind::Plain, nullptr);
     m_classRegistry = m_heap.make(ObjectKind::Plain, nullptr);
     script::installBuiltins(*this);
 }
@@ -542,8 +546,12 @@ double Interpreter::toNumber(const Value& v)
         // Only valueOf is asked: an object whose valueOf gives no plain
         // value is not a number (toString is not tried).
         Value f = getMember(v, "valueOf");
-        if (!f.asObject() || !f.asObject()->isFunction())
-            return NAN;
+        if (!f.asObject() || !f.asObject()->isFunction()) {
+            // An object with neither method (_global) converts as
+            // undefined does.
+            Value t = getMember(v, "toString");
+            return t.asObject() && t.asObject()->isFunction() ? NAN : toNumber(Value());
+        }
         Value r = call(f, v.asObject(), {});
         // Before version 6 a function counts as 0 here.
         if (r.isObject())
@@ -580,6 +588,9 @@ std::string Interpreter::toString(const Value& v)
             Clip* parent = m_host.fieldParent(o->field.get());
             return parent ? targetPath(parent) + "." + m_host.fieldName(o->field.get()) : "";
         }
+        // A call's activation object has no prototype and names its type.
+        if (o->activation && !f.asObject())
+            return "[type Object]";
         // An object without a toString method reads as undefined does; one
         // whose toString gives back an object names that object's type.
         if (!f.asObject() || !f.asObject()->isFunction())
@@ -631,6 +642,9 @@ Value Interpreter::toPrimitive(const Value& v)
         // caller converts it (to its path), without asking toString.
         if (!r.isObject() || r.asObject()->kind() == ObjectKind::Clip)
             return r;
+    } else if (Value t = getMember(v, "toString"); !t.asObject() || !t.asObject()->isFunction()) {
+        // Neither method (_global): the object converts as undefined.
+        return Value();
     }
     return toString(v);
 }
@@ -707,8 +721,14 @@ bool Interpreter::looseEquals(const Value& a, const Value& b)
         return strictEquals(a, b);
     if (a.isNullish() && b.isNullish())
         return true;
-    if (a.isNullish() || b.isNullish())
-        return false;
+    if (a.isNullish() || b.isNullish()) {
+        // An object with neither valueOf nor toString (_global) converts
+        // as undefined, which equals null and undefined.
+        const Value& other = a.isNullish() ? b : a;
+        auto isFunction = [](const Value& f) { return f.asObject() && f.asObject()->isFunction(); };
+        return other.isObject() && other.asObject()->kind() != ObjectKind::Clip && !isFunction(getMember(other, "valueOf"))
+            && !isFunction(getMember(other, "toString"));
+    }
     if (a.isNumber() && b.isString())
         return a.asNumber() == stringToNumber(b.asString(), m_version);
     if (a.isString() && b.isNumber())
@@ -748,6 +768,18 @@ std::string Interpreter::slashPath(Clip* clip)
     std::string path = targetPath(clip).substr(7);
     std::replace(path.begin(), path.end(), '.', '/');
     return path.empty() ? "/" : path;
+}
+
+// The clip that GetProperty and SetProperty name: the current one for an
+// empty path, and in a slash path a colon separates as a slash does
+// ("a/../a::b" is a/a/b).
+Clip* Interpreter::propertyTarget(Activation& a, std::string path)
+{
+    if (path.empty())
+        return a.target;
+    if (path.find('/') != std::string::npos)
+        std::replace(path.begin(), path.end(), ':', '/');
+    return resolveTarget(path, a.target);
 }
 
 Clip* Interpreter::resolveTarget(const std::string& path, Clip* base)
@@ -971,6 +1003,9 @@ bool Interpreter::setFieldMember(Object* self, const std::string& name, const Va
 
 bool Interpreter::setClipMember(Object* self, const std::string& name, const Value& v)
 {
+    // A clip takes no variable without a name.
+    if (name.empty())
+        return true;
     int index = propertyIndex(name);
     if (index < 0 || !self->clip)
         return false;
@@ -1001,7 +1036,7 @@ Value Interpreter::getMember(const Value& object, const std::string& name)
             return Value();
     }
     if (m_version >= 7 ? name == "__proto__" : Object::isProtoName(name))
-        return o->protoVisible() ? Value(o->proto()) : Value();
+        return o->protoVisible() ? o->protoValue() : Value();
     if (o->kind() == ObjectKind::Array) {
         std::size_t index;
         if (name == "length")
@@ -1052,7 +1087,7 @@ void Interpreter::setMember(const Value& object, const std::string& name, Value 
         for (int depth = 0; q && depth < maxPrototypeDepth; ++depth, q = q->proto())
             if (q == o)
                 return;
-        o->setProto(p);
+        o->setProtoValue(std::move(v));
         return;
     }
     if (o->kind() == ObjectKind::Array) {
@@ -1189,6 +1224,7 @@ Value Interpreter::callScript(Object* function, Object* self, ValueList& args, O
     a.home = home ? home : self ? self->proto() : nullptr;
     a.scope = fn.scope;
     a.locals = m_heap.make(ObjectKind::Plain, nullptr);
+    a.locals->activation = true;
     a.scope.push_back(a.locals);
     a.stackBase = m_stack.size();
     // A DefineFunction2 that asks for no registers gets the four that other
@@ -1199,6 +1235,9 @@ Value Interpreter::callScript(Object* function, Object* self, ValueList& args, O
     auto makeArguments = [&] {
         arguments = newArray(args);
         arguments->define("callee", function, DontEnum);
+        // The function whose code made the call; null from a frame's code.
+        Object* caller = m_activations.empty() ? nullptr : m_activations.back()->callee;
+        arguments->define("caller", caller ? Value(caller) : Value::null(), DontEnum);
         return arguments;
     };
     if (!fn.isFunction2) {
@@ -1257,7 +1296,7 @@ Value Interpreter::callScript(Object* function, Object* self, ValueList& args, O
 // ---------------------------------------------------------------------------
 // Variables
 
-bool Interpreter::lookupScope(Activation& a, const std::string& name, Value& out)
+bool Interpreter::lookupScope(Activation& a, const std::string& name, Value& out, Object** holder)
 {
     // After SetTarget the target's timeline stands where the original one
     // is on the scope chain.
@@ -1276,6 +1315,8 @@ bool Interpreter::lookupScope(Activation& a, const std::string& name, Value& out
             Value v = getClipMember(o, name, found);
             if (found) {
                 out = std::move(v);
+                if (holder)
+                    *holder = o;
                 return true;
             }
         }
@@ -1283,6 +1324,8 @@ bool Interpreter::lookupScope(Activation& a, const std::string& name, Value& out
         for (int depth = 0; h && depth < maxPrototypeDepth; ++depth, h = h->proto()) {
             if (Property* p = h->find(name)) {
                 out = p->getter ? call(p->getter, o, {}) : p->value;
+                if (holder)
+                    *holder = o;
                 return true;
             }
             if (o == a.locals)
@@ -1313,7 +1356,7 @@ Object* Interpreter::withHolder(Activation& a, const std::string& name)
     return nullptr;
 }
 
-Value Interpreter::getVariable(Activation& a, const std::string& name)
+Value Interpreter::getVariable(Activation& a, const std::string& name, Object** holder)
 {
     if (name == "this")
         return a.self ? Value(a.self) : Value();
@@ -1329,12 +1372,16 @@ Value Interpreter::getVariable(Activation& a, const std::string& name)
         Clip* clip = resolveTarget(name.substr(0, colon), a.target);
         return clip ? getMember(Value(clipObject(clip)), name.substr(colon + 1)) : Value();
     }
+    // A slash path that names no clip is looked up as a plain name.
     if (name.find('/') != std::string::npos) {
-        Clip* clip = resolveTarget(name, a.target);
-        return clip ? Value(clipObject(clip)) : Value();
+        if (Clip* clip = resolveTarget(name, a.target))
+            return Value(clipObject(clip));
+        Value out;
+        return lookupScope(a, name, out, holder) ? out : Value();
     }
+    // A dotted path; an empty part ("a.", ".b") names nothing.
     auto dot = name.find('.');
-    if (dot != std::string::npos && dot > 0 && dot + 1 < name.size()) {
+    if (dot != std::string::npos) {
         Value v = getVariable(a, name.substr(0, dot));
         std::size_t pos = dot + 1;
         while (pos <= name.size()) {
@@ -1347,7 +1394,7 @@ Value Interpreter::getVariable(Activation& a, const std::string& name)
         return v;
     }
     Value out;
-    if (lookupScope(a, name, out))
+    if (lookupScope(a, name, out, holder))
         return out;
     if (name == "super" && a.callee && m_version >= 6)
         return superFor(a);

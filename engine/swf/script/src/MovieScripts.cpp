@@ -21,6 +21,9 @@ Clip* clipOf(TimelineInstance* timeline)
     return reinterpret_cast<Clip*>(timeline);
 }
 
+// Names fold ASCII letters only, whatever the process's locale.
+char asciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
 bool sameName(std::string_view a, std::string_view b, bool caseSensitive)
 {
     if (a.size() != b.size())
@@ -28,9 +31,26 @@ bool sameName(std::string_view a, std::string_view b, bool caseSensitive)
     if (caseSensitive)
         return a == b;
     for (std::size_t i = 0; i < a.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
+        if (asciiLower(a[i]) != asciiLower(b[i]))
             return false;
     return true;
+}
+
+// The name scripts see: the placed name, or "instanceN" for an object
+// placed without one.
+std::string shownName(const DisplayObject& object)
+{
+    if (!object.name.empty())
+        return object.name;
+    return "instance" + std::to_string(object.nameNumber ? object.nameNumber : object.instanceId);
+}
+
+bool hasName(const DisplayObject& object, std::string_view name, bool caseSensitive)
+{
+    if (!object.name.empty())
+        return sameName(object.name, name, caseSensitive);
+    return name.size() > 8 && sameName(name.substr(0, 8), "instance", caseSensitive)
+        && sameName(shownName(object), name, caseSensitive);
 }
 
 constexpr double radiansToDegrees = 180.0 / M_PI;
@@ -349,20 +369,6 @@ void MovieScripts::runPending()
     for (int round = 0; round < maxRounds && !m_queue.empty(); ++round) {
         m_batch = std::move(m_queue);
         m_queue.clear();
-        // A parent's actions run before those of the sprites it holds.
-        rebuildTree();
-        auto level = [this](TimelineInstance* t) {
-            int n = 0;
-            for (auto it = m_parents.find(t); it != m_parents.end() && n < 1000; it = m_parents.find(it->second))
-                ++n;
-            return n;
-        };
-        std::vector<std::pair<int, Pending>> ordered;
-        for (auto& p : m_batch)
-            ordered.emplace_back(p.timeline ? level(p.timeline) : 0, p);
-        std::stable_sort(ordered.begin(), ordered.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-        for (std::size_t i = 0; i < ordered.size(); ++i)
-            m_batch[i] = ordered[i].second;
         for (std::size_t i = 0; i < m_batch.size(); ++i) {
             if (m_runsThisStep >= m_interpreter->limits().maxRunsPerStep) {
                 // The rest of the step's blocks are dropped, like one run
@@ -433,7 +439,7 @@ Clip* MovieScripts::childByName(Clip* clip, std::string_view name, bool caseSens
     if (!t)
         return nullptr;
     for (auto& [depth, object] : t->mutableDisplayList())
-        if (object.sprite && sameName(object.name, name, caseSensitive))
+        if (object.sprite && hasName(object, name, caseSensitive))
             return clipOf(object.sprite.get());
     return nullptr;
 }
@@ -617,9 +623,7 @@ std::string MovieScripts::name(Clip* clip)
     DisplayObject* o = t ? objectOf(t) : nullptr;
     if (!o)
         return std::string();
-    if (o->name.empty())
-        return "instance" + std::to_string(o->instanceId);
-    return o->name;
+    return shownName(*o);
 }
 
 void MovieScripts::setName(Clip* clip, const std::string& name)
@@ -762,7 +766,7 @@ FieldRef MovieScripts::fieldByName(Clip* clip, std::string_view name, bool caseS
     if (!t)
         return nullptr;
     for (auto& [depth, object] : t->mutableDisplayList())
-        if (object.field && sameName(object.name, name, caseSensitive))
+        if (object.field && hasName(object, name, caseSensitive))
             return object.field;
     return nullptr;
 }
@@ -844,7 +848,7 @@ std::string MovieScripts::fieldName(text::EditField* field)
     auto [t, object] = placeOf(field);
     if (!object)
         return {};
-    return object->name.empty() ? "instance" + std::to_string(object->instanceId) : object->name;
+    return shownName(*object);
 }
 
 void MovieScripts::setFieldName(text::EditField* field, const std::string& name)

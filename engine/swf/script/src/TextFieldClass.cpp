@@ -414,6 +414,7 @@ const Accessor accessors[] = {
 void installTextField(Interpreter& in)
 {
     in.clipPrototype()->define("createTextField", in.newFunction(createTextField), DontEnum);
+    registerNative(104, 200, createTextField);
     // SWF 5 movies have fields but no TextField class: a field object there
     // answers only its display properties.
     if (in.version() < 6)

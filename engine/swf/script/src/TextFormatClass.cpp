@@ -119,7 +119,9 @@ Value getTextExtent(Interpreter& in, Object* self, Args& args)
 
 Object* newTextFormatObject(Interpreter& in, const text::TextFormat& format)
 {
-    Value ctor = in.getMember(Value(in.global()), "TextFormat");
+    // The class, also where the movie's version does not see it.
+    Property* cls = in.global()->findAny("TextFormat");
+    Value ctor = cls ? cls->value : Value();
     Value proto = in.getMember(ctor, "prototype");
     Object* o = in.newObject();
     if (proto.asObject())
@@ -199,7 +201,8 @@ void installTextFormat(Interpreter& in)
 {
     Object* proto = in.newObject();
     Object* textFormat = in.newFunction(textFormatConstructor, proto);
-    in.global()->define("TextFormat", textFormat, DontEnum);
+    // A class of version 6: a movie of version 5 does not see it.
+    in.global()->define("TextFormat", textFormat, DontEnum | OnlyFrom6);
     proto->define("getTextExtent", in.newFunction(getTextExtent), DontEnum);
 }
 

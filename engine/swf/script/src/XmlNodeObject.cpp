@@ -19,7 +19,9 @@ Value slot(Object* node, std::size_t i) { return isXmlNode(node) ? node->interna
 
 Object* protoOf(Interpreter& in, const char* className)
 {
-    Object* cls = in.getMember(Value(in.global()), className).asObject();
+    // The class, also where the movie's version does not see it.
+    Property* p = in.global()->findAny(className);
+    Object* cls = p ? p->value.asObject() : nullptr;
     return cls ? in.getMember(Value(cls), "prototype").asObject() : nullptr;
 }
 
@@ -403,6 +405,9 @@ std::string xmlToString(Interpreter& in, Object* node)
 void installXmlNode(Interpreter& in)
 {
     Object* cls = defineClass(in, in.global(), "XMLNode", nodeConstructor);
+    // A class of version 6: a movie of version 5 does not see it.
+    if (Property* p = in.global()->findAny("XMLNode"))
+        p->flags |= OnlyFrom6;
     Object* proto = in.getMember(Value(cls), "prototype").asObject();
     auto property = [&](const char* name, NativeFunction get, NativeFunction set) {
         Property& p = proto->define(name, Value(), DontEnum);

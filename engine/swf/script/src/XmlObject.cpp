@@ -198,7 +198,9 @@ private:
 
 Object* nodeProto(Interpreter& in)
 {
-    Object* cls = in.getMember(Value(in.global()), "XMLNode").asObject();
+    // The class, also where the movie's version does not see it.
+    Property* p = in.global()->findAny("XMLNode");
+    Object* cls = p ? p->value.asObject() : nullptr;
     return cls ? in.getMember(Value(cls), "prototype").asObject() : nullptr;
 }
 

@@ -37,8 +37,8 @@ void TimelineInstance::start()
     if (m_timeline.frames.empty())
         return;
     replay(m_list, 0, 0);
-    createSprites();
     reportFrameEvents(0);
+    createSprites();
 }
 
 void TimelineInstance::stop()
@@ -52,11 +52,12 @@ void TimelineInstance::advance(Looping looping)
 {
     if (!m_started)
         start();
-    // Children first: objects that this frame places start at their frame 0
-    // and advance from the next tick on.
-    for (auto& [depth, object] : m_list)
-        if (object.sprite)
-            object.sprite->advance(Looping::Loop);
+    // Children first, from the top of the list down (the order in which
+    // their frame actions then run); objects that this frame places start
+    // at their frame 0 and advance from the next tick on.
+    for (auto it = m_list.rbegin(); it != m_list.rend(); ++it)
+        if (it->second.sprite)
+            it->second.sprite->advance(Looping::Loop);
     if (!m_playing)
         return;
     if (m_current + 1 < frameCount()) {
@@ -76,8 +77,8 @@ void TimelineInstance::enterNextFrame()
     std::size_t next = m_current + 1;
     applyFrame(next);
     m_current = next;
-    createSprites();
     reportFrameEvents(next);
+    createSprites();
 }
 
 void TimelineInstance::gotoFrame(std::size_t n)
@@ -166,6 +167,7 @@ void TimelineInstance::adoptExisting(DisplayList& next)
         const DisplayObject& was = old->second;
         if (was.characterId == object.characterId && was.placedAtFrame == object.placedAtFrame) {
             object.instanceId = was.instanceId;
+            object.nameNumber = was.nameNumber;
             object.announced = was.announced;
             object.sprite = was.sprite;
             object.field = was.field;
@@ -181,8 +183,14 @@ void TimelineInstance::applyFrame(std::size_t frame)
         return;
     for (const auto& tag : m_timeline.frames[frame].tags) {
         if (auto* place = std::get_if<PlaceObject>(&tag)) {
+            // A placement without the move flag on a depth that a timeline
+            // object holds leaves that object in place (the new one goes
+            // beneath it).
+            // Movies of version 5 and before differ: there a clip that
+            // waits for its unload handlers gives the depth up.
             auto it = m_list.find(place->depth);
-            bool replaces = !place->move && it != m_list.end() && !it->second.scripted && !it->second.unloading;
+            bool replaces = !place->move && it != m_list.end() && !it->second.scripted && !it->second.unloading
+                && m_context.movie && m_context.movie->header.version <= 5;
             if (replaces && it->second.sprite && m_context.scripts
                 && m_context.scripts->holdForUnload(*it->second.sprite))
                 removeObject(it);
@@ -346,10 +354,10 @@ void TimelineInstance::createSprites()
             if (const auto* definition = m_context.movie->get<EditText>(object.characterId))
                 object.field = std::make_shared<text::EditField>(*definition, *m_context.fonts);
         }
-        if (object.sprite)
-            continue;
-        const Timeline* timeline = childTimeline(object.characterId);
-        if (!timeline)
+        const Timeline* timeline = object.sprite ? nullptr : childTimeline(object.characterId);
+        if (object.nameNumber == 0 && object.name.empty() && (object.field || object.sprite || timeline))
+            object.nameNumber = m_context.nextNameNumber++;
+        if (object.sprite || !timeline)
             continue;
         // A sprite that places itself, directly or not, would nest forever;
         // beyond the limits it shows nothing.

@@ -13,10 +13,20 @@ enum class PixelLayout : std::uint8_t {
     Rgba,
 };
 
+// How closely colours follow the reference conversion. Exact is what the
+// reference pictures show to the last step (scalar code, about 5 ms for a
+// 1080p picture here); Fast uses FFmpeg's vector code (under 1 ms), whose
+// rounding and chroma interpolation differ by a step or two.
+enum class ColourConversion : std::uint8_t {
+    Fast,
+    Exact,
+};
+
 struct ImageSpec {
     int width { 0 };  // 0 keeps the decoded width
     int height { 0 }; // 0 keeps the decoded height
     PixelLayout layout { PixelLayout::Bgra };
+    ColourConversion conversion { ColourConversion::Fast };
 };
 
 struct VideoImage {

@@ -15,7 +15,7 @@ class ImageConverter {
 public:
     // Fills out (reusing its pixel buffer when the size fits). The result has
     // alpha = 255 everywhere unless the frame carries an alpha plane (VP6
-    // with alpha), which is then premultiplied into the colour.
+    // with alpha), whose colour is taken as premultiplied already.
     Result<void> convert(const DecodedVideoFrame&, const ImageSpec&, VideoImage& out);
 
 private:
@@ -28,8 +28,8 @@ private:
     PixelLayout m_dstLayout { PixelLayout::Bgra };
 };
 
-// Multiplies each pixel's colour by its alpha, in place (4 bytes a pixel,
-// alpha last).
-void premultiplyAlpha(std::uint8_t* pixels, int width, int height, int stride);
+// Caps each pixel's colour at its alpha, in place (4 bytes a pixel, alpha
+// last): the colour of video with an alpha plane is already weighted by it.
+void capColourAtAlpha(std::uint8_t* pixels, int width, int height, int stride);
 
 }

@@ -3,6 +3,7 @@
 // order. Sprite instances carry their own timeline and display list.
 
 #include <velmora/swf/Filters.h>
+#include <velmora/swf/PixelBitmap.h>
 #include <velmora/swf/Timeline.h>
 
 #include <cstdint>
@@ -80,6 +81,10 @@ struct DisplayObject {
     // moved or its properties change, so a renderer may cache by it. A
     // character replacement gives a new one.
     std::uint64_t instanceId { 0 };
+    // The N of the name "instanceN" that an unnamed object shows to
+    // scripts. Only objects that scripts can reach (sprites, buttons, text
+    // fields) take a number, in the order they are made; 0: none yet.
+    std::uint64_t nameNumber { 0 };
     // The frame of the parent timeline where this character was placed: with
     // the depth and character it identifies the object across a goto.
     std::uint32_t placedAtFrame { 0 };
@@ -90,6 +95,9 @@ struct DisplayObject {
     // A text field's state (DefineEditText or one a script made): its text,
     // settings and caret. Null for other characters.
     std::shared_ptr<text::EditField> field;
+    // Pixels that a script shows here (a Bitmap's BitmapData), drawn from
+    // the object's origin, one pixel to 20 twips. Empty for other objects.
+    ShownBitmap bitmap;
 };
 
 using DisplayList = std::map<ListDepth, DisplayObject>;

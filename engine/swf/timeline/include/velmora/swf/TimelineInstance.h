@@ -30,6 +30,7 @@ struct PlaybackContext {
     // Measures the text of the movie's text fields; null: no field state.
     text::FontBook* fonts { nullptr };
     std::uint64_t nextInstanceId { 1 };
+    std::uint64_t nextNameNumber { 1 };
     std::size_t liveSprites { 0 };
     std::size_t maxSprites { 20000 };
     unsigned maxNesting { 32 };

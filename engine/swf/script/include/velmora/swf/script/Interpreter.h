@@ -186,9 +186,11 @@ private:
     Value callScript(Object* function, Object* self, ValueList& args, Object* home);
     // The super object of a function's activation.
     Object* superFor(Activation&);
-    Value getVariable(Activation&, const std::string& name);
+    // `holder`, when given, learns the scope object the name was found on.
+    Value getVariable(Activation&, const std::string& name, Object** holder = nullptr);
     void setVariable(Activation&, const std::string& name, Value);
-    bool lookupScope(Activation&, const std::string& name, Value& out);
+    bool lookupScope(Activation&, const std::string& name, Value& out, Object** holder = nullptr);
+    Clip* propertyTarget(Activation&, std::string path);
     // The object of an enclosing with block that holds `name`, if one does.
     Object* withHolder(Activation&, const std::string& name);
     Value getClipMember(Object* clipObject, const std::string& name, bool& found);

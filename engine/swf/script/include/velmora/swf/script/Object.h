@@ -30,6 +30,7 @@ enum PropertyFlags : std::uint16_t {
     OnlyFrom7 = 0x400,
     OnlyFrom8 = 0x1000,
     OnlyFrom9 = 0x2000,
+    OnlyFrom10 = 0x4000,
 };
 
 // The flags that hide a property from a movie of `swfVersion`.
@@ -46,6 +47,8 @@ constexpr std::uint16_t versionHiddenMask(std::uint8_t swfVersion)
         mask |= OnlyFrom8;
     if (swfVersion < 9)
         mask |= OnlyFrom9;
+    if (swfVersion < 10)
+        mask |= OnlyFrom10;
     return mask;
 }
 
@@ -109,13 +112,27 @@ public:
     // kind (a Date keeps its time value in `primitive`).
     void setKind(ObjectKind kind) { m_kind = kind; }
     Object* proto() const { return m_proto; }
-    void setProto(Object* p) { m_proto = p; }
+    void setProto(Object* p)
+    {
+        m_proto = p;
+        m_protoOther = Value();
+        m_protoOtherSet = false;
+    }
+    // "__proto__" may also hold a value that is no object (a script can
+    // assign any); lookups then have no chain to follow.
+    void setProtoValue(Value v)
+    {
+        m_proto = v.asObject();
+        m_protoOtherSet = !m_proto;
+        m_protoOther = m_proto ? Value() : std::move(v);
+    }
+    Value protoValue() const { return m_proto ? Value(m_proto) : m_protoOther; }
     // The link to the prototype reads as an own property "__proto__" with
     // flags of its own (hidden and permanent unless ASSetPropFlags says
     // otherwise); it is kept beside the stored properties, which list only
     // what scripts and built-ins put there.
     std::uint16_t protoFlags { DontEnum | DontDelete };
-    bool protoVisible() const { return m_proto && !(protoFlags & m_hiddenMask); }
+    bool protoVisible() const { return (m_proto || m_protoOtherSet) && !(protoFlags & m_hiddenMask); }
     static bool isProtoName(std::string_view name);
 
     // Own properties that the movie's version sees.
@@ -154,6 +171,8 @@ public:
     std::vector<Watcher> watchers;
 
     bool marked { false };
+    // A function call's own variables (its activation object).
+    bool activation { false };
 
 private:
     std::string key(std::string_view) const;
@@ -165,6 +184,8 @@ private:
     std::size_t m_nameBytes { 0 };
     ObjectKind m_kind;
     Object* m_proto;
+    Value m_protoOther;
+    bool m_protoOtherSet { false };
     bool m_caseSensitive;
     std::uint16_t m_hiddenMask;
     std::vector<Property, MeteredAllocator<Property>> m_props;
