@@ -76,6 +76,7 @@ void removeContent(Vm& vm, DisplayNode* loader)
 void reset(Vm& vm, DisplayNode* loader)
 {
     LoaderInfoObject* info = infoOf(loader);
+    bool hadContent = info->content != nullptr;
     removeContent(vm, loader);
     ++info->generation;
     info->step = LoadStep::None;
@@ -87,6 +88,9 @@ void reset(Vm& vm, DisplayNode* loader)
     info->pendingAddress.clear();
     info->pendingBytes = {};
     std::erase(displayState(vm).pendingLoads, info);
+    // Content that goes away is announced once it has.
+    if (hadContent)
+        dispatchSimple(vm, info, "unload");
 }
 
 void schedule(Vm& vm, LoaderInfoObject* info, LoadStep step)
@@ -313,8 +317,8 @@ void installLoaderClass(Vm& vm)
     setInit(vm, cls, init, 0);
     vm.addGetter(cls, "contentLoaderInfo", [](Vm& vm, Value v, Args) { return Value::object(self(vm, v)->loaderInfo); });
     vm.addGetter(cls, "content", [](Vm& vm, Value v, Args) { return nodeValue(infoOf(self(vm, v))->content); });
-    vm.addGetter(cls, "uncaughtErrorEvents", [](Vm& vm, Value, Args) {
-        return Value::object(vm.makeInstance(vm.builtinClass("flash.events::EventDispatcher")));
+    vm.addGetter(cls, "uncaughtErrorEvents", [](Vm& vm, Value v, Args) {
+        return Value::object(infoOf(self(vm, v))->uncaughtErrorEvents);
     });
     vm.addInstanceMethod(cls, "load", load, 2);
     vm.addInstanceMethod(cls, "loadBytes", loadBytes, 2);

@@ -71,6 +71,7 @@ LoaderInfoObject* newLoaderInfo(Vm& vm, DisplayNode* loader)
     info->loader = loader;
     info->parameters = vm.newObject();
     info->sharedEvents = vm.makeInstance(vm.builtinClass("flash.events::EventDispatcher"));
+    info->uncaughtErrorEvents = vm.makeInstance(vm.builtinClass("flash.events::EventDispatcher"));
     return info;
 }
 
@@ -162,6 +163,7 @@ void installLoaderInfoClass(Vm& vm)
     vm.addGetter(cls, "childAllowsParent", [](Vm&, Value, Args) { return Value::boolean(true); });
     vm.addGetter(cls, "parentAllowsChild", [](Vm&, Value, Args) { return Value::boolean(true); });
     vm.addGetter(cls, "parameters", [](Vm& vm, Value v, Args) { return Value::object(self(vm, v)->parameters); });
+    vm.addGetter(cls, "uncaughtErrorEvents", [](Vm& vm, Value v, Args) { return Value::object(self(vm, v)->uncaughtErrorEvents); });
     vm.addGetter(cls, "sharedEvents", [](Vm& vm, Value v, Args) { return Value::object(self(vm, v)->sharedEvents); });
     vm.addGetter(cls, "applicationDomain", [](Vm& vm, Value v, Args) {
         LoaderInfoObject* info = self(vm, v);

@@ -35,6 +35,8 @@ struct LoaderInfoObject final : DispatcherObject {
     bool ofStage { false };
     Object* parameters { nullptr };
     Object* sharedEvents { nullptr };
+    // Where errors that no script caught in the loaded content are told.
+    Object* uncaughtErrorEvents { nullptr };
     // A Loader's: the address being loaded (null until the load is known
     // by one), its bytes and what they turned out to be.
     String* url { nullptr };
@@ -58,6 +60,7 @@ struct LoaderInfoObject final : DispatcherObject {
         vm.mark(reinterpret_cast<Cell*>(loader));
         vm.mark(reinterpret_cast<Cell*>(parameters));
         vm.mark(reinterpret_cast<Cell*>(sharedEvents));
+        vm.mark(reinterpret_cast<Cell*>(uncaughtErrorEvents));
         vm.mark(reinterpret_cast<Cell*>(url));
         vm.mark(reinterpret_cast<Cell*>(contentType));
     }
