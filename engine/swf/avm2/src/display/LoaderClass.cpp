@@ -130,6 +130,8 @@ DisplayNode* imageContent(Vm& vm, LoaderInfoObject* info, const std::vector<std:
     data->width = std::uint32_t(decoded->width);
     data->height = std::uint32_t(decoded->height);
     data->transparent = true;
+    // The pixels count against the movie's heap like a script's own.
+    vm.charge(decoded->pixels.size() * sizeof(std::uint32_t));
     data->pixels = std::move(decoded->pixels);
     Value bitmapArg = Value::object(data);
     Value bitmap = vm.constructClass(vm.builtinClass("flash.display::Bitmap"), std::span<const Value>(&bitmapArg, 1));
