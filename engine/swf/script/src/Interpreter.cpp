@@ -588,13 +588,13 @@ std::string Interpreter::toString(const Value& v)
         // A call's activation object has no prototype and names its type.
         if (o->activation && !f.asObject())
             return "[type Object]";
-        // An object without a toString method reads as undefined does; one
-        // whose toString gives back an object names that object's type.
+        // Only a string from toString names the object; with no toString
+        // method, or one that gives back anything else, it names its type.
         if (!f.asObject() || !f.asObject()->isFunction())
-            return toString(Value());
+            return "[type Object]";
         Value r = call(f, o, {});
-        if (!r.isObject())
-            return toString(r);
+        if (r.isString())
+            return r.asString();
         return "[type Object]";
     }
     }
