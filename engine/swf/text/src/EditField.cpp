@@ -123,7 +123,8 @@ void EditField::setText(std::string_view text)
 
 std::string EditField::htmlText() const
 {
-    if (!m_settings.html)
+    // An empty field has no paragraph to write.
+    if (!m_settings.html || m_text.empty())
         return text();
     return writeHtml(m_text, HtmlDialect::Swf8);
 }
