@@ -8,16 +8,14 @@ namespace velmora::swf::text {
 
 namespace {
 
+// A field keeps \r as its one line break; every \n becomes one, so \r\n
+// counts as two characters, as the reference's length shows.
 std::u32string normalizeBreaks(std::u32string text)
 {
-    std::u32string out;
-    out.reserve(text.size());
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == U'\r' && i + 1 < text.size() && text[i + 1] == U'\n')
-            continue;
-        out += text[i] == U'\n' ? U'\r' : text[i];
-    }
-    return out;
+    for (char32_t& c : text)
+        if (c == U'\n')
+            c = U'\r';
+    return text;
 }
 
 bool isBreak(char32_t c)
