@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstring>
 #include <ctime>
+#include <limits>
 #include <new>
 #include <stdexcept>
 
@@ -993,7 +994,12 @@ bool Interpreter::setFieldMember(Object* self, const std::string& name, const Va
         m_host.setFieldName(field, toString(v));
         return true;
     }
-    double n = p == ClipProperty::Visible ? (toBoolean(v) ? 1 : 0) : toNumber(v);
+    // Undefined and null leave a field's place and size as they are, in
+    // every version.
+    bool placement = p == ClipProperty::X || p == ClipProperty::Y || p == ClipProperty::Width || p == ClipProperty::Height;
+    double n = p == ClipProperty::Visible ? (toBoolean(v) ? 1 : 0)
+        : placement && v.isNullish()      ? std::numeric_limits<double>::quiet_NaN()
+                                          : toNumber(v);
     m_host.setFieldProperty(field, p, n);
     return true;
 }
