@@ -134,11 +134,14 @@ void EditField::setHtmlText(std::string_view html)
         return;
     }
     m_text.clear();
-    parseHtml(html, m_newFormat, m_text, m_settings.condenseWhite ? Whitespace::Condense : Whitespace::Keep,
+    TextFormat end = parseHtml(html, m_newFormat, m_text, m_settings.condenseWhite ? Whitespace::Condense : Whitespace::Keep,
         m_styleSheet ? &*m_styleSheet : nullptr);
     // A closing paragraph at the very end adds no empty line.
     if (!m_text.empty() && m_text.text().back() == U'\r')
         m_text.replace(m_text.size() - 1, m_text.size(), U"", m_newFormat);
+    // Text set later (through text, replaceSel) goes on in the format where
+    // the markup ended, as if inside the tags it left open.
+    m_newFormat = end;
     m_caret = m_anchor = std::min(m_caret, m_text.size());
     changed(true);
 }

@@ -128,6 +128,9 @@ public:
         }
     }
 
+    // The format in force where the markup ends, inside any tags left open.
+    const TextFormat& endFormat() const { return current(); }
+
 private:
     struct Open {
         std::string name;
@@ -501,10 +504,11 @@ void writeRuns(std::string& out, const StyledText& styled, std::size_t i, std::s
 
 }
 
-void parseHtml(std::string_view html, const TextFormat& base, StyledText& out, Whitespace ws, const StyleSheet* styles)
+TextFormat parseHtml(std::string_view html, const TextFormat& base, StyledText& out, Whitespace ws, const StyleSheet* styles)
 {
     HtmlReader reader(base, out, ws, styles);
     reader.read(html);
+    return reader.endFormat();
 }
 
 // Each paragraph as <P ALIGN> (or <LI> for bullets), wrapped in a
