@@ -9,6 +9,7 @@
 #include <velmora/swf/text/EditField.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 
 namespace velmora::swf::script {
@@ -134,17 +135,11 @@ FIELD_SETTER(setGridFitType, {
         f->editSettings().gridFitType = s;
 })
 FIELD_GETTER(getSharpness, Value(f->settings().sharpness))
-FIELD_SETTER(setSharpness, {
-    double n = in.toNumber(v);
-    if (std::isfinite(n))
-        f->editSettings().sharpness = std::clamp(n, -400.0, 400.0);
-})
+// sharpness and thickness keep whatever number they are given, even one out
+// of their range, infinite or NaN.
+FIELD_SETTER(setSharpness, f->editSettings().sharpness = in.toNumber(v))
 FIELD_GETTER(getThickness, Value(f->settings().thickness))
-FIELD_SETTER(setThickness, {
-    double n = in.toNumber(v);
-    if (std::isfinite(n))
-        f->editSettings().thickness = std::clamp(n, -200.0, 200.0);
-})
+FIELD_SETTER(setThickness, f->editSettings().thickness = in.toNumber(v))
 FIELD_GETTER(getType, Value(f->settings().type == text::FieldType::Input ? "input" : "dynamic"))
 CHECKED_SETTER(setType, {
     std::string s = in.toString(v);
@@ -240,7 +235,9 @@ Value setAutoSize(Interpreter& in, Object* self, Args& args)
     if (v.isBoolean()) {
         size = v.asBoolean() ? text::AutoSize::Left : text::AutoSize::None;
     } else {
+        // The names are read without regard to case.
         std::string s = in.toString(v);
+        std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
         if (s == "left")
             size = text::AutoSize::Left;
         else if (s == "center")
