@@ -84,6 +84,27 @@ TEST(FieldHtml, WritesFontChangesNested)
         "a<FONT COLOR=\"#AAAAAA\">b<FONT SIZE=\"16\"><B>c</B></FONT></FONT>d</FONT></P>");
 }
 
+// A colour is '#', optional blanks, then hex digits up to the first other
+// character, of which the last six count; no digit leaves the colour as it was.
+TEST(FieldHtml, ReadsFontColours)
+{
+    const struct {
+        const char* color;
+        std::uint32_t expected;
+    } cases[] = {
+        { "#202020", 0x202020 }, { "#2", 0x2 }, { "#abfg", 0xabf }, { "#23456789a", 0x56789a },
+        { "#   234567  ", 0x234567 }, { "#2 34567", 0x2 }, { "#AbC", 0xabc }, { "#g101010", 0x123456 },
+        { "# ", 0x123456 }, { " #234567", 0x123456 }, { "202020", 0x123456 },
+    };
+    for (const auto& c : cases) {
+        TextFormat base = TextFormat::fieldDefault();
+        base.color = 0x123456;
+        StyledText out;
+        parseHtml(std::string("<font color='") + c.color + "'>x</font>", base, out);
+        EXPECT_EQ(out.formatAt(0).color, c.expected) << c.color;
+    }
+}
+
 TEST(FieldHtml, StyleSheetsGiveTagsAndClassesFormats)
 {
     std::map<std::string, std::map<std::string, std::string>> css;

@@ -69,14 +69,22 @@ std::map<std::string, std::string> attributes(std::string_view tag)
 
 std::optional<std::uint32_t> parseColor(std::string_view text)
 {
+    // '#', any spaces or tabs, then hex digits up to the first other
+    // character; the last six digits count. No digit at all is no colour.
     if (text.empty() || text[0] != '#')
         return std::nullopt;
-    char* end = nullptr;
-    std::string digits(text.substr(1));
-    unsigned long v = std::strtoul(digits.c_str(), &end, 16);
-    if (digits.empty() || *end != '\0')
+    std::size_t i = 1;
+    while (i < text.size() && (text[i] == ' ' || text[i] == '\t'))
+        ++i;
+    std::uint32_t v = 0;
+    std::size_t digits = 0;
+    for (; i < text.size() && std::isxdigit(static_cast<unsigned char>(text[i])); ++i, ++digits) {
+        char c = static_cast<char>(std::tolower(static_cast<unsigned char>(text[i])));
+        v = ((v << 4) | static_cast<std::uint32_t>(c <= '9' ? c - '0' : c - 'a' + 10)) & 0xffffff;
+    }
+    if (digits == 0)
         return std::nullopt;
-    return static_cast<std::uint32_t>(v & 0xffffff);
+    return v;
 }
 
 std::optional<TextAlign> parseAlign(const std::string& value)
