@@ -232,15 +232,18 @@ const PlaceObject* MovieScripts::placeOf(TimelineInstance* t)
     if (o->placedAtFrame >= frames.size())
         return nullptr;
     const auto& tags = frames[o->placedAtFrame].tags;
+    // A clip held for its unload handlers sits at its mirrored depth
+    // (-32769 - depth); its tag names the depth it was placed at.
+    ListDepth depth = o->unloading ? -32769 - (o->depth - scriptDepthOffset) + scriptDepthOffset : o->depth;
     auto matches = [&](std::size_t i) {
         auto* p = std::get_if<PlaceObject>(&tags[i]);
-        return p && p->depth == o->depth && p->characterId == o->characterId ? p : nullptr;
+        return p && p->depth == depth && p->characterId == o->characterId ? p : nullptr;
     };
     // The index is a guess (a frame's tags may have been freed and another
     // frame's put in their place): what it names is checked, and a miss
     // reads the frame and indexes it again.
     auto& index = m_placeIndex[tags.data()];
-    if (auto found = index.find({ o->depth, o->characterId }); found != index.end())
+    if (auto found = index.find({ depth, o->characterId }); found != index.end())
         if (found->second < tags.size())
             if (auto* place = matches(found->second))
                 return place;
@@ -248,7 +251,7 @@ const PlaceObject* MovieScripts::placeOf(TimelineInstance* t)
     for (std::size_t i = 0; i < tags.size(); ++i)
         if (auto* p = std::get_if<PlaceObject>(&tags[i]); p && p->characterId)
             index[{ p->depth, *p->characterId }] = i;
-    auto found = index.find({ o->depth, o->characterId });
+    auto found = index.find({ depth, o->characterId });
     return found != index.end() ? matches(found->second) : nullptr;
 }
 
@@ -333,10 +336,15 @@ bool MovieScripts::hasClipEvent(TimelineInstance* t, std::uint32_t event)
     return false;
 }
 
+bool MovieScripts::hasUnloadHandler(TimelineInstance& t)
+{
+    return m_root && (hasClipEvent(&t, eventUnload) || m_interpreter->hasMethod(clipOf(&t), "onUnload"));
+}
+
 bool MovieScripts::holdForUnload(TimelineInstance& t)
 {
     m_treeDirty = true;
-    if (!m_root || !(hasClipEvent(&t, eventUnload) || m_interpreter->hasMethod(clipOf(&t), "onUnload")))
+    if (!hasUnloadHandler(t))
         return false;
     m_queue.push_back(Pending { &t, nullptr, eventUnload });
     return true;

@@ -72,6 +72,7 @@ public:
     void syncFields();
     void timelineDestroyed(TimelineInstance&) override;
     bool holdForUnload(TimelineInstance&) override;
+    bool hasUnloadHandler(TimelineInstance&) override;
 
     // InputScripts
     bool clipIsButton(TimelineInstance&) override;
