@@ -109,6 +109,57 @@ TEST(MovieClips, DuplicatesCopyPlacementAndRemovalWaitsForOnUnload)
         (std::vector<std::string> { "10", "removed", "frame a", "frame b", "unload -32771", "undefined", "2" }));
 }
 
+// PlaceObject2 of sprite 2 with an onClipEvent(unload) that traces
+// "unload NAME" (event flags are 16 bits up to version 5, 32 after).
+std::vector<std::uint8_t> placeWithUnload(int version, std::uint16_t depth)
+{
+    ScriptCode unload;
+    unload.trace([](ScriptCode& c) { c.str("unload ").var("this").get("_name").add(); });
+    std::vector<std::uint8_t> code = unload.bytes();
+    BitWriter w;
+    w.u8(0x80 | 0x02).u16(depth).u16(2).u16(0);
+    auto flags = [&](std::uint32_t v) { version >= 6 ? w.u32(v) : w.u16(static_cast<std::uint16_t>(v)); };
+    flags(0x04);
+    flags(0x04);
+    w.u32(static_cast<std::uint32_t>(code.size())).raw(code);
+    flags(0);
+    return w.take();
+}
+
+TEST(MovieClips, TimelineRemovalRunsUnloadHandlersExceptSwf5Replacement)
+{
+    struct Case {
+        int version;
+        bool removeFirst;
+        std::vector<std::string> lines;
+    };
+    const Case cases[] = {
+        { 5, true, { "unload instance1" } },
+        { 7, true, { "unload instance1" } },
+        // Version 5 replaces a clip placed over without the move flag, and
+        // the replaced one goes without its unload handlers.
+        { 5, false, {} },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.version);
+        SwfBuilder movie(c.version);
+        SwfBuilder sprite(c.version);
+        sprite.showFrame().end();
+        movie.defineSprite(2, sprite).tag(26, placeWithUnload(c.version, 1)).showFrame();
+        if (c.removeFirst)
+            movie.remove(1);
+        else
+            movie.tag(26, placeWithUnload(c.version, 1));
+        movie.showFrame().showFrame().end();
+        TraceHost host;
+        auto player = load(movie, host);
+        ASSERT_TRUE(player);
+        player->advance();
+        player->advance();
+        EXPECT_EQ(host.lines, c.lines);
+    }
+}
+
 TEST(MovieClips, TimelineJumpsKeepWhatScriptsMade)
 {
     SwfBuilder movie(6);
