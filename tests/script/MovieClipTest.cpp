@@ -130,26 +130,33 @@ TEST(MovieClips, TimelineRemovalRunsUnloadHandlersExceptSwf5Replacement)
 {
     struct Case {
         int version;
-        bool removeFirst;
+        enum { Remove, RemoveThenMove, PlaceOver } second;
         std::vector<std::string> lines;
     };
     const Case cases[] = {
-        { 5, true, { "unload instance1" } },
-        { 7, true, { "unload instance1" } },
+        { 5, Case::Remove, { "frame", "unload instance1" } },
+        { 7, Case::Remove, { "frame", "unload instance1" } },
+        // A move onto the emptied depth finds nothing to move, and places
+        // nothing even though it names a character.
+        { 7, Case::RemoveThenMove, { "frame", "unload instance1" } },
         // Version 5 replaces a clip placed over without the move flag, and
         // the replaced one goes without its unload handlers.
-        { 5, false, {} },
+        { 5, Case::PlaceOver, { "frame", "frame" } },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.version);
         SwfBuilder movie(c.version);
         SwfBuilder sprite(c.version);
-        sprite.showFrame().end();
+        ScriptCode frame;
+        frame.trace(str("frame"));
+        sprite.tag(12, frame.bytes()).showFrame().end();
         movie.defineSprite(2, sprite).tag(26, placeWithUnload(c.version, 1)).showFrame();
-        if (c.removeFirst)
-            movie.remove(1);
-        else
+        if (c.second == Case::PlaceOver)
             movie.tag(26, placeWithUnload(c.version, 1));
+        else
+            movie.remove(1);
+        if (c.second == Case::RemoveThenMove)
+            movie.place(1, 2, true);
         movie.showFrame().showFrame().end();
         TraceHost host;
         auto player = load(movie, host);
