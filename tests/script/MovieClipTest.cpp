@@ -109,19 +109,22 @@ TEST(MovieClips, DuplicatesCopyPlacementAndRemovalWaitsForOnUnload)
         (std::vector<std::string> { "10", "removed", "frame a", "frame b", "unload -32771", "undefined", "2" }));
 }
 
-// PlaceObject2 of sprite 2 with an onClipEvent(unload) that traces
-// "unload NAME" (event flags are 16 bits up to version 5, 32 after).
-std::vector<std::uint8_t> placeWithUnload(int version, std::uint16_t depth)
+// PlaceObject2 of sprite 2, named NAME, with onClipEvent(unload) and
+// onClipEvent(initialize) handlers that trace "unload NAME" and "init NAME"
+// (event flags are 16 bits up to version 5, 32 after).
+std::vector<std::uint8_t> placeWithHandlers(int version, std::uint16_t depth, const std::string& name)
 {
-    ScriptCode unload;
-    unload.trace([](ScriptCode& c) { c.str("unload ").var("this").get("_name").add(); });
-    std::vector<std::uint8_t> code = unload.bytes();
     BitWriter w;
-    w.u8(0x80 | 0x02).u16(depth).u16(2).u16(0);
+    w.u8(0x80 | 0x20 | 0x02).u16(depth).u16(2).string(name).u16(0);
     auto flags = [&](std::uint32_t v) { version >= 6 ? w.u32(v) : w.u16(static_cast<std::uint16_t>(v)); };
-    flags(0x04);
-    flags(0x04);
-    w.u32(static_cast<std::uint32_t>(code.size())).raw(code);
+    flags(0x204);
+    for (auto [event, label] : { std::pair { 0x04u, "unload " }, std::pair { 0x200u, "init " } }) {
+        ScriptCode handler;
+        handler.trace([label = label](ScriptCode& c) { c.str(label).var("this").get("_name").add(); });
+        std::vector<std::uint8_t> code = handler.bytes();
+        flags(event);
+        w.u32(static_cast<std::uint32_t>(code.size())).raw(code);
+    }
     flags(0);
     return w.take();
 }
@@ -130,18 +133,21 @@ TEST(MovieClips, TimelineRemovalRunsUnloadHandlersExceptSwf5Replacement)
 {
     struct Case {
         int version;
-        enum { Remove, RemoveThenMove, PlaceOver } second;
+        enum { Remove, RemoveThenMove, RemoveThenPlace, PlaceOver } second;
         std::vector<std::string> lines;
     };
     const Case cases[] = {
-        { 5, Case::Remove, { "frame", "unload instance1" } },
-        { 7, Case::Remove, { "frame", "unload instance1" } },
+        { 5, Case::Remove, { "init a", "frame", "unload a" } },
+        { 7, Case::Remove, { "init a", "frame", "unload a" } },
         // A move onto the emptied depth finds nothing to move, and places
         // nothing even though it names a character.
-        { 7, Case::RemoveThenMove, { "frame", "unload instance1" } },
+        { 7, Case::RemoveThenMove, { "init a", "frame", "unload a" } },
+        // A clip placed where one was just removed is constructed before
+        // the removed one's unload handlers run.
+        { 7, Case::RemoveThenPlace, { "init a", "frame", "init b", "unload a", "frame" } },
         // Version 5 replaces a clip placed over without the move flag, and
         // the replaced one goes without its unload handlers.
-        { 5, Case::PlaceOver, { "frame", "frame" } },
+        { 5, Case::PlaceOver, { "init a", "frame", "init b", "frame" } },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.version);
@@ -150,13 +156,13 @@ TEST(MovieClips, TimelineRemovalRunsUnloadHandlersExceptSwf5Replacement)
         ScriptCode frame;
         frame.trace(str("frame"));
         sprite.tag(12, frame.bytes()).showFrame().end();
-        movie.defineSprite(2, sprite).tag(26, placeWithUnload(c.version, 1)).showFrame();
-        if (c.second == Case::PlaceOver)
-            movie.tag(26, placeWithUnload(c.version, 1));
-        else
+        movie.defineSprite(2, sprite).tag(26, placeWithHandlers(c.version, 1, "a")).showFrame();
+        if (c.second != Case::PlaceOver)
             movie.remove(1);
         if (c.second == Case::RemoveThenMove)
             movie.place(1, 2, true);
+        if (c.second == Case::RemoveThenPlace || c.second == Case::PlaceOver)
+            movie.tag(26, placeWithHandlers(c.version, 1, "b"));
         movie.showFrame().showFrame().end();
         TraceHost host;
         auto player = load(movie, host);

@@ -107,8 +107,14 @@ void MovieScripts::frameEntered(TimelineInstance& timeline, std::size_t frame)
     bool first = m_loaded.insert(&timeline).second;
     // A new clip is constructed (its class, its initialize events) before
     // its first frame's actions run.
-    if (first && &timeline != m_root)
-        m_queue.push_back(Pending { &timeline, nullptr, eventConstruct });
+    if (first && &timeline != m_root) {
+        // Construction goes ahead of the unload events that the same frame's
+        // removals queued just before.
+        auto at = m_queue.end();
+        while (at != m_queue.begin() && !std::prev(at)->block && std::prev(at)->event == eventUnload)
+            --at;
+        m_queue.insert(at, Pending { &timeline, nullptr, eventConstruct });
+    }
     const auto& frames = timeline.timeline().frames;
     if (frame >= frames.size()) {
         if (first)
