@@ -109,13 +109,14 @@ TEST(MovieClips, DuplicatesCopyPlacementAndRemovalWaitsForOnUnload)
         (std::vector<std::string> { "10", "removed", "frame a", "frame b", "unload -32771", "undefined", "2" }));
 }
 
-// PlaceObject2 of sprite 2, named NAME, with onClipEvent(unload) and
+// PlaceObject2 of CHARACTER, named NAME, with onClipEvent(unload) and
 // onClipEvent(initialize) handlers that trace "unload NAME" and "init NAME"
 // (event flags are 16 bits up to version 5, 32 after).
-std::vector<std::uint8_t> placeWithHandlers(int version, std::uint16_t depth, const std::string& name)
+std::vector<std::uint8_t> placeWithHandlers(int version, std::uint16_t depth, std::uint16_t character,
+    const std::string& name)
 {
     BitWriter w;
-    w.u8(0x80 | 0x20 | 0x02).u16(depth).u16(2).string(name).u16(0);
+    w.u8(0x80 | 0x20 | 0x02).u16(depth).u16(character).string(name).u16(0);
     auto flags = [&](std::uint32_t v) { version >= 6 ? w.u32(v) : w.u16(static_cast<std::uint16_t>(v)); };
     flags(0x204);
     for (auto [event, label] : { std::pair { 0x04u, "unload " }, std::pair { 0x200u, "init " } }) {
@@ -133,7 +134,7 @@ TEST(MovieClips, TimelineRemovalRunsUnloadHandlersExceptSwf5Replacement)
 {
     struct Case {
         int version;
-        enum { Remove, RemoveThenMove, RemoveThenPlace, PlaceOver } second;
+        enum { Remove, RemoveThenMove, RemoveThenPlace, PlaceOver, RemoveButton } second;
         std::vector<std::string> lines;
     };
     const Case cases[] = {
@@ -148,6 +149,8 @@ TEST(MovieClips, TimelineRemovalRunsUnloadHandlersExceptSwf5Replacement)
         // Version 5 replaces a clip placed over without the move flag, and
         // the replaced one goes without its unload handlers.
         { 5, Case::PlaceOver, { "init a", "frame", "init b", "frame" } },
+        // Clip events are for movie clips: a button ignores them.
+        { 7, Case::RemoveButton, {} },
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.version);
@@ -156,13 +159,16 @@ TEST(MovieClips, TimelineRemovalRunsUnloadHandlersExceptSwf5Replacement)
         ScriptCode frame;
         frame.trace(str("frame"));
         sprite.tag(12, frame.bytes()).showFrame().end();
-        movie.defineSprite(2, sprite).tag(26, placeWithHandlers(c.version, 1, "a")).showFrame();
+        // An empty button (id 3): no flags, no actions, no records.
+        movie.defineSprite(2, sprite).tag(34, BitWriter().u16(3).u8(0).u16(0).u8(0).take());
+        std::uint16_t first = c.second == Case::RemoveButton ? 3 : 2;
+        movie.tag(26, placeWithHandlers(c.version, 1, first, "a")).showFrame();
         if (c.second != Case::PlaceOver)
             movie.remove(1);
         if (c.second == Case::RemoveThenMove)
             movie.place(1, 2, true);
         if (c.second == Case::RemoveThenPlace || c.second == Case::PlaceOver)
-            movie.tag(26, placeWithHandlers(c.version, 1, "b"));
+            movie.tag(26, placeWithHandlers(c.version, 1, 2, "b"));
         movie.showFrame().showFrame().end();
         TraceHost host;
         auto player = load(movie, host);

@@ -267,6 +267,10 @@ const std::vector<MovieScripts::ClipAction>& MovieScripts::clipActionsOf(Timelin
     const PlaceObject* place = placeOf(t);
     if (!place || place->clipActions.empty())
         return none;
+    // Clip events belong to movie clips: a button placed with them ignores
+    // them.
+    if (m_context.movie && place->characterId && m_context.movie->get<Button>(*place->characterId))
+        return none;
     auto it = m_clipActions.find(place);
     if (it != m_clipActions.end())
         return it->second;
