@@ -179,6 +179,26 @@ TEST(MovieClips, TimelineRemovalRunsUnloadHandlersExceptSwf5Replacement)
     }
 }
 
+TEST(MovieClips, RootKeepsWhatScriptsSetOnItsPlacement)
+{
+    SwfBuilder movie(6);
+    ScriptCode code;
+    for (const char* property : { "_x", "_y", "_xscale", "_alpha", "_visible", "_rotation" })
+        code.trace(path("_root", { property }));
+    const std::pair<const char*, double> sets[] = { { "_x", 42 }, { "_y", -3.5 }, { "_xscale", 50 }, { "_alpha", 30 },
+        { "_visible", 0 }, { "_rotation", 90 } };
+    for (const auto& [property, value] : sets) {
+        code.setMember(var("_root"), property, num(value));
+        code.trace(path("_root", { property }));
+    }
+    movie.tag(12, code.bytes()).showFrame().end();
+    TraceHost host;
+    auto player = load(movie, host);
+    ASSERT_TRUE(player);
+    EXPECT_EQ(host.lines,
+        (std::vector<std::string> { "0", "0", "100", "100", "true", "0", "42", "-3.5", "50", "30", "false", "90" }));
+}
+
 TEST(MovieClips, TimelineJumpsKeepWhatScriptsMade)
 {
     SwfBuilder movie(6);

@@ -585,7 +585,7 @@ double MovieScripts::getProperty(Clip* clip, ClipProperty property)
     if (property == ClipProperty::YMouse)
         return mouseY(clip);
     TimelineInstance* t = live(clip);
-    DisplayObject* o = t ? objectOf(t) : nullptr;
+    DisplayObject* o = placementOf(t);
     if (property == ClipProperty::Width || property == ClipProperty::Height) {
         // The size of the contents in the parent's coordinates.
         if (!t || !m_context.movie)
@@ -598,10 +598,17 @@ double MovieScripts::getProperty(Clip* clip, ClipProperty property)
     return objectProperty(o, property);
 }
 
+DisplayObject* MovieScripts::placementOf(TimelineInstance* t)
+{
+    if (t && t == m_root)
+        return &m_rootPlacement;
+    return t ? objectOf(t) : nullptr;
+}
+
 void MovieScripts::setProperty(Clip* clip, ClipProperty property, double value)
 {
     TimelineInstance* t = live(clip);
-    DisplayObject* o = t ? objectOf(t) : nullptr;
+    DisplayObject* o = placementOf(t);
     if (!o || !std::isfinite(value))
         return;
     if (property == ClipProperty::Width || property == ClipProperty::Height) {
