@@ -163,6 +163,18 @@ const Case cases[] = {
             a.trace();
         },
         { "undefined", "undefined", "undefined", "undefined" } },
+    { "super() reaching a built-in constructor builds on the object", 6,
+        [](ActionAssembler& a) {
+            // function F() { super(0); }  F extends Date;
+            ActionAssembler body;
+            body.push(0.0).pushInt(1).push("super").op(0x3D).op(0x17);
+            a.function("F", {}, body.take());
+            a.push("F").op(0x1C).push("Date").op(0x1C).op(0x69);
+            setVar(a, "f", [](ActionAssembler& b) { b.pushInt(0).push("F").op(0x40); });
+            callMethod(a, "f", "getTime", 0);
+            a.trace();
+        },
+        { "0" } },
     { "Sound: attach by linkage name, start, stop; stopAllSounds", 6,
         [](ActionAssembler& a) {
             setVar(a, "s", [](ActionAssembler& b) { b.pushInt(0).push("Sound").op(0x40); });
