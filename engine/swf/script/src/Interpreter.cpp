@@ -689,7 +689,7 @@ std::string Interpreter::typeOf(const Value& v)
         return "string";
     case ValueType::Object:
         if (v.asObject()->kind() == ObjectKind::Clip)
-            return "movieclip";
+            return v.asObject()->clip && m_host.isButton(v.asObject()->clip) ? "object" : "movieclip";
         return v.asObject()->isFunction() ? "function" : "object";
     }
     return "undefined";
