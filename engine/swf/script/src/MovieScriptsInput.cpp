@@ -333,6 +333,9 @@ void MovieScripts::runInput()
         if (gesture)
             m_interpreter->setUserGesture(true);
         if (run.self) {
+            // A listener that is a removed clip hears nothing more.
+            if (run.self->kind() == ObjectKind::Clip && !run.self->clip)
+                continue;
             countRun(m_interpreter->callMethod(run.self, run.method, std::move(run.args)));
             continue;
         }
