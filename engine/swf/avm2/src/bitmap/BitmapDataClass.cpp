@@ -266,6 +266,79 @@ Value copyPixels(Vm& vm, Value v, Args a)
     return Value();
 }
 
+// What a script reads of a stored pixel: unmultiplied ARGB.
+std::uint32_t readable(const BitmapDataObject* b, std::uint32_t p)
+{
+    return b->transparent ? unpremultiply(p) : (p | 0xFF000000u);
+}
+
+enum class Comparison : std::uint8_t { Less, LessOrEqual, Greater, GreaterOrEqual, Equal, NotEqual };
+
+Comparison comparisonNamed(Vm& vm, const Value& v)
+{
+    if (v.isNullish())
+        vm.throwError(ErrorType::TypeError, 2007, "Parameter operation must be non-null.");
+    std::string name = vm.toStdString(v);
+    static const std::pair<const char*, Comparison> names[] = { { "<", Comparison::Less },
+        { "<=", Comparison::LessOrEqual }, { ">", Comparison::Greater }, { ">=", Comparison::GreaterOrEqual },
+        { "==", Comparison::Equal }, { "!=", Comparison::NotEqual } };
+    for (const auto& [text, op] : names)
+        if (name == text)
+            return op;
+    vm.throwError(ErrorType::ArgumentError, 2005, "Parameter 3 is of the incorrect type. Should be type Operation.");
+}
+
+bool compare(Comparison op, std::uint32_t a, std::uint32_t b)
+{
+    switch (op) {
+    case Comparison::Less: return a < b;
+    case Comparison::LessOrEqual: return a <= b;
+    case Comparison::Greater: return a > b;
+    case Comparison::GreaterOrEqual: return a >= b;
+    case Comparison::Equal: return a == b;
+    case Comparison::NotEqual: return a != b;
+    }
+    return false;
+}
+
+// threshold(source, sourceRect, destPoint, operation, threshold, color,
+// mask, copySource): each source pixel whose masked value passes the test
+// against the masked threshold becomes `color` at the point; the others are
+// copied there when copySource is set. Answers how many passed.
+Value threshold(Vm& vm, Value v, Args a)
+{
+    BitmapDataObject* b = self(vm, v);
+    BitmapDataObject* source = asBitmapData(vm, arg(a, 0), "sourceBitmapData");
+    GeomObject* rect = asGeom(vm, arg(a, 1), GeomClass::Rectangle, "sourceRect");
+    GeomObject* point = asGeom(vm, arg(a, 2), GeomClass::Point, "destPoint");
+    Comparison op = comparisonNamed(vm, arg(a, 3));
+    std::uint32_t limit = vm.toUint32(arg(a, 4));
+    std::uint32_t colour = a.size() > 5 ? vm.toUint32(a[5]) : 0;
+    std::uint32_t mask = a.size() > 6 ? vm.toUint32(a[6]) : 0xFFFFFFFFu;
+    bool copySource = a.size() > 7 && vm.toBoolean(a[7]);
+    PixelRect from = clip(source, rect->v[0], rect->v[1], rect->v[2], rect->v[3]);
+    std::int64_t dx = std::int64_t(std::nearbyint(point->v[0])) + (from.x0 - std::int64_t(std::nearbyint(rect->v[0])));
+    std::int64_t dy = std::int64_t(std::nearbyint(point->v[1])) + (from.y0 - std::int64_t(std::nearbyint(rect->v[1])));
+    std::vector<std::uint32_t> copy = source->pixels;
+    std::int32_t passed = 0;
+    for (std::int64_t y = from.y0; y < from.y1; ++y)
+        for (std::int64_t x = from.x0; x < from.x1; ++x) {
+            std::int64_t tx = dx + (x - from.x0), ty = dy + (y - from.y0);
+            if (!inside(b, tx, ty))
+                continue;
+            std::uint32_t p = readable(source, copy[std::size_t(y * source->width + x)]);
+            std::uint32_t& out = b->pixels[std::size_t(ty * b->width + tx)];
+            if (compare(op, p & mask, limit & mask)) {
+                out = stored(b, colour);
+                ++passed;
+            } else if (copySource) {
+                out = stored(b, p);
+            }
+        }
+    b->touched();
+    return Value::integer(passed);
+}
+
 Value clone(Vm& vm, Value v, Args)
 {
     BitmapDataObject* b = self(vm, v);
@@ -375,6 +448,7 @@ void installBitmapDataClass(Vm& vm)
     vm.addInstanceMethod(cls, "getVector", getVector, 1);
     vm.addInstanceMethod(cls, "copyPixels", copyPixels, 6);
     vm.addInstanceMethod(cls, "clone", clone, 0);
+    vm.addInstanceMethod(cls, "threshold", threshold, 8);
     vm.addInstanceMethod(cls, "colorTransform", colorTransform, 2);
     vm.addInstanceMethod(cls, "dispose", dispose, 0);
     vm.addInstanceMethod(cls, "lock", [](Vm&, Value, Args) { return Value(); }, 0);
