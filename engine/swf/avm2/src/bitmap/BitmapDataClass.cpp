@@ -238,29 +238,76 @@ Value getVector(Vm& vm, Value v, Args a)
     return list;
 }
 
-// copyPixels(source, sourceRect, destPoint): the pixels replace those at
-// the point (alpha blending with an alpha bitmap is not done here).
+// A premultiplied pixel with every channel scaled by alpha / 255.
+std::uint32_t scaled(std::uint32_t p, std::uint32_t alpha)
+{
+    if (alpha == 255)
+        return p;
+    std::uint32_t out = 0;
+    for (int shift = 0; shift < 32; shift += 8)
+        out |= (((p >> shift) & 0xFF) * alpha / 255) << shift;
+    return out;
+}
+
+// Premultiplied `source` over `dest`: what shows through is dest scaled by
+// the source's missing alpha, rounded down.
+std::uint32_t over(std::uint32_t source, std::uint32_t dest)
+{
+    std::uint32_t rest = 255 - (source >> 24);
+    if (rest == 0)
+        return source;
+    std::uint32_t out = 0;
+    for (int shift = 0; shift < 32; shift += 8) {
+        std::uint32_t c = ((source >> shift) & 0xFF) + ((dest >> shift) & 0xFF) * rest / 255;
+        out |= std::min<std::uint32_t>(c, 255) << shift;
+    }
+    return out;
+}
+
+// copyPixels(source, sourceRect, destPoint, alphaBitmapData, alphaPoint,
+// mergeAlpha): the pixels go to the point, their alpha first multiplied by
+// the alpha bitmap's (read from alphaPoint on) when one is given, and drawn
+// over what is there when mergeAlpha is set, else replacing it. An opaque
+// destination takes the premultiplied colour with full alpha.
 Value copyPixels(Vm& vm, Value v, Args a)
 {
     BitmapDataObject* b = self(vm, v);
     BitmapDataObject* source = asBitmapData(vm, arg(a, 0), "sourceBitmapData");
     GeomObject* rect = asGeom(vm, arg(a, 1), GeomClass::Rectangle, "sourceRect");
     GeomObject* point = asGeom(vm, arg(a, 2), GeomClass::Point, "destPoint");
+    BitmapDataObject* alphaSource = arg(a, 3).isNullish() ? nullptr : asBitmapData(vm, arg(a, 3), "alphaBitmapData");
+    std::int64_t ax = 0, ay = 0;
+    if (alphaSource && !arg(a, 4).isNullish()) {
+        GeomObject* alphaPoint = asGeom(vm, arg(a, 4), GeomClass::Point, "alphaPoint");
+        ax = std::isfinite(alphaPoint->v[0]) ? std::int64_t(std::clamp(std::nearbyint(alphaPoint->v[0]), -1e12, 1e12)) : 0;
+        ay = std::isfinite(alphaPoint->v[1]) ? std::int64_t(std::clamp(std::nearbyint(alphaPoint->v[1]), -1e12, 1e12)) : 0;
+    }
+    bool merge = a.size() > 5 && vm.toBoolean(a[5]);
     PixelRect from = clip(source, rect->v[0], rect->v[1], rect->v[2], rect->v[3]);
-    std::int64_t dx = std::int64_t(std::nearbyint(point->v[0])) + (from.x0 - std::int64_t(std::nearbyint(rect->v[0])));
-    std::int64_t dy = std::int64_t(std::nearbyint(point->v[1])) + (from.y0 - std::int64_t(std::nearbyint(rect->v[1])));
+    std::int64_t rx = std::int64_t(std::nearbyint(rect->v[0])), ry = std::int64_t(std::nearbyint(rect->v[1]));
+    std::int64_t dx = std::int64_t(std::nearbyint(point->v[0])) + (from.x0 - rx);
+    std::int64_t dy = std::int64_t(std::nearbyint(point->v[1])) + (from.y0 - ry);
     std::vector<std::uint32_t> copy = source->pixels;
+    std::vector<std::uint32_t> alphaCopy = alphaSource ? alphaSource->pixels : std::vector<std::uint32_t>();
     for (std::int64_t y = from.y0; y < from.y1; ++y)
         for (std::int64_t x = from.x0; x < from.x1; ++x) {
             std::int64_t tx = dx + (x - from.x0), ty = dy + (y - from.y0);
             if (!inside(b, tx, ty))
                 continue;
             std::uint32_t p = copy[std::size_t(y * source->width + x)];
-            if (!b->transparent)
-                p = unpremultiply(p) | 0xFF000000u;
-            else if (!source->transparent)
+            if (!source->transparent)
                 p |= 0xFF000000u;
-            b->pixels[std::size_t(ty * b->width + tx)] = p;
+            if (alphaSource) {
+                std::int64_t px = ax + (x - rx), py = ay + (y - ry);
+                std::uint32_t alpha = 0;
+                if (inside(alphaSource, px, py))
+                    alpha = alphaSource->transparent ? alphaCopy[std::size_t(py * alphaSource->width + px)] >> 24 : 255;
+                p = scaled(p, alpha);
+            }
+            std::uint32_t& out = b->pixels[std::size_t(ty * b->width + tx)];
+            if (merge)
+                p = over(p, out);
+            out = b->transparent ? p : (p | 0xFF000000u);
         }
     b->touched();
     return Value();
