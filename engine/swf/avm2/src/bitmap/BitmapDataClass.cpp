@@ -203,16 +203,16 @@ Value fillRect(Vm& vm, Value v, Args a)
     return Value();
 }
 
-// getPixels(rect): the rectangle's pixels, unmultiplied ARGB big-endian.
-Value getPixels(Vm& vm, Value v, Args a)
+// Writes the rectangle's pixels, unmultiplied ARGB big-endian, into `out`
+// from its position on (growing it as needed); the position ends after them.
+void writePixels(Vm& vm, const BitmapDataObject* b, const PixelRect& r, ByteArrayObject* out)
 {
-    BitmapDataObject* b = self(vm, v);
-    PixelRect r = clip(vm, b, arg(a, 0));
-    ByteArrayObject* out = newByteArray(vm);
     if (r.empty())
-        return Value::object(out);
-    resizeByteArray(vm, out, std::size_t((r.x1 - r.x0) * (r.y1 - r.y0) * 4));
-    std::size_t at = 0;
+        return;
+    std::size_t at = out->position;
+    std::size_t end = at + std::size_t((r.x1 - r.x0) * (r.y1 - r.y0) * 4);
+    if (end > out->bytes.size())
+        resizeByteArray(vm, out, end);
     for (std::int64_t y = r.y0; y < r.y1; ++y)
         for (std::int64_t x = r.x0; x < r.x1; ++x) {
             std::uint32_t p = b->pixels[std::size_t(y * b->width + x)];
@@ -221,7 +221,31 @@ Value getPixels(Vm& vm, Value v, Args a)
             for (int shift = 24; shift >= 0; shift -= 8)
                 out->bytes[at++] = std::uint8_t(p >> shift);
         }
+    out->position = std::uint32_t(at);
+}
+
+// getPixels(rect): the rectangle's pixels in a new ByteArray.
+Value getPixels(Vm& vm, Value v, Args a)
+{
+    BitmapDataObject* b = self(vm, v);
+    PixelRect r = clip(vm, b, arg(a, 0));
+    ByteArrayObject* out = newByteArray(vm);
+    writePixels(vm, b, r, out);
     return Value::object(out);
+}
+
+Value copyPixelsToByteArray(Vm& vm, Value v, Args a)
+{
+    BitmapDataObject* b = self(vm, v);
+    PixelRect r = clip(vm, b, arg(a, 0));
+    if (arg(a, 1).isNullish())
+        vm.throwError(ErrorType::TypeError, 2007, "Parameter data must be non-null.");
+    auto* out = dynamic_cast<ByteArrayObject*>(arg(a, 1).isObject() ? arg(a, 1).o : nullptr);
+    if (!out)
+        vm.throwError(ErrorType::TypeError, 1034, "Type Coercion failed: cannot convert " + vm.describeForError(arg(a, 1))
+                + " to flash.utils.ByteArray.");
+    writePixels(vm, b, r, out);
+    return Value();
 }
 
 Value getVector(Vm& vm, Value v, Args a)
@@ -309,6 +333,45 @@ Value copyPixels(Vm& vm, Value v, Args a)
                 p = over(p, out);
             out = b->transparent ? p : (p | 0xFF000000u);
         }
+    b->touched();
+    return Value();
+}
+
+// noise(randomSeed, low, high, channelOptions, grayScale): every pixel
+// gets channels drawn from the minimal-standard generator (seed times 16807
+// modulo 2^31 - 1), each low plus the draw modulo the range; red, green and
+// blue in that order (one grey draw for all three), then alpha. Channels
+// not asked for are 0, alpha 255.
+Value noise(Vm& vm, Value v, Args a)
+{
+    BitmapDataObject* b = self(vm, v);
+    constexpr std::int64_t kModulus = 2147483647;
+    double seedNumber = vm.toNumber(arg(a, 0));
+    std::int64_t seed = std::isfinite(seedNumber) ? std::int64_t(std::fmod(std::trunc(std::fabs(seedNumber)), double(kModulus))) : 0;
+    if (seed == 0)
+        seed = 1;
+    std::uint32_t low = a.size() > 1 ? vm.toUint32(a[1]) & 0xFF : 0;
+    std::uint32_t high = a.size() > 2 ? vm.toUint32(a[2]) & 0xFF : 255;
+    std::uint32_t channels = a.size() > 3 ? vm.toUint32(a[3]) : 7;
+    bool grey = a.size() > 4 && vm.toBoolean(a[4]);
+    std::uint32_t range = high >= low ? high - low + 1 : 1;
+    auto draw = [&] {
+        seed = seed * 16807 % kModulus;
+        return low + std::uint32_t(seed % range);
+    };
+    for (std::uint32_t& p : b->pixels) {
+        std::uint32_t argb = 0;
+        if (grey) {
+            std::uint32_t g = draw();
+            argb = (g << 16) | (g << 8) | g;
+        } else {
+            for (int i = 0; i < 3; ++i)
+                if (channels & (1u << i))
+                    argb |= draw() << (16 - 8 * i);
+        }
+        std::uint32_t alpha = (channels & 8u) && b->transparent ? draw() : 255;
+        p = stored(b, (alpha << 24) | argb);
+    }
     b->touched();
     return Value();
 }
@@ -493,8 +556,10 @@ void installBitmapDataClass(Vm& vm)
     vm.addInstanceMethod(cls, "fillRect", fillRect, 2);
     vm.addInstanceMethod(cls, "getPixels", getPixels, 1);
     vm.addInstanceMethod(cls, "getVector", getVector, 1);
+    vm.addInstanceMethod(cls, "copyPixelsToByteArray", copyPixelsToByteArray, 2);
     vm.addInstanceMethod(cls, "copyPixels", copyPixels, 6);
     vm.addInstanceMethod(cls, "clone", clone, 0);
+    vm.addInstanceMethod(cls, "noise", noise, 5);
     vm.addInstanceMethod(cls, "threshold", threshold, 8);
     vm.addInstanceMethod(cls, "colorTransform", colorTransform, 2);
     vm.addInstanceMethod(cls, "dispose", dispose, 0);
