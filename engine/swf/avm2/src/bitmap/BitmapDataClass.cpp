@@ -103,7 +103,7 @@ const Character* linkedCharacter(Vm& vm, ClassObject* cls)
 
 // A class linked to a library image starts with its pixels, at the image's
 // own size, whatever size the script asks for. An image that does not
-// decode leaves an opaque black one of its declared size, or one pixel.
+// decode leaves one opaque black pixel, or none when it is declared empty.
 bool fillFromLibrary(Vm& vm, BitmapDataObject* b, ClassObject* cls)
 {
     const Character* character = linkedCharacter(vm, cls);
@@ -123,6 +123,11 @@ bool fillFromLibrary(Vm& vm, BitmapDataObject* b, ClassObject* cls)
         b->width = std::uint32_t(image.width);
         b->height = std::uint32_t(image.height);
         b->pixels = std::move(image.pixels);
+    } else if (const auto* lossless = std::get_if<LosslessBitmap>(character);
+               lossless && (lossless->width == 0 || lossless->height == 0)) {
+        // An image declared empty stays empty (0 by 0), as the reference keeps it.
+        b->width = b->height = 0;
+        b->pixels.clear();
     } else {
         b->width = b->height = 1;
         b->pixels.assign(1, 0xFF000000u);
