@@ -564,6 +564,7 @@ void installBitmapDataClass(Vm& vm)
     vm.addInstanceMethod(cls, "copyPixelsToByteArray", copyPixelsToByteArray, 2);
     vm.addInstanceMethod(cls, "copyPixels", copyPixels, 6);
     vm.addInstanceMethod(cls, "clone", clone, 0);
+    vm.addInstanceMethod(cls, "draw", drawIntoBitmap, 6);
     vm.addInstanceMethod(cls, "noise", noise, 5);
     vm.addInstanceMethod(cls, "threshold", threshold, 8);
     vm.addInstanceMethod(cls, "colorTransform", colorTransform, 2);
