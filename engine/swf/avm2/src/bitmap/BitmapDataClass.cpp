@@ -454,6 +454,49 @@ Value threshold(Vm& vm, Value v, Args a)
     return Value::integer(passed);
 }
 
+// copyChannel(source, sourceRect, destPoint, sourceChannel, destChannel):
+// one unmultiplied channel of the source becomes one of the target's; an
+// opaque target keeps its alpha. A channel that is not exactly one of the
+// four bits copies nothing.
+int channelShift(std::uint32_t channel)
+{
+    switch (channel) {
+    case 1: return 16;
+    case 2: return 8;
+    case 4: return 0;
+    case 8: return 24;
+    default: return -1;
+    }
+}
+
+Value copyChannel(Vm& vm, Value v, Args a)
+{
+    BitmapDataObject* b = self(vm, v);
+    BitmapDataObject* source = asBitmapData(vm, arg(a, 0), "sourceBitmapData");
+    GeomObject* rect = asGeom(vm, arg(a, 1), GeomClass::Rectangle, "sourceRect");
+    GeomObject* point = asGeom(vm, arg(a, 2), GeomClass::Point, "destPoint");
+    int from = channelShift(vm.toUint32(arg(a, 3))), to = channelShift(vm.toUint32(arg(a, 4)));
+    if (from < 0 || to < 0 || (to == 24 && !b->transparent))
+        return Value();
+    PixelRect r = clip(source, rect->v[0], rect->v[1], rect->v[2], rect->v[3]);
+    std::int64_t dx = std::int64_t(std::nearbyint(point->v[0])) + (r.x0 - std::int64_t(std::nearbyint(rect->v[0])));
+    std::int64_t dy = std::int64_t(std::nearbyint(point->v[1])) + (r.y0 - std::int64_t(std::nearbyint(rect->v[1])));
+    std::vector<std::uint32_t> copy = source->pixels;
+    for (std::int64_t y = r.y0; y < r.y1; ++y)
+        for (std::int64_t x = r.x0; x < r.x1; ++x) {
+            std::int64_t tx = dx + (x - r.x0), ty = dy + (y - r.y0);
+            if (!inside(b, tx, ty))
+                continue;
+            std::uint32_t value = (readable(source, copy[std::size_t(y * source->width + x)]) >> from) & 0xFF;
+            std::uint32_t& out = b->pixels[std::size_t(ty * b->width + tx)];
+            std::uint32_t argb = readable(b, out);
+            argb = (argb & ~(0xFFu << to)) | (value << to);
+            out = stored(b, argb);
+        }
+    b->touched();
+    return Value();
+}
+
 Value clone(Vm& vm, Value v, Args)
 {
     BitmapDataObject* b = self(vm, v);
@@ -545,6 +588,7 @@ std::uint32_t unpremultiply(std::uint32_t p)
 
 void installBitmapDataClass(Vm& vm)
 {
+    installBitmapDataChannelClass(vm);
     ClassObject* cls = vm.defineNativeClass("flash.display", "BitmapData", vm.objectClass, factory, nullptr, true);
     setInit(vm, cls, init, 4);
     vm.addGetter(cls, "width", [](Vm& vm, Value v, Args) { return Value::integer(std::int32_t(self(vm, v)->width)); });
@@ -564,6 +608,7 @@ void installBitmapDataClass(Vm& vm)
     vm.addInstanceMethod(cls, "copyPixelsToByteArray", copyPixelsToByteArray, 2);
     vm.addInstanceMethod(cls, "copyPixels", copyPixels, 6);
     vm.addInstanceMethod(cls, "clone", clone, 0);
+    vm.addInstanceMethod(cls, "copyChannel", copyChannel, 5);
     vm.addInstanceMethod(cls, "draw", drawIntoBitmap, 6);
     vm.addInstanceMethod(cls, "noise", noise, 5);
     vm.addInstanceMethod(cls, "threshold", threshold, 8);

@@ -39,6 +39,7 @@ std::uint32_t unpremultiply(std::uint32_t stored);
 Value drawIntoBitmap(Vm&, Value self, Args);
 
 void installBitmapDataClass(Vm&);
+void installBitmapDataChannelClass(Vm&);
 void installBitmapClass(Vm&);
 
 }
