@@ -197,10 +197,18 @@ Value setPixel32(Vm& vm, Value v, Args a)
     return Value();
 }
 
+// fillRect(rect, color): a rectangle with a negative width or height
+// covers the same pixels as its mirror image (x + width to x).
 Value fillRect(Vm& vm, Value v, Args a)
 {
     BitmapDataObject* b = self(vm, v);
-    PixelRect r = clip(vm, b, arg(a, 0));
+    GeomObject* g = asGeom(vm, arg(a, 0), GeomClass::Rectangle, "rect");
+    double x = g->v[0], y = g->v[1], w = g->v[2], h = g->v[3];
+    if (w < 0)
+        x += w, w = -w;
+    if (h < 0)
+        y += h, h = -h;
+    PixelRect r = clip(b, x, y, w, h);
     std::uint32_t colour = stored(b, vm.toUint32(arg(a, 1)));
     for (std::int64_t y = r.y0; y < r.y1; ++y)
         std::fill_n(b->pixels.begin() + std::ptrdiff_t(y * b->width + r.x0), std::size_t(std::max<std::int64_t>(r.x1 - r.x0, 0)), colour);
