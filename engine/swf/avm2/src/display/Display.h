@@ -116,6 +116,8 @@ struct DisplayNode final : DispatcherObject {
     // MovieClip: frame (0-based) to script, and the last frame run.
     std::vector<std::pair<std::uint32_t, Value>> frameScripts;
     std::size_t lastScriptFrame { static_cast<std::size_t>(-1) };
+    // Loader: its contentLoaderInfo.
+    Object* loaderInfo { nullptr };
     // The display object's entry: where its state lives. Null when the
     // timeline that held it has removed it.
     DisplayObject* entry();
@@ -167,6 +169,11 @@ struct DisplayState {
     // exitFrame, frameConstructed), in the order they began to.
     std::vector<DispatcherObject*> frameListeners;
     std::vector<TimerObject*> timers;
+    // The LoaderInfos of loads with a step still to come.
+    std::vector<Object*> pendingLoads;
+    // The main timeline's LoaderInfo has said init and complete (on the
+    // frame after the first).
+    bool rootLoadTold { false };
     // The object under the mouse and the one the button went down on.
     std::uint64_t hovered { 0 };
     std::vector<DisplayNode*> hoverChain;
