@@ -237,7 +237,7 @@ TEST(As3Player, PlayerApiBeyondEvents)
 // BitmapData's pixel operations (threshold and its bad operation,
 // copyPixels through an alpha bitmap and with mergeAlpha, noise from a
 // seed, copyPixelsToByteArray, draw with a matrix, colour transform, clip
-// and blend modes), each traced as the pixels it leaves.
+// and blend modes, pixelDissolve), each traced as the pixels it leaves.
 TEST(As3Player, BitmapDataPixelOperations)
 {
     auto s = open("bitmapops.swf");
@@ -250,6 +250,7 @@ TEST(As3Player, BitmapDataPixelOperations)
         "9 9",
         "FFFFFFFF FF000000 FFFF0000",
         "00000000 FF7F0080",
+        "dissolved 3",
     };
     std::vector<std::string> lines;
     for (const auto& line : s->host.lines)

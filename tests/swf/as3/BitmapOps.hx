@@ -67,5 +67,14 @@ class BitmapOps {
         var diff = new BitmapData(1, 1, false, 0x808080);
         diff.draw(new BitmapData(1, 1, false, 0xFF8000), null, null, cast "difference");
         trace(hex(layer, 0, 0) + " " + hex(diff, 0, 0));
+
+        // pixelDissolve: three distinct pixels of four take the fill colour.
+        var dissolving = new BitmapData(2, 2, false, 0x000000);
+        dissolving.pixelDissolve(dissolving, dissolving.rect, new Point(0, 0), 5, 3, 0xFFFFFFFF);
+        var filled = 0;
+        for (i in 0...4)
+            if (dissolving.getPixel(i % 2, Std.int(i / 2)) == 0xFFFFFF)
+                filled++;
+        trace("dissolved " + filled);
     }
 }

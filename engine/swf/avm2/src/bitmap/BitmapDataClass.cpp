@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numeric>
 
 namespace velmora::swf::avm2 {
 
@@ -505,6 +506,47 @@ Value copyChannel(Vm& vm, Value v, Args a)
     return Value();
 }
 
+// pixelDissolve(source, sourceRect, destPoint, randomSeed, numPixels,
+// fillColor): numPixels distinct pixels of the rectangle, in an order the
+// seed picks, take the source's pixels (or fillColor when the source is
+// this bitmap). Answers the seed to pass next time to go on dissolving.
+// The order is a walk through the rectangle with a step coprime to its
+// area, so no pixel comes twice and nothing is allocated for it.
+Value pixelDissolve(Vm& vm, Value v, Args a)
+{
+    BitmapDataObject* b = self(vm, v);
+    BitmapDataObject* source = asBitmapData(vm, arg(a, 0), "sourceBitmapData");
+    GeomObject* rect = asGeom(vm, arg(a, 1), GeomClass::Rectangle, "sourceRect");
+    GeomObject* point = asGeom(vm, arg(a, 2), GeomClass::Point, "destPoint");
+    std::int32_t seed = a.size() > 3 ? vm.toInt32(a[3]) : 0;
+    std::int32_t count = a.size() > 4 ? vm.toInt32(a[4]) : 0;
+    std::uint32_t fill = a.size() > 5 ? vm.toUint32(a[5]) : 0;
+    PixelRect r = clip(source, rect->v[0], rect->v[1], rect->v[2], rect->v[3]);
+    if (r.empty() || count <= 0)
+        return Value::integer(seed);
+    std::uint64_t w = std::uint64_t(r.x1 - r.x0), area = w * std::uint64_t(r.y1 - r.y0);
+    std::uint64_t n = std::min<std::uint64_t>(std::uint64_t(count), area);
+    std::uint64_t step = area / 2 + 1;
+    while (std::gcd(step, area) != 1)
+        ++step;
+    std::uint64_t at = std::uint64_t(std::uint32_t(seed)) % area;
+    std::int64_t dx = std::int64_t(std::nearbyint(point->v[0])) + (r.x0 - std::int64_t(std::nearbyint(rect->v[0])));
+    std::int64_t dy = std::int64_t(std::nearbyint(point->v[1])) + (r.y0 - std::int64_t(std::nearbyint(rect->v[1])));
+    std::vector<std::uint32_t> copy = source == b ? std::vector<std::uint32_t>() : source->pixels;
+    for (std::uint64_t i = 0; i < n; ++i, at = (at + step) % area) {
+        std::int64_t x = r.x0 + std::int64_t(at % w), y = r.y0 + std::int64_t(at / w);
+        std::int64_t tx = dx + (x - r.x0), ty = dy + (y - r.y0);
+        if (!inside(b, tx, ty))
+            continue;
+        std::uint32_t p = source == b ? stored(b, fill) : copy[std::size_t(y * source->width + x)];
+        if (source != b && !source->transparent)
+            p |= 0xFF000000u;
+        b->pixels[std::size_t(ty * b->width + tx)] = b->transparent ? p : (p | 0xFF000000u);
+    }
+    b->touched();
+    return Value::integer(std::int32_t(std::uint32_t(at)));
+}
+
 Value clone(Vm& vm, Value v, Args)
 {
     BitmapDataObject* b = self(vm, v);
@@ -616,6 +658,7 @@ void installBitmapDataClass(Vm& vm)
     vm.addInstanceMethod(cls, "copyPixelsToByteArray", copyPixelsToByteArray, 2);
     vm.addInstanceMethod(cls, "copyPixels", copyPixels, 6);
     vm.addInstanceMethod(cls, "clone", clone, 0);
+    vm.addInstanceMethod(cls, "pixelDissolve", pixelDissolve, 6);
     vm.addInstanceMethod(cls, "copyChannel", copyChannel, 5);
     vm.addInstanceMethod(cls, "draw", drawIntoBitmap, 6);
     vm.addInstanceMethod(cls, "noise", noise, 5);
