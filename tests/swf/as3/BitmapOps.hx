@@ -1,6 +1,6 @@
 // BitmapData's pixel operations: threshold, copyPixels with an alpha bitmap
-// and mergeAlpha, noise, copyPixelsToByteArray and draw with blend modes,
-// each traced as the pixels it leaves.
+// and mergeAlpha, noise, copyPixelsToByteArray, draw with blend modes and
+// pixelDissolve, each traced as the pixels it leaves.
 import flash.display.Bitmap;
 import flash.display.BitmapData;
 import flash.geom.ColorTransform;
