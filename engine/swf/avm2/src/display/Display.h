@@ -116,6 +116,8 @@ struct DisplayNode final : DispatcherObject {
     // MovieClip: frame (0-based) to script, and the last frame run.
     std::vector<std::pair<std::uint32_t, Value>> frameScripts;
     std::size_t lastScriptFrame { static_cast<std::size_t>(-1) };
+    // Where the playhead stood before the timelines last moved.
+    std::size_t frameBeforeMove { 0 };
     // The display object's entry: where its state lives. Null when the
     // timeline that held it has removed it.
     DisplayObject* entry();
@@ -162,6 +164,11 @@ struct DisplayState {
     unsigned constructingPlaced { 0 };
     // The next display object made by a constructor is the document.
     bool nextIsRoot { false };
+    // The timelines' removals are being announced: clips report the frame
+    // they stood on before the move.
+    bool announcingMove { false };
+    // Frame scripts are running: a jump runs every script waiting.
+    unsigned inFrameScripts { 0 };
     bool closing { false };
     // Dispatchers that listen for the frame's events (enterFrame,
     // exitFrame, frameConstructed), in the order they began to.
@@ -269,6 +276,12 @@ Value nodeValue(DisplayNode* n);
 void runTimers(Vm&);
 // Runs the frame script of a clip's current frame, once per frame entered.
 void runFrameScript(Vm&, DisplayNode*);
+// Every clip whose frame script waits runs it: down the display tree, then
+// the clips off it.
+void runWaitingFrameScripts(Vm&);
+// announceRemovals() for what the timelines' move removed: clips report
+// the frame before the move.
+void announceTimelineRemovals(Vm&);
 // One of the frame's events (enterFrame, frameConstructed, exitFrame) to
 // every dispatcher that listens for it.
 void broadcastFrameEvent(Vm&, const char* type);

@@ -702,6 +702,50 @@ void runLateFrameScripts(Vm& vm)
     }
 }
 
+// Counts the frame script phase (jumps inside it run what waits).
+struct FrameScriptPhase {
+    DisplayState& ds;
+    explicit FrameScriptPhase(DisplayState& d)
+        : ds(d)
+    {
+        ++ds.inFrameScripts;
+    }
+    ~FrameScriptPhase() { --ds.inFrameScripts; }
+    FrameScriptPhase(const FrameScriptPhase&) = delete;
+    FrameScriptPhase& operator=(const FrameScriptPhase&) = delete;
+};
+
+}
+
+void runWaitingFrameScripts(Vm& vm)
+{
+    FrameScriptPhase phase(displayState(vm));
+    for (DisplayNode* clip : scriptOrder(vm))
+        runFrameScript(vm, clip);
+    runLateFrameScripts(vm);
+}
+
+void announceTimelineRemovals(Vm& vm)
+{
+    DisplayState& ds = displayState(vm);
+    ds.announcingMove = true;
+    try {
+        announceRemovals(vm);
+    } catch (...) {
+        ds.announcingMove = false;
+        throw;
+    }
+    ds.announcingMove = false;
+}
+
+void Runtime::rememberFrames()
+{
+    DisplayState& ds = *m_vm->display;
+    if (ds.rootNode && ds.rootNode->timeline)
+        ds.rootNode->frameBeforeMove = ds.rootNode->timeline->currentFrame();
+    for (const auto& [id, node] : ds.nodes)
+        if (node->timeline)
+            node->frameBeforeMove = node->timeline->currentFrame();
 }
 
 void Runtime::runTimers()
@@ -716,15 +760,13 @@ void Runtime::constructFrame(FrameKind kind)
     DisplayState& ds = *vm.display;
     vm.topLevel([&] {
         if (kind == FrameKind::Next) {
-            announceRemovals(vm);
+            announceTimelineRemovals(vm);
             broadcastFrameEvent(vm, "enterFrame");
         }
         if (ds.rootNode)
             constructTimelineChildren(vm, ds.rootNode);
         broadcastFrameEvent(vm, "frameConstructed");
-        for (DisplayNode* clip : scriptOrder(vm))
-            runFrameScript(vm, clip);
-        runLateFrameScripts(vm);
+        runWaitingFrameScripts(vm);
         broadcastFrameEvent(vm, "exitFrame");
     });
 }

@@ -51,7 +51,12 @@ void gotoFrame(Vm& vm, DisplayNode* n, const Value& frame, bool play)
         announceRemovals(vm);
         constructTimelineChildren(vm, n);
         broadcastFrameEvent(vm, "frameConstructed");
-        runFrameScript(vm, n);
+        // Inside the frame scripts a jump runs every script that waits
+        // (the clips made this frame that have not run theirs yet too).
+        if (displayState(vm).inFrameScripts > 0)
+            runWaitingFrameScripts(vm);
+        else
+            runFrameScript(vm, n);
         broadcastFrameEvent(vm, "exitFrame");
     }
 }
@@ -102,7 +107,10 @@ void installMovieClipClass(Vm& vm)
         // A clip of no frames (an empty symbol) is on none.
         if (n->timeline && n->timeline->timeline().frames.empty())
             return Value::integer(0);
-        return Value::integer(n->timeline ? std::int32_t(n->timeline->currentFrame() + 1) : 1);
+        if (!n->timeline)
+            return Value::integer(1);
+        std::size_t frame = displayState(vm).announcingMove ? n->frameBeforeMove : n->timeline->currentFrame();
+        return Value::integer(std::int32_t(frame + 1));
     });
     vm.addGetter(cls, "totalFrames", [](Vm& vm, Value v, Args) {
         DisplayNode* n = self(vm, v);
