@@ -167,8 +167,14 @@ struct DisplayState {
     // The timelines' removals are being announced: clips report the frame
     // they stood on before the move.
     bool announcingMove { false };
-    // Frame scripts are running: a jump runs every script waiting.
-    unsigned inFrameScripts { 0 };
+    // From the frame's construction to the end of its scripts the clips'
+    // frame scripts are queued: a jump then runs every one that waits.
+    bool scriptsQueued { false };
+    // The clips whose scripts this frame runs, in order (down the display
+    // tree, then those that got scripts since), and the next to run.
+    std::vector<DisplayNode*> scriptQueue;
+    std::size_t scriptQueueNext { 0 };
+    bool scriptQueueBuilt { false };
     bool closing { false };
     // Dispatchers that listen for the frame's events (enterFrame,
     // exitFrame, frameConstructed), in the order they began to.
@@ -279,6 +285,8 @@ void runFrameScript(Vm&, DisplayNode*);
 // Every clip whose frame script waits runs it: down the display tree, then
 // the clips off it.
 void runWaitingFrameScripts(Vm&);
+// A clip that got frame scripts joins the end of the frame's queue.
+void queueFrameScripts(Vm&, DisplayNode*);
 // announceRemovals() for what the timelines' move removed: clips report
 // the frame before the move.
 void announceTimelineRemovals(Vm&);

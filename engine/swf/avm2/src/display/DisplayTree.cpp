@@ -97,6 +97,8 @@ void DisplayState::mark()
         vm.mark(reinterpret_cast<Cell*>(n));
     for (auto* n : scriptedClips)
         vm.mark(reinterpret_cast<Cell*>(n));
+    for (auto* n : scriptQueue)
+        vm.mark(reinterpret_cast<Cell*>(n));
     for (auto& [name, so] : sharedObjects)
         vm.mark(reinterpret_cast<Cell*>(so));
 }
@@ -702,27 +704,30 @@ void runLateFrameScripts(Vm& vm)
     }
 }
 
-// Counts the frame script phase (jumps inside it run what waits).
-struct FrameScriptPhase {
-    DisplayState& ds;
-    explicit FrameScriptPhase(DisplayState& d)
-        : ds(d)
-    {
-        ++ds.inFrameScripts;
-    }
-    ~FrameScriptPhase() { --ds.inFrameScripts; }
-    FrameScriptPhase(const FrameScriptPhase&) = delete;
-    FrameScriptPhase& operator=(const FrameScriptPhase&) = delete;
-};
-
 }
 
 void runWaitingFrameScripts(Vm& vm)
 {
-    FrameScriptPhase phase(displayState(vm));
-    for (DisplayNode* clip : scriptOrder(vm))
-        runFrameScript(vm, clip);
+    DisplayState& ds = displayState(vm);
+    if (!ds.scriptQueueBuilt) {
+        ds.scriptQueue = scriptOrder(vm);
+        ds.scriptQueueNext = 0;
+        ds.scriptQueueBuilt = true;
+    }
+    // A jump inside a script goes on down the same queue.
+    while (ds.scriptQueueNext < ds.scriptQueue.size())
+        runFrameScript(vm, ds.scriptQueue[ds.scriptQueueNext++]);
     runLateFrameScripts(vm);
+}
+
+void queueFrameScripts(Vm& vm, DisplayNode* clip)
+{
+    DisplayState& ds = displayState(vm);
+    if (!ds.scriptQueueBuilt)
+        return;
+    auto rest = ds.scriptQueue.begin() + std::ptrdiff_t(ds.scriptQueueNext);
+    if (std::find(rest, ds.scriptQueue.end(), clip) == ds.scriptQueue.end())
+        ds.scriptQueue.push_back(clip);
 }
 
 void announceTimelineRemovals(Vm& vm)
@@ -760,13 +765,20 @@ void Runtime::constructFrame(FrameKind kind)
     DisplayState& ds = *vm.display;
     vm.topLevel([&] {
         if (kind == FrameKind::Next) {
+            ds.scriptsQueued = false;
+            ds.scriptQueueBuilt = false;
+            ds.scriptQueue.clear();
             announceTimelineRemovals(vm);
             broadcastFrameEvent(vm, "enterFrame");
         }
+        ds.scriptsQueued = true;
         if (ds.rootNode)
             constructTimelineChildren(vm, ds.rootNode);
         broadcastFrameEvent(vm, "frameConstructed");
         runWaitingFrameScripts(vm);
+        ds.scriptsQueued = false;
+        ds.scriptQueueBuilt = false;
+        ds.scriptQueue.clear();
         broadcastFrameEvent(vm, "exitFrame");
     });
 }

@@ -44,16 +44,21 @@ void gotoFrame(Vm& vm, DisplayNode* n, const Value& frame, bool play)
         n->timeline->play();
     else
         n->timeline->stop();
-    if (*target != n->timeline->currentFrame()) {
+    DisplayState& ds = displayState(vm);
+    if (*target == n->timeline->currentFrame()) {
+        // Staying where it is still runs the scripts that wait.
+        if (ds.scriptsQueued)
+            runWaitingFrameScripts(vm);
+    } else {
         // A jump makes its frame at once: the objects placed are
         // constructed, then frameConstructed, its script and exitFrame.
         n->timeline->gotoFrame(*target);
         announceRemovals(vm);
         constructTimelineChildren(vm, n);
         broadcastFrameEvent(vm, "frameConstructed");
-        // Inside the frame scripts a jump runs every script that waits
-        // (the clips made this frame that have not run theirs yet too).
-        if (displayState(vm).inFrameScripts > 0)
+        // While the frame's scripts are queued a jump runs every one that
+        // waits (the clips made this frame that have not run theirs too).
+        if (ds.scriptsQueued)
             runWaitingFrameScripts(vm);
         else
             runFrameScript(vm, n);
@@ -76,6 +81,8 @@ Value addFrameScript(Vm& vm, Value v, Args args)
     auto& clips = displayState(vm).scriptedClips;
     if (!n->frameScripts.empty() && std::find(clips.begin(), clips.end(), n) == clips.end())
         clips.push_back(n);
+    if (!n->frameScripts.empty())
+        queueFrameScripts(vm, n);
     return Value();
 }
 
