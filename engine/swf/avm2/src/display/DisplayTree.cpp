@@ -403,6 +403,23 @@ void stageEvent(Vm& vm, DisplayNode* node, const char* type, unsigned nesting = 
 
 }
 
+namespace {
+
+// Takes a child's entry off its parent's list and keeps it with the child.
+void takeOffList(DisplayNode* child)
+{
+    DisplayNode* parent = child->parent;
+    DisplayObject* e = child->entry();
+    if (e && parent && parent->timeline) {
+        auto& list = parent->timeline->mutableDisplayList();
+        auto node = list.extract(e->depth);
+        child->detached = std::move(node.mapped());
+    }
+    child->parent = nullptr;
+}
+
+}
+
 void detachNode(Vm& vm, DisplayNode* child)
 {
     DisplayNode* parent = child->parent;
@@ -415,13 +432,7 @@ void detachNode(Vm& vm, DisplayNode* child)
     // The listeners may have moved it already.
     if (child->parent != parent)
         return;
-    DisplayObject* e = child->entry();
-    if (e && parent->timeline) {
-        auto& list = parent->timeline->mutableDisplayList();
-        auto node = list.extract(e->depth);
-        child->detached = std::move(node.mapped());
-    }
-    child->parent = nullptr;
+    takeOffList(child);
 }
 
 void announceRemovals(Vm& vm)
@@ -451,7 +462,12 @@ void attachNode(Vm& vm, DisplayNode* container, DisplayNode* child, std::size_t 
             vm.throwError(ErrorType::ArgumentError, 2150, "An object cannot be added as a child to one of it's children (or children's children, etc.).");
     if (child->isRoot || child->nodeKind == NodeKind::Stage || !container->timeline)
         vm.throwError(ErrorType::ArgumentError, 2025, "The supplied DisplayObject must be a child of the caller.");
-    if (child->parent)
+    // Moving a child within its container (addChild of one already there,
+    // setChildIndex, swapChildren) tells nobody.
+    bool moving = child->parent == container;
+    if (moving)
+        takeOffList(child);
+    else if (child->parent)
         detachNode(vm, child);
     if (!child->detached)
         return;
@@ -485,6 +501,8 @@ void attachNode(Vm& vm, DisplayNode* container, DisplayNode* child, std::size_t 
     list.insert_or_assign(depth, std::move(entry));
     child->parent = container;
     child->depth = depth;
+    if (moving)
+        return;
     dispatchEvent(vm, child, newEvent(vm, ds.eventClass, "added", true));
     if (isOnStage(container))
         stageEvent(vm, child, "addedToStage");
