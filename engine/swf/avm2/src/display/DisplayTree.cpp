@@ -165,6 +165,10 @@ void giveOwnTimeline(Vm& vm, DisplayNode* node, const Timeline* symbol)
         entry.sprite = std::make_shared<TimelineInstance>(context, symbol ? *symbol : TimelineInstance::emptyTimeline(),
             entry.instanceId, 1);
         entry.sprite->start();
+        // A clip a script makes has entered its first frame already (its
+        // frame script runs the frame it is made): the next tick keeps it
+        // there, and it moves on from the one after.
+        entry.sprite->holdNextAdvance();
         if (!symbol)
             entry.sprite->stop();
         node->timeline = entry.sprite;
