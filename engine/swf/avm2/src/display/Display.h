@@ -116,6 +116,14 @@ struct DisplayNode final : DispatcherObject {
     // MovieClip: frame (0-based) to script, and the last frame run.
     std::vector<std::pair<std::uint32_t, Value>> frameScripts;
     std::size_t lastScriptFrame { static_cast<std::size_t>(-1) };
+    // While its own frame script runs, a clip's jumps wait for the script
+    // to end; the last one asked for is made then.
+    unsigned runningOwnScript { 0 };
+    struct PendingGoto {
+        std::size_t frame;
+        bool play;
+    };
+    std::optional<PendingGoto> pendingGoto;
     // Where the playhead stood before the timelines last moved.
     std::size_t frameBeforeMove { 0 };
     // The display object's entry: where its state lives. Null when the
@@ -282,6 +290,10 @@ Value nodeValue(DisplayNode* n);
 void runTimers(Vm&);
 // Runs the frame script of a clip's current frame, once per frame entered.
 void runFrameScript(Vm&, DisplayNode*);
+// Moves a clip's playhead to `frame` (0-based) now: what the frame places is
+// constructed, then frameConstructed, the scripts that wait and exitFrame.
+enum class GotoTiming : std::uint8_t { Now, AfterOwnScript };
+void runGoto(Vm&, DisplayNode*, std::size_t frame, bool play, GotoTiming);
 // Every clip whose frame script waits runs it: down the display tree, then
 // the clips off it.
 void runWaitingFrameScripts(Vm&);

@@ -531,9 +531,57 @@ void runFrameScript(Vm& vm, DisplayNode* clip)
     clip->lastScriptFrame = frame;
     for (const auto& [at, fn] : clip->frameScripts)
         if (at == frame && fn.isObject()) {
-            vm.call(fn, Value::object(clip), {});
+            ++clip->runningOwnScript;
+            try {
+                vm.call(fn, Value::object(clip), {});
+            } catch (...) {
+                --clip->runningOwnScript;
+                clip->pendingGoto.reset();
+                throw;
+            }
+            --clip->runningOwnScript;
             break;
         }
+    if (clip->runningOwnScript == 0 && clip->pendingGoto) {
+        DisplayNode::PendingGoto go = *clip->pendingGoto;
+        clip->pendingGoto.reset();
+        runGoto(vm, clip, go.frame, go.play, GotoTiming::AfterOwnScript);
+    }
+}
+
+void runGoto(Vm& vm, DisplayNode* n, std::size_t target, bool play, GotoTiming timing)
+{
+    if (!n->timeline)
+        return;
+    if (play)
+        n->timeline->play();
+    else
+        n->timeline->stop();
+    DisplayState& ds = displayState(vm);
+    if (target == n->timeline->currentFrame()) {
+        // Staying where it is still runs the scripts that wait; a jump that
+        // waited for the script makes the frame again from SWF 10 on.
+        if (timing == GotoTiming::AfterOwnScript && ds.stage.movie && ds.stage.movie->header.version >= 10) {
+            broadcastFrameEvent(vm, "frameConstructed");
+            broadcastFrameEvent(vm, "exitFrame");
+        } else if (ds.scriptsQueued) {
+            runWaitingFrameScripts(vm);
+        }
+        return;
+    }
+    // A jump makes its frame at once: the objects placed are constructed,
+    // then frameConstructed, its script and exitFrame.
+    n->timeline->gotoFrame(target);
+    announceRemovals(vm);
+    constructTimelineChildren(vm, n);
+    broadcastFrameEvent(vm, "frameConstructed");
+    // While the frame's scripts are queued a jump runs every one that
+    // waits (the clips made this frame that have not run theirs too).
+    if (ds.scriptsQueued)
+        runWaitingFrameScripts(vm);
+    else
+        runFrameScript(vm, n);
+    broadcastFrameEvent(vm, "exitFrame");
 }
 
 void broadcastFrameEvent(Vm& vm, const char* type)

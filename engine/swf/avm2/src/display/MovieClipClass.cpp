@@ -40,30 +40,13 @@ void gotoFrame(Vm& vm, DisplayNode* n, const Value& frame, bool play)
     auto target = frameArg(vm, n, frame);
     if (!target)
         return;
-    if (play)
-        n->timeline->play();
-    else
-        n->timeline->stop();
-    DisplayState& ds = displayState(vm);
-    if (*target == n->timeline->currentFrame()) {
-        // Staying where it is still runs the scripts that wait.
-        if (ds.scriptsQueued)
-            runWaitingFrameScripts(vm);
-    } else {
-        // A jump makes its frame at once: the objects placed are
-        // constructed, then frameConstructed, its script and exitFrame.
-        n->timeline->gotoFrame(*target);
-        announceRemovals(vm);
-        constructTimelineChildren(vm, n);
-        broadcastFrameEvent(vm, "frameConstructed");
-        // While the frame's scripts are queued a jump runs every one that
-        // waits (the clips made this frame that have not run theirs too).
-        if (ds.scriptsQueued)
-            runWaitingFrameScripts(vm);
-        else
-            runFrameScript(vm, n);
-        broadcastFrameEvent(vm, "exitFrame");
+    // A clip that jumps within its own frame script goes when the script
+    // ends (a later jump replaces this one).
+    if (n->runningOwnScript > 0) {
+        n->pendingGoto = DisplayNode::PendingGoto { *target, play };
+        return;
     }
+    runGoto(vm, n, *target, play, GotoTiming::Now);
 }
 
 Value addFrameScript(Vm& vm, Value v, Args args)
