@@ -576,9 +576,17 @@ void runGoto(Vm& vm, DisplayNode* n, std::size_t target, bool play, GotoTiming t
     constructTimelineChildren(vm, n);
     broadcastFrameEvent(vm, "frameConstructed");
     // While the frame's scripts are queued a jump runs every one that
-    // waits (the clips made this frame that have not run theirs too).
-    if (ds.scriptsQueued)
+    // waits (the clips made this frame that have not run theirs too). From
+    // SWF 10 on the clip that jumped goes first; before, it joins the end.
+    if (ds.scriptsQueued) {
+        if (ds.scriptQueueBuilt && !n->frameScripts.empty()) {
+            if (ds.stage.movie && ds.stage.movie->header.version >= 10)
+                ds.scriptQueue.insert(ds.scriptQueue.begin() + std::ptrdiff_t(ds.scriptQueueNext), n);
+            else
+                queueFrameScripts(vm, n);
+        }
         runWaitingFrameScripts(vm);
+    }
     else
         runFrameScript(vm, n);
     broadcastFrameEvent(vm, "exitFrame");
