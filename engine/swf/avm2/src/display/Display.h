@@ -293,6 +293,8 @@ void runFrameScript(Vm&, DisplayNode*);
 // Moves a clip's playhead to `frame` (0-based) now: what the frame places is
 // constructed, then frameConstructed, the scripts that wait and exitFrame.
 enum class GotoTiming : std::uint8_t { Now, AfterOwnScript };
+// Jumps behave one way in SWF 9 movies and another from SWF 10 on.
+enum class SwfGeneration : std::uint8_t { Swf9, Swf10On };
 void runGoto(Vm&, DisplayNode*, std::size_t frame, bool play, GotoTiming);
 // Every clip whose frame script waits runs it: down the display tree, then
 // the clips off it.

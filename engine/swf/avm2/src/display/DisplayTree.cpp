@@ -549,6 +549,36 @@ void runFrameScript(Vm& vm, DisplayNode* clip)
     }
 }
 
+namespace {
+
+// The scripts a jump runs. While the frame's scripts are queued it runs
+// every one that waits (the clips made this frame that have not run theirs
+// too): from SWF 10 on the clip that jumped goes first; before, it joins
+// the end, and a jump while the frame is built leaves them all to the
+// frame's script phase.
+void runScriptsAfterJump(Vm& vm, DisplayNode* n, SwfGeneration generation)
+{
+    DisplayState& ds = displayState(vm);
+    if (!ds.scriptsQueued) {
+        runFrameScript(vm, n);
+        return;
+    }
+    if (!ds.scriptQueueBuilt) {
+        if (generation == SwfGeneration::Swf10On)
+            runWaitingFrameScripts(vm);
+        return;
+    }
+    if (!n->frameScripts.empty()) {
+        if (generation == SwfGeneration::Swf10On)
+            ds.scriptQueue.insert(ds.scriptQueue.begin() + std::ptrdiff_t(ds.scriptQueueNext), n);
+        else
+            queueFrameScripts(vm, n);
+    }
+    runWaitingFrameScripts(vm);
+}
+
+}
+
 void runGoto(Vm& vm, DisplayNode* n, std::size_t target, bool play, GotoTiming timing)
 {
     if (!n->timeline)
@@ -558,10 +588,11 @@ void runGoto(Vm& vm, DisplayNode* n, std::size_t target, bool play, GotoTiming t
     else
         n->timeline->stop();
     DisplayState& ds = displayState(vm);
+    SwfGeneration generation = ds.stage.movie && ds.stage.movie->header.version >= 10 ? SwfGeneration::Swf10On : SwfGeneration::Swf9;
     if (target == n->timeline->currentFrame()) {
         // Staying where it is still runs the scripts that wait; a jump that
         // waited for the script makes the frame again from SWF 10 on.
-        if (timing == GotoTiming::AfterOwnScript && ds.stage.movie && ds.stage.movie->header.version >= 10) {
+        if (timing == GotoTiming::AfterOwnScript && generation == SwfGeneration::Swf10On) {
             broadcastFrameEvent(vm, "frameConstructed");
             broadcastFrameEvent(vm, "exitFrame");
         } else if (ds.scriptsQueued) {
@@ -570,26 +601,16 @@ void runGoto(Vm& vm, DisplayNode* n, std::size_t target, bool play, GotoTiming t
         return;
     }
     // A jump makes its frame at once: the objects placed are constructed,
-    // then frameConstructed, its script and exitFrame.
+    // then frameConstructed, the scripts and exitFrame (SWF 9 movies hear
+    // no frame events from jumps).
     n->timeline->gotoFrame(target);
     announceRemovals(vm);
     constructTimelineChildren(vm, n);
-    broadcastFrameEvent(vm, "frameConstructed");
-    // While the frame's scripts are queued a jump runs every one that
-    // waits (the clips made this frame that have not run theirs too). From
-    // SWF 10 on the clip that jumped goes first; before, it joins the end.
-    if (ds.scriptsQueued) {
-        if (ds.scriptQueueBuilt && !n->frameScripts.empty()) {
-            if (ds.stage.movie && ds.stage.movie->header.version >= 10)
-                ds.scriptQueue.insert(ds.scriptQueue.begin() + std::ptrdiff_t(ds.scriptQueueNext), n);
-            else
-                queueFrameScripts(vm, n);
-        }
-        runWaitingFrameScripts(vm);
-    }
-    else
-        runFrameScript(vm, n);
-    broadcastFrameEvent(vm, "exitFrame");
+    if (generation == SwfGeneration::Swf10On)
+        broadcastFrameEvent(vm, "frameConstructed");
+    runScriptsAfterJump(vm, n, generation);
+    if (generation == SwfGeneration::Swf10On)
+        broadcastFrameEvent(vm, "exitFrame");
 }
 
 void broadcastFrameEvent(Vm& vm, const char* type)
