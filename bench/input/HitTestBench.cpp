@@ -63,8 +63,8 @@ void run(benchmark::State& state, bool buttons)
 void BM_MouseMoveOverButtons(benchmark::State& state) { run(state, true); }
 void BM_MouseMoveOverSprites(benchmark::State& state) { run(state, false); }
 
-BENCHMARK(BM_MouseMoveOverButtons)->Arg(100)->Arg(1000)->Arg(5000)->Unit(benchmark::kMicrosecond);
-BENCHMARK(BM_MouseMoveOverSprites)->Arg(100)->Arg(1000)->Arg(5000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_MouseMoveOverButtons)->Arg(100)->Arg(1000)->Arg(2000)->Arg(5000)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_MouseMoveOverSprites)->Arg(100)->Arg(1000)->Arg(2000)->Arg(5000)->Unit(benchmark::kMicrosecond);
 
 }
 

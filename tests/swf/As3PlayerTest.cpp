@@ -4,6 +4,7 @@
 // the Haxe sources in as3/ (see as3/regenerate.sh).
 
 #include <velmora/swf/Player.h>
+#include <velmora/swf/render/Renderer.h>
 #include <velmora/swf/text/EditField.h>
 
 #include <gtest/gtest.h>
@@ -229,6 +230,50 @@ TEST(As3Player, PlayerApiBeyondEvents)
         "done",
     };
     EXPECT_EQ(s->host.lines, expected);
+    EXPECT_TRUE(s->host.errors.empty());
+}
+
+
+// Bitmaps draw their BitmapData where the display list puts them (moved,
+// scaled, faded); pixels edited after they showed show on the next frame,
+// also through the picture that cacheAsBitmap keeps; a BitmapData class
+// linked to a library image holds that image.
+TEST(As3Player, BitmapsShowTheirPixels)
+{
+    auto s = open("bitmaps.swf");
+    ASSERT_TRUE(s->player);
+    EXPECT_EQ(s->host.lines, (std::vector<std::string> { "4x4 FF00C000", "20 20" }));
+    render::Renderer renderer;
+    auto pixelAt = [&](int x, int y) {
+        auto image = render::renderToImage(renderer, *s->player);
+        EXPECT_TRUE(image);
+        if (!image)
+            return 0u;
+        auto* row = cairo_image_surface_get_data(image.get()) + y * cairo_image_surface_get_stride(image.get());
+        return reinterpret_cast<const std::uint32_t*>(row)[x] & 0xFFFFFFu;
+    };
+    // The red one, twice as wide: 10..50 across, 10..30 down.
+    EXPECT_EQ(pixelAt(45, 20), 0xFF0000u);
+    EXPECT_EQ(pixelAt(55, 20), 0xFFFFFFu);
+    EXPECT_EQ(pixelAt(45, 35), 0xFFFFFFu);
+    // Blue at half alpha over white.
+    std::uint32_t faded = pixelAt(110, 20);
+    EXPECT_NEAR(int(faded & 0xFF), 255, 1);
+    EXPECT_NEAR(int(faded >> 16), 128, 2);
+    // The library image, five times its size: 100..120.
+    EXPECT_EQ(pixelAt(118, 68), 0x00C000u);
+    EXPECT_EQ(pixelAt(122, 68), 0xFFFFFFu);
+    // Black until the first enterFrame fills it yellow.
+    EXPECT_EQ(pixelAt(20, 60), 0x000000u);
+    s->player->advance();
+    EXPECT_EQ(pixelAt(20, 60), 0xFFFF00u);
+    // A click beside the red one misses, one on it reaches the sprite.
+    for (double x : { 55.0, 45.0 }) {
+        s->player->mouseMove(x, 20);
+        s->player->mouseDown(input::MouseButton::Left);
+        s->player->mouseUp(input::MouseButton::Left);
+    }
+    EXPECT_EQ(s->host.lines, (std::vector<std::string> { "4x4 FF00C000", "20 20", "click 45,20" }));
     EXPECT_TRUE(s->host.errors.empty());
 }
 

@@ -185,7 +185,7 @@ const DisplayList& HitTester::firstFrameOf(const Sprite& sprite)
 bool HitTester::hitsCharacter(CharacterId id, const DisplayObject* object, HitPoint p, HitArea area, unsigned nesting)
 {
     const Character* c = m_movie.character(id);
-    if (nesting > kMaxNesting || (!c && !(object && (object->sprite || object->field))))
+    if (nesting > kMaxNesting || (!c && !(object && (object->sprite || object->field || object->bitmap.pixels))))
         return false;
     if (area == HitArea::Bounds) {
         auto bounds = object ? boundsOf(*object, nesting) : characterBounds(id, nullptr, nesting);
@@ -201,6 +201,9 @@ bool HitTester::hitsCharacter(CharacterId id, const DisplayObject* object, HitPo
     }
     if (object && object->field)
         return contains(object->field->bounds(), p);
+    // Pixels that a script shows hit over their whole rectangle.
+    if (object && object->bitmap.pixels)
+        return contains(bitmapRect(object->bitmap.pixels->width, object->bitmap.pixels->height), p);
     if (object && object->sprite && !m_movie.get<Button>(id))
         return hitsTimeline(*object->sprite, p, area, nesting + 1);
     if (!c)
@@ -300,6 +303,8 @@ std::optional<Rect> HitTester::characterBounds(CharacterId id, const DisplayObje
         return std::nullopt;
     if (object && object->field)
         return object->field->bounds();
+    if (object && object->bitmap.pixels)
+        return bitmapRect(object->bitmap.pixels->width, object->bitmap.pixels->height);
     if (object && object->sprite && !m_movie.get<Button>(id)) {
         auto all = boundsOfList(object->sprite->displayList(), nesting + 1);
         if (const Drawing* drawing = object->sprite->drawing())

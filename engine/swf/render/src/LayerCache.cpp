@@ -114,6 +114,16 @@ private:
 bool addContent(Digest& digest, const Movie& movie, CharacterId id, std::uint16_t ratio, const TimelineInstance* sprite,
     int depth);
 
+// Pixels that a script shows change their revision with every edit.
+void addShownBitmap(Digest& digest, const ShownBitmap& shown)
+{
+    if (!shown.pixels)
+        return;
+    digest.add(shown.pixels->revision());
+    digest.add(std::uint64_t(shown.pixels->width) << 32 | shown.pixels->height);
+    digest.add(std::uint64_t(shown.smoothing) << 8 | std::uint64_t(shown.snapping));
+}
+
 bool addObject(Digest& digest, const Movie& movie, const DisplayObject& object, int depth)
 {
     digest.add(std::uint64_t(object.depth) << 32 | std::uint64_t(object.clipDepth) << 16 | object.ratio);
@@ -133,6 +143,7 @@ bool addObject(Digest& digest, const Movie& movie, const DisplayObject& object, 
     if (const auto& r = object.scrollRect)
         for (std::int32_t v : { r->xMin, r->yMin, r->xMax, r->yMax })
             digest.add(std::uint64_t(std::uint32_t(v)));
+    addShownBitmap(digest, object.bitmap);
     return addContent(digest, movie, object.characterId, object.ratio, object.sprite.get(), depth + 1);
 }
 
@@ -173,9 +184,10 @@ std::int64_t pixelOf(double v) { return std::int64_t(std::floor(std::clamp(v, -1
 }
 
 std::optional<std::uint64_t> contentSignature(const Movie& movie, CharacterId id, std::uint16_t ratio,
-    const TimelineInstance* sprite)
+    const TimelineInstance* sprite, const ShownBitmap& shown)
 {
     Digest digest;
+    addShownBitmap(digest, shown);
     if (!addContent(digest, movie, id, ratio, sprite, 0))
         return std::nullopt;
     return digest.value();

@@ -386,20 +386,20 @@ private:
         if (m_context.mode == DrawMode::Normal && object.blendMode == BlendMode::Layer) {
             auto bytes = layerBytes();
             if (!bytes) {
-                drawCharacter(object.characterId, object.ratio, object.instanceId, object.sprite.get(), m, cx, object.field.get());
+                drawContent(object, m, cx);
                 return;
             }
             Layer layer(*this, *bytes, CAIRO_CONTENT_COLOR_ALPHA);
             bool wasInLayer = m_inLayer;
             m_inLayer = true;
-            drawCharacter(object.characterId, object.ratio, object.instanceId, object.sprite.get(), m, cx, object.field.get());
+            drawContent(object, m, cx);
             m_inLayer = wasInLayer;
             CairoPattern drawn = layer.close();
             cairo_set_source(m_context.cr, drawn.get());
             cairo_paint(m_context.cr);
             return;
         }
-        drawCharacter(object.characterId, object.ratio, object.instanceId, object.sprite.get(), m, cx, object.field.get());
+        drawContent(object, m, cx);
     }
 
     // Filters, blend modes and cached bitmaps work on the object's own
@@ -418,14 +418,14 @@ private:
         if (m_layers >= m_limits.maxLayerNesting) {
             // Too many layers already: the object draws plainly.
             m_cutShort = true;
-            drawCharacter(object.characterId, object.ratio, object.instanceId, object.sprite.get(), m, cx, object.field.get());
+            drawContent(object, m, cx);
             return;
         }
         double pixelScale = m_context.stageScale * 20;
         std::optional<std::uint64_t> signature;
         bool keep = false;
         if (object.instanceId != 0) {
-            if (auto content = contentSignature(m_movie, object.characterId, object.ratio, object.sprite.get())) {
+            if (auto content = contentSignature(m_movie, object.characterId, object.ratio, object.sprite.get(), object.bitmap)) {
                 signature = layerSignature(*content, m, cx, object.filters, pixelScale);
                 auto lookup = m_state.layerCache.find(object.instanceId, *signature, m);
                 if (lookup.picture) {
@@ -450,7 +450,7 @@ private:
             m_visible = visible.grown(reach);
             m_context.cr = recorder.get();
             ++m_layers;
-            drawCharacter(object.characterId, object.ratio, object.instanceId, object.sprite.get(), m, cx, object.field.get());
+            drawContent(object, m, cx);
             --m_layers;
             m_context.cr = cr;
             m_visible = outerVisible;
@@ -524,6 +524,22 @@ private:
         cairo_set_source_surface(cr, drawn, area.x0, area.y0);
         cairo_set_operator(cr, operatorFor(mode));
         cairo_paint(cr);
+    }
+
+    // What one object of a list shows: pixels that a script gave it, else
+    // its character.
+    void drawContent(const DisplayObject& object, const cairo_matrix_t& m, const ColorTransform& cx)
+    {
+        if (object.bitmap.pixels && !object.sprite && !object.field) {
+            if (m_objects >= m_limits.maxObjectsPerFrame) {
+                m_cutShort = true;
+                return;
+            }
+            ++m_objects;
+            drawPixels(object.bitmap, m, cx);
+            return;
+        }
+        drawCharacter(object.characterId, object.ratio, object.instanceId, object.sprite.get(), m, cx, object.field.get());
     }
 
     void drawCharacter(CharacterId id, std::uint16_t ratio, std::uint64_t instanceId, const TimelineInstance* sprite,
@@ -600,6 +616,61 @@ private:
                 concatenate(cx, record->colorTransform));
         }
         --m_nesting;
+    }
+
+    // A script's pixels from the object's origin, a pixel to 20 twips.
+    // Pixel snapping puts their corner on a whole device pixel, "auto" only
+    // while they are drawn at the stage's own scale and unrotated.
+    void drawPixels(const ShownBitmap& shown, cairo_matrix_t m, const ColorTransform& cx)
+    {
+        const PixelBitmap& bitmap = *shown.pixels;
+        if (!isInvertible(m) || bitmap.width == 0 || bitmap.height == 0
+            || bitmap.pixels.size() < std::size_t(bitmap.width) * bitmap.height)
+            return;
+        bool unscaled = m.xy == 0 && m.yx == 0 && std::abs(m.xx - m_base.xx) < 1e-9 && std::abs(m.yy - m_base.yy) < 1e-9;
+        if (shown.snapping == PixelSnapping::Always || (shown.snapping == PixelSnapping::Auto && unscaled)) {
+            m.x0 = std::round(m.x0);
+            m.y0 = std::round(m.y0);
+        }
+        cairo_t* cr = m_context.cr;
+        CairoStateGuard guard(cr);
+        cairo_set_matrix(cr, &m);
+        cairo_scale(cr, 20, 20);
+        cairo_rectangle(cr, 0, 0, bitmap.width, bitmap.height);
+        if (m_context.mode == DrawMode::Mask) {
+            cairo_set_source_rgba(cr, 0, 0, 0, 1);
+            cairo_fill(cr);
+            return;
+        }
+        int stride = int(bitmap.width) * 4;
+        CairoSurface picture;
+        if (cx.isIdentity()) {
+            // Read only: cairo draws from the script's own pixels.
+            auto* data = reinterpret_cast<unsigned char*>(const_cast<std::uint32_t*>(bitmap.pixels.data()));
+            picture = CairoSurface(cairo_image_surface_create_for_data(data, CAIRO_FORMAT_ARGB32, int(bitmap.width),
+                int(bitmap.height), stride));
+        } else {
+            picture = createImageSurface(CAIRO_FORMAT_ARGB32, int(bitmap.width), int(bitmap.height));
+            if (picture && cairo_image_surface_get_stride(picture.get()) == stride) {
+                auto* data = reinterpret_cast<std::uint32_t*>(cairo_image_surface_get_data(picture.get()));
+                std::copy_n(bitmap.pixels.data(), std::size_t(bitmap.width) * bitmap.height, data);
+                applyColorTransform(data, std::size_t(bitmap.width) * bitmap.height, cx);
+                cairo_surface_mark_dirty(picture.get());
+            } else {
+                picture.reset();
+            }
+        }
+        if (!picture || cairo_surface_status(picture.get()) != CAIRO_STATUS_SUCCESS)
+            return;
+        cairo_set_source_surface(cr, picture.get(), 0, 0);
+        bool smooth = shown.smoothing == BitmapSmoothing::Smoothed && m_context.quality == Quality::High
+            && (!m_context.bitmaps || m_context.bitmaps->chargeSmoothing(picture.get()));
+        cairo_pattern_set_filter(cairo_get_source(cr), smooth ? CAIRO_FILTER_GOOD : CAIRO_FILTER_NEAREST);
+        cairo_pattern_set_extend(cairo_get_source(cr), CAIRO_EXTEND_PAD);
+        cairo_fill(cr);
+        // A recording keeps the source: it must not outlive the pixels.
+        cairo_set_source_rgba(cr, 0, 0, 0, 0);
+        cairo_surface_finish(picture.get());
     }
 
     void drawVideo(const VideoStream& stream, std::uint64_t instanceId, std::uint16_t frame, const cairo_matrix_t& m,

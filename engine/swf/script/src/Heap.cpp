@@ -22,12 +22,17 @@ Object::~Object()
         m_meter->release(sizeof(Object) + m_nameBytes);
 }
 
+// Names of version 6 and older movies match without regard to the case of
+// ASCII letters only: folded here by hand, since the C library's tolower
+// follows the process's locale (which the desktop sets) and is a call per
+// character on the path of every property lookup.
 std::string Object::key(std::string_view name) const
 {
     std::string k(name);
     if (!m_caseSensitive)
         for (auto& c : k)
-            c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+            if (c >= 'A' && c <= 'Z')
+                c = static_cast<char>(c - 'A' + 'a');
     return k;
 }
 

@@ -21,6 +21,9 @@ Clip* clipOf(TimelineInstance* timeline)
     return reinterpret_cast<Clip*>(timeline);
 }
 
+// Names fold ASCII letters only, whatever the process's locale.
+char asciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
 bool sameName(std::string_view a, std::string_view b, bool caseSensitive)
 {
     if (a.size() != b.size())
@@ -28,7 +31,7 @@ bool sameName(std::string_view a, std::string_view b, bool caseSensitive)
     if (caseSensitive)
         return a == b;
     for (std::size_t i = 0; i < a.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
+        if (asciiLower(a[i]) != asciiLower(b[i]))
             return false;
     return true;
 }

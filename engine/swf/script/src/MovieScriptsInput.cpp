@@ -371,7 +371,13 @@ std::optional<input::HitPoint> MovieScripts::mouseIn(Clip* clip)
         double scale = m_input->deviceScale();
         return input::HitPoint { mouse.x / 20.0 * scale, mouse.y / 20.0 * scale };
     }
-    return input::toLocal(m, mouse);
+    // The inverse keeps its translation in whole twips, as a matrix of the
+    // format does; only then is the mouse carried into the clip.
+    Matrix inverse = invert(m);
+    inverse.translateX = std::floor(inverse.translateX + 0.5);
+    inverse.translateY = std::floor(inverse.translateY + 0.5);
+    auto local = inverse.apply(mouse.x, mouse.y);
+    return input::HitPoint { local.x, local.y };
 }
 
 double MovieScripts::mouseX(Clip* clip)

@@ -54,6 +54,8 @@ std::optional<Rect> characterBounds(const DisplayObject& object, const Movie& mo
 {
     if (const auto& r = object.scrollRect)
         return transformRect(Rect { 0, r->width(), 0, r->height() }, m);
+    if (const auto& shown = object.bitmap.pixels; shown && shown->width > 0 && shown->height > 0)
+        return transformRect(Rect { 0, std::int32_t(shown->width * 20), 0, std::int32_t(shown->height * 20) }, m);
     const Character* c = movie.character(object.characterId);
     if (object.sprite && !(c && std::holds_alternative<Button>(*c)))
         return listBounds(*object.sprite, movie, m, depth);

@@ -5,11 +5,28 @@
 
 #include "../display/Display.h"
 
+#include <string_view>
+
 namespace velmora::swf::avm2 {
 
 namespace {
 
 DisplayNode* self(Vm& vm, const Value& v) { return asNode(vm, v, "this"); }
+
+// What the renderer reads: the entry shares the BitmapData's pixels.
+void show(DisplayNode* n)
+{
+    DisplayObject* entry = n->entry();
+    if (!entry)
+        return;
+    auto* data = static_cast<BitmapDataObject*>(n->bitmapData);
+    entry->bitmap.pixels = data ? data->shared : nullptr;
+    entry->bitmap.smoothing = n->smoothing ? BitmapSmoothing::Smoothed : BitmapSmoothing::NotSmoothed;
+    std::string_view mode = n->pixelSnapping ? std::string_view(n->pixelSnapping->utf8) : "auto";
+    entry->bitmap.snapping = mode == "never" ? PixelSnapping::Never
+        : mode == "always"                   ? PixelSnapping::Always
+                                             : PixelSnapping::Auto;
+}
 
 Value setBitmapData(Vm& vm, DisplayNode* n, const Value& v)
 {
@@ -17,6 +34,7 @@ Value setBitmapData(Vm& vm, DisplayNode* n, const Value& v)
         n->bitmapData = nullptr;
     else
         n->bitmapData = asBitmapData(vm, v, "bitmapData");
+    show(n);
     return Value();
 }
 
@@ -26,6 +44,7 @@ Value setSnapping(Vm& vm, DisplayNode* n, const Value& v)
     if (mode != "never" && mode != "always" && mode != "auto")
         vm.throwError(ErrorType::ArgumentError, 2008, "Parameter pixelSnapping must be one of the accepted values.");
     n->pixelSnapping = vm.intern(mode);
+    show(n);
     return Value();
 }
 
@@ -34,8 +53,12 @@ Value init(Vm& vm, Value v, Args args)
 {
     DisplayNode* n = self(vm, v);
     setBitmapData(vm, n, arg(args, 0));
+    // A Bitmap class linked to a library image shows that image.
+    if (!n->bitmapData)
+        n->bitmapData = libraryBitmapData(vm, n->klass);
     setSnapping(vm, n, args.size() > 1 ? args[1] : Value::null());
     n->smoothing = vm.toBoolean(arg(args, 2));
+    show(n);
     return Value();
 }
 
@@ -55,7 +78,12 @@ void installBitmapClass(Vm& vm)
         return n->pixelSnapping ? Value::string(n->pixelSnapping) : vm.str("auto");
     }, [](Vm& vm, Value v, Args a) { return setSnapping(vm, self(vm, v), arg(a, 0)); });
     vm.addGetter(cls, "smoothing", [](Vm& vm, Value v, Args) { return Value::boolean(self(vm, v)->smoothing); },
-        [](Vm& vm, Value v, Args a) { self(vm, v)->smoothing = vm.toBoolean(arg(a, 0)); return Value(); });
+        [](Vm& vm, Value v, Args a) {
+            DisplayNode* n = self(vm, v);
+            n->smoothing = vm.toBoolean(arg(a, 0));
+            show(n);
+            return Value();
+        });
 }
 
 }

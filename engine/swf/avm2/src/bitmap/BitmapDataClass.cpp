@@ -5,7 +5,11 @@
 #include "BitmapDataObject.h"
 
 #include "../builtins/ByteArray.h"
+#include "../display/Display.h"
 #include "../geom/Geom.h"
+
+#include <velmora/swf/bitmap/BitmapTags.h>
+#include <velmora/swf/render/BitmapLibrary.h>
 
 #include <algorithm>
 #include <cmath>
@@ -78,9 +82,60 @@ std::int64_t coordinate(Vm& vm, Args args, std::size_t i)
     return std::isfinite(d) ? std::int64_t(std::clamp(std::trunc(d), -1e12, 1e12)) : -1;
 }
 
+// The bitmap character that a class (or its nearest linked base) stands
+// for; null when none.
+const Character* linkedCharacter(Vm& vm, ClassObject* cls)
+{
+    const Movie* movie = displayState(vm).stage.movie;
+    if (!movie)
+        return nullptr;
+    for (ClassObject* c = cls; c; c = c->base) {
+        auto id = vm.symbolOfClass(c);
+        if (!id)
+            continue;
+        const Character* character = *id ? movie->character(*id) : nullptr;
+        bool isBitmap = character
+            && (std::holds_alternative<JpegBitmap>(*character) || std::holds_alternative<LosslessBitmap>(*character));
+        return isBitmap ? character : nullptr;
+    }
+    return nullptr;
+}
+
+// A class linked to a library image starts with its pixels, at the image's
+// own size, whatever size the script asks for. An image that does not
+// decode leaves an opaque black one of its declared size, or one pixel.
+bool fillFromLibrary(Vm& vm, BitmapDataObject* b, ClassObject* cls)
+{
+    const Character* character = linkedCharacter(vm, cls);
+    if (!character)
+        return false;
+    const Movie& movie = *displayState(vm).stage.movie;
+    auto decoded = render::decodeBitmapCharacter(movie, *character);
+    if (const auto* lossless = std::get_if<LosslessBitmap>(character))
+        b->transparent = lossless->hasAlpha;
+    else if (const auto* jpeg = std::get_if<JpegBitmap>(character))
+        b->transparent = !jpeg->compressedAlpha.empty() || bitmap::looksLikePngOrGif(jpeg->imageData);
+    if (decoded.ok() && decoded.value().width > 0 && decoded.value().height > 0
+        && std::uint32_t(decoded.value().width) <= kMaxSide && std::uint32_t(decoded.value().height) <= kMaxSide
+        && std::uint64_t(decoded.value().width) * std::uint64_t(decoded.value().height) <= kMaxPixels) {
+        bitmap::Bitmap image = decoded.release_value();
+        vm.charge(image.pixels.size() * 4);
+        b->width = std::uint32_t(image.width);
+        b->height = std::uint32_t(image.height);
+        b->pixels = std::move(image.pixels);
+    } else {
+        b->width = b->height = 1;
+        b->pixels.assign(1, 0xFF000000u);
+    }
+    b->touched();
+    return true;
+}
+
 Value init(Vm& vm, Value v, Args args)
 {
     BitmapDataObject* b = raw(vm, v);
+    if (fillFromLibrary(vm, b, b->klass))
+        return Value();
     double w = vm.toNumber(arg(args, 0)), h = vm.toNumber(arg(args, 1));
     std::int64_t width = std::isfinite(w) ? std::int64_t(w) : 0, height = std::isfinite(h) ? std::int64_t(h) : 0;
     if (width <= 0 || height <= 0 || width > kMaxSide || height > kMaxSide || std::uint64_t(width * height) > kMaxPixels)
@@ -91,6 +146,7 @@ Value init(Vm& vm, Value v, Args args)
     std::uint32_t fill = args.size() > 3 ? vm.toUint32(args[3]) : 0xFFFFFFFFu;
     vm.charge(std::size_t(width * height) * 4);
     b->pixels.assign(std::size_t(width * height), stored(b, fill));
+    b->touched();
     return Value();
 }
 
@@ -122,6 +178,7 @@ Value setPixel(Vm& vm, Value v, Args a)
     std::uint32_t& p = b->pixels[std::size_t(y * b->width + x)];
     std::uint32_t alpha = b->transparent ? unpremultiply(p) & 0xFF000000u : 0xFF000000u;
     p = stored(b, alpha | (vm.toUint32(arg(a, 2)) & 0xFFFFFF));
+    b->touched();
     return Value();
 }
 
@@ -131,6 +188,7 @@ Value setPixel32(Vm& vm, Value v, Args a)
     std::int64_t x = coordinate(vm, a, 0), y = coordinate(vm, a, 1);
     if (inside(b, x, y))
         b->pixels[std::size_t(y * b->width + x)] = stored(b, vm.toUint32(arg(a, 2)));
+    b->touched();
     return Value();
 }
 
@@ -141,6 +199,7 @@ Value fillRect(Vm& vm, Value v, Args a)
     std::uint32_t colour = stored(b, vm.toUint32(arg(a, 1)));
     for (std::int64_t y = r.y0; y < r.y1; ++y)
         std::fill_n(b->pixels.begin() + std::ptrdiff_t(y * b->width + r.x0), std::size_t(std::max<std::int64_t>(r.x1 - r.x0, 0)), colour);
+    b->touched();
     return Value();
 }
 
@@ -203,6 +262,7 @@ Value copyPixels(Vm& vm, Value v, Args a)
                 p |= 0xFF000000u;
             b->pixels[std::size_t(ty * b->width + tx)] = p;
         }
+    b->touched();
     return Value();
 }
 
@@ -235,6 +295,7 @@ Value colorTransform(Vm& vm, Value v, Args a)
             }
             p = stored(b, out);
         }
+    b->touched();
     return Value();
 }
 
@@ -245,11 +306,21 @@ Value dispose(Vm& vm, Value v, Args)
     b->pixels.clear();
     b->pixels.shrink_to_fit();
     b->width = b->height = 0;
+    b->touched();
     return Value();
 }
 
 Object* factory(Vm& vm, ClassObject*) { return vm.allocate<BitmapDataObject>(); }
 
+}
+
+BitmapDataObject* libraryBitmapData(Vm& vm, ClassObject* cls)
+{
+    if (!linkedCharacter(vm, cls))
+        return nullptr;
+    auto* b = static_cast<BitmapDataObject*>(vm.makeInstance(vm.builtinClass("flash.display::BitmapData")));
+    fillFromLibrary(vm, b, cls);
+    return b;
 }
 
 BitmapDataObject* asBitmapData(Vm& vm, const Value& v, const char* what)

@@ -3,6 +3,7 @@
 // order. Sprite instances carry their own timeline and display list.
 
 #include <velmora/swf/Filters.h>
+#include <velmora/swf/PixelBitmap.h>
 #include <velmora/swf/Timeline.h>
 
 #include <cstdint>
@@ -94,6 +95,9 @@ struct DisplayObject {
     // A text field's state (DefineEditText or one a script made): its text,
     // settings and caret. Null for other characters.
     std::shared_ptr<text::EditField> field;
+    // Pixels that a script shows here (a Bitmap's BitmapData), drawn from
+    // the object's origin, one pixel to 20 twips. Empty for other objects.
+    ShownBitmap bitmap;
 };
 
 using DisplayList = std::map<ListDepth, DisplayObject>;

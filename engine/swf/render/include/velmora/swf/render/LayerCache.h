@@ -19,11 +19,12 @@
 namespace velmora::swf::render {
 
 // What an object will draw, as a 64-bit digest: its character and, for a
-// sprite, everything placed in it, recursively. Empty when the object holds
+// sprite, everything placed in it, recursively, and the pixels that a
+// script shows in it (by their revision). Empty when the object holds
 // something whose picture changes without its display list showing it
 // (text fields, video), which is then never cached.
 std::optional<std::uint64_t> contentSignature(const Movie& movie, CharacterId id, std::uint16_t ratio,
-    const TimelineInstance* sprite);
+    const TimelineInstance* sprite, const ShownBitmap& shown = {});
 
 // A digest of how an object is drawn into its own picture: its content, the
 // device matrix but for whole-pixel translation, the colour transform, the
