@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -235,6 +236,35 @@ TEST(As3Player, PlayerApiBeyondEvents)
     EXPECT_TRUE(s->host.errors.empty());
 }
 
+
+// The image beside the movie loads; the same file one folder up, a network
+// address and bytes of no known type each fail with their event, and leave
+// the Loader empty.
+TEST(As3Player, LoaderReadsOnlyTheMoviesFolder)
+{
+    TempDir dir;
+    fs::create_directories(dir.path / "movie");
+    fs::copy_file(fixtures + "/loading.swf", dir.path / "movie" / "loading.swf");
+    fs::copy_file(fixtures + "/pic.png", dir.path / "movie" / "pic.png");
+    fs::copy_file(fixtures + "/pic.png", dir.path / "outside.png");
+    TraceHost host;
+    auto loaded = Player::loadFile((dir.path / "movie" / "loading.swf").string(), &host, Player::defaultMaxFileSize,
+        FirstFrame::OnLoad, {});
+    ASSERT_TRUE(loaded.ok()) << loaded.error().message;
+    auto& player = *loaded.value();
+    for (int i = 0; i < 4; ++i)
+        player.advance();
+    std::vector<std::string> lines = host.lines;
+    std::sort(lines.begin(), lines.end());
+    const std::vector<std::string> expected {
+        "../outside.png ioError Error #2035 true",
+        "http://127.0.0.1:9/pic.png securityError Error #2048",
+        "junk ioError Error #2124 true",
+        "pic.png complete image/png 3x2 4294901760 1 true",
+    };
+    EXPECT_EQ(lines, expected);
+    EXPECT_TRUE(host.errors.empty());
+}
 
 // Bitmaps draw their BitmapData where the display list puts them (moved,
 // scaled, faded); pixels edited after they showed show on the next frame,

@@ -4,6 +4,6 @@
 # tests do not need Haxe; run this after changing a source.
 set -e
 cd "$(dirname "$0")"
-for name in Demo Events Api Bitmaps; do
+for name in Demo Events Api Bitmaps Loading; do
     haxe -swf "$(echo $name | tr 'A-Z' 'a-z').swf" -swf-version 10 -swf-header 550:400:30:FFFFFF -D native-trace -main "$name"
 done

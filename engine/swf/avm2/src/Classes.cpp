@@ -746,6 +746,7 @@ Result<void> Runtime::loadAbc(std::span<const std::uint8_t> abc, bool lazyInit, 
 }
 
 void Runtime::linkSymbol(std::uint16_t id, const std::string& className) { m_vm->linkSymbol(id, className); }
+void Runtime::addBinaryData(std::uint16_t id, std::vector<std::uint8_t> bytes) { m_vm->binaryData[id] = std::move(bytes); }
 void Runtime::constructDocumentClass() { m_vm->constructDocumentClass(); }
 void Runtime::collectGarbage() { m_vm->collect(); }
 std::size_t Runtime::heapBytes() const { return m_vm->heapBytes(); }

@@ -234,6 +234,8 @@ public:
     void linkSymbol(std::uint16_t id, const std::string& className);
     // The library symbol a class stands for (SymbolClass), if any.
     std::optional<std::uint16_t> symbolOfClass(const ClassObject*) const;
+    // The movie's embedded data (DefineBinaryData) by character.
+    std::unordered_map<std::uint16_t, std::vector<std::uint8_t>> binaryData;
     // The class linked to a character, defined by then; null if none.
     ClassObject* classOfSymbol(std::uint16_t id);
     // A class by its dotted name ("pkg.Name"), defined by now; else null.

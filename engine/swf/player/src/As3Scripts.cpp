@@ -14,6 +14,7 @@ namespace {
 constexpr std::uint16_t tagDoAbc = 82;
 constexpr std::uint16_t tagDoAbcPlain = 72;
 constexpr std::uint16_t tagSymbolClass = 76;
+constexpr std::uint16_t tagDefineBinaryData = 87;
 
 // The reference player runs a movie's ABC only when its FileAttributes
 // ask for ActionScript 3; otherwise its DoAction blocks play instead.
@@ -71,6 +72,10 @@ void As3Scripts::start()
             auto loaded = m_runtime->loadAbc(body, false);
             if (!loaded.ok())
                 uncaughtError("VerifyError: " + loaded.error().message);
+        } else if (tag.code == tagDefineBinaryData) {
+            // Character id, four reserved bytes, then the data.
+            if (body.size() >= 6)
+                m_runtime->addBinaryData(std::uint16_t(body[0] | body[1] << 8), { body.begin() + 6, body.end() });
         } else if (tag.code == tagSymbolClass) {
             BitReader r(body);
             auto count = r.u16();
@@ -120,6 +125,15 @@ double As3Scripts::clockMs()
 bool As3Scripts::sharedObjectNameValid(const std::string& name)
 {
     return script::validSharedObjectName(name);
+}
+
+// The same reader as loadMovie's: the movie's folder and below, no network.
+std::optional<std::vector<std::uint8_t>> As3Scripts::loadFile(const std::string& url)
+{
+    script::LoadedFile file = m_scripts.localFiles().read(url);
+    if (!file.ok)
+        return std::nullopt;
+    return std::move(file.bytes);
 }
 
 std::optional<std::vector<std::uint8_t>> As3Scripts::readSharedObject(const std::string& name)

@@ -44,6 +44,7 @@ private:
     std::optional<std::vector<std::uint8_t>> readSharedObject(const std::string& name) override;
     bool writeSharedObject(const std::string& name, const std::vector<std::uint8_t>& bytes) override;
     bool sharedObjectNameValid(const std::string& name) override;
+    std::optional<std::vector<std::uint8_t>> loadFile(const std::string& url) override;
 
     // input::InputScripts: display objects hear the mouse and keys as
     // events; nothing in an ActionScript 3 movie is a clip-button.

@@ -24,10 +24,20 @@ ByteArrayObject* self(Vm& vm, const Value& v)
     return thisAs<ByteArrayObject>(vm, v, ObjectKind::ByteArray, "flash.utils.ByteArray");
 }
 
-Object* make(Vm& vm, ClassObject*)
+// A class that SymbolClass links to embedded data (DefineBinaryData)
+// starts with those bytes.
+Object* make(Vm& vm, ClassObject* cls)
 {
     auto* b = vm.allocate<ByteArrayObject>();
     b->kind = ObjectKind::ByteArray;
+    if (!vm.binaryData.empty())
+        for (ClassObject* c = cls; c; c = c->base)
+            if (auto id = vm.symbolOfClass(c))
+                if (auto it = vm.binaryData.find(*id); it != vm.binaryData.end()) {
+                    vm.charge(it->second.size());
+                    b->bytes = it->second;
+                    break;
+                }
     return b;
 }
 

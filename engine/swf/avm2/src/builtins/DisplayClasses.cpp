@@ -3,6 +3,7 @@
 // order their bases need.
 
 #include "../display/Display.h"
+#include "../display/LoaderInfoObject.h"
 #include "../bitmap/BitmapDataObject.h"
 #include "../geom/Geom.h"
 #include "../media/SoundTransform.h"
@@ -49,6 +50,10 @@ void installDisplayClasses(Vm& vm)
     installGraphicsClass(vm);
     installSharedObjectClass(vm);
     installLoaderInfoClass(vm);
+    installLoaderClass(vm);
+    installAvm1MovieClass(vm);
+    installUrlRequestClass(vm);
+    installLoaderContextClass(vm);
     installKeyboardClass(vm);
     installSystemClass(vm);
     installVideoClass(vm);

@@ -126,6 +126,8 @@ struct DisplayNode final : DispatcherObject {
     std::optional<PendingGoto> pendingGoto;
     // Where the playhead stood before the timelines last moved.
     std::size_t frameBeforeMove { 0 };
+    // Loader: its contentLoaderInfo.
+    Object* loaderInfo { nullptr };
     // The display object's entry: where its state lives. Null when the
     // timeline that held it has removed it.
     DisplayObject* entry();
@@ -188,6 +190,11 @@ struct DisplayState {
     // exitFrame, frameConstructed), in the order they began to.
     std::vector<DispatcherObject*> frameListeners;
     std::vector<TimerObject*> timers;
+    // The LoaderInfos of loads with a step still to come.
+    std::vector<Object*> pendingLoads;
+    // The main timeline's LoaderInfo has said init and complete (on the
+    // frame after the first).
+    bool rootLoadTold { false };
     // The object under the mouse and the one the button went down on.
     std::uint64_t hovered { 0 };
     std::vector<DisplayNode*> hoverChain;

@@ -3,6 +3,7 @@
 // mouse and keys.
 
 #include "Display.h"
+#include "LoaderInfoObject.h"
 
 #include <velmora/swf/Bounds.h>
 #include <velmora/swf/input/InputDispatcher.h>
@@ -69,6 +70,7 @@ void DisplayNode::trace(Vm& vm)
     vm.mark(reinterpret_cast<Cell*>(graphics));
     vm.mark(reinterpret_cast<Cell*>(bitmapData));
     vm.mark(reinterpret_cast<Cell*>(pixelSnapping));
+    vm.mark(reinterpret_cast<Cell*>(loaderInfo));
     for (const auto& [frame, fn] : frameScripts)
         vm.mark(fn);
     if (!timeline || !state)
@@ -93,6 +95,8 @@ void DisplayState::mark()
         vm.mark(reinterpret_cast<Cell*>(d));
     for (auto* t : timers)
         vm.mark(reinterpret_cast<Cell*>(t));
+    for (auto* l : pendingLoads)
+        vm.mark(reinterpret_cast<Cell*>(l));
     for (auto* n : hoverChain)
         vm.mark(reinterpret_cast<Cell*>(n));
     for (auto* n : scriptedClips)
@@ -855,7 +859,10 @@ void Runtime::rememberFrames()
 void Runtime::runTimers()
 {
     Vm& vm = *m_vm;
-    vm.topLevel([&] { avm2::runTimers(vm); });
+    vm.topLevel([&] {
+        avm2::runTimers(vm);
+        runLoads(vm);
+    });
 }
 
 void Runtime::constructFrame(FrameKind kind)

@@ -43,8 +43,7 @@ void installErrorEventClasses(Vm& vm)
     vm.addGetter(error, "errorID", [](Vm& vm, Value v, Args) { return Value::integer(self(vm, v)->errorId); });
     vm.addInstanceMethod(error, "toString", [](Vm& vm, Value v, Args) {
         EventObject* e = self(vm, v);
-        return Value::string(vm.newString(describeEvent(e, className(e), " text=" + quotedOrNull(vm, e->text) + " errorID="
-            + std::to_string(e->errorId))));
+        return Value::string(vm.newString(describeEvent(e, className(e), " text=" + quotedOrNull(vm, e->text))));
     }, 0);
     vm.addConstant(error, "ERROR", vm.str("error"));
     ClassObject* io = define(vm, "IOErrorEvent", error);

@@ -17,68 +17,45 @@ TextFormatObject* self(Vm& vm, const Value& v) { return asTextFormat(vm, v, "thi
 Value ofNumber(const std::optional<double>& n) { return n ? Value::number(*n) : Value::null(); }
 Value ofBool(const std::optional<bool>& b) { return b ? Value::boolean(*b) : Value::null(); }
 
-template<std::optional<double> TextFormat::*M>
-void addNumber(Vm& vm, ClassObject* cls, const char* name)
+Value ofString(Vm& vm, const std::optional<std::string>& s)
 {
-    vm.addGetter(cls, name, [](Vm& vm, Value v, Args) { return ofNumber(self(vm, v)->format.*M); },
+    return s ? Value::string(vm.newString(*s)) : Value::null();
+}
+
+// Each format field reads as null until set, and null or undefined unsets
+// it again; anything else is converted to the field's type.
+template<auto M, Value (*Read)(Vm&, const typename std::remove_reference_t<decltype(std::declval<TextFormat>().*M)>&),
+    auto (*Convert)(Vm&, const Value&)>
+void addField(Vm& vm, ClassObject* cls, const char* name)
+{
+    vm.addGetter(cls, name, [](Vm& vm, Value v, Args) { return Read(vm, self(vm, v)->format.*M); },
         [](Vm& vm, Value v, Args a) {
             Value x = arg(a, 0);
             auto& member = self(vm, v)->format.*M;
             if (x.isNullish())
                 member.reset();
             else
-                member = vm.toNumber(x);
+                member = Convert(vm, x);
             return Value();
         });
 }
 
+Value readNumber(Vm&, const std::optional<double>& n) { return ofNumber(n); }
+Value readBool(Vm&, const std::optional<bool>& b) { return ofBool(b); }
+double toNumber(Vm& vm, const Value& x) { return vm.toNumber(x); }
 // Sizes, margins and indents are whole numbers (int) once set.
+double toInteger(Vm& vm, const Value& x) { return double(vm.toInt32(x)); }
+bool toBool(Vm& vm, const Value& x) { return vm.toBoolean(x); }
+std::string toText(Vm& vm, const Value& x) { return vm.toStdString(x); }
+
 template<std::optional<double> TextFormat::*M>
-void addInteger(Vm& vm, ClassObject* cls, const char* name)
-{
-    vm.addGetter(cls, name, [](Vm& vm, Value v, Args) { return ofNumber(self(vm, v)->format.*M); },
-        [](Vm& vm, Value v, Args a) {
-            Value x = arg(a, 0);
-            auto& member = self(vm, v)->format.*M;
-            if (x.isNullish())
-                member.reset();
-            else
-                member = double(vm.toInt32(x));
-            return Value();
-        });
-}
-
+void addNumber(Vm& vm, ClassObject* cls, const char* name) { addField<M, readNumber, toNumber>(vm, cls, name); }
+template<std::optional<double> TextFormat::*M>
+void addInteger(Vm& vm, ClassObject* cls, const char* name) { addField<M, readNumber, toInteger>(vm, cls, name); }
 template<std::optional<bool> TextFormat::*M>
-void addBool(Vm& vm, ClassObject* cls, const char* name)
-{
-    vm.addGetter(cls, name, [](Vm& vm, Value v, Args) { return ofBool(self(vm, v)->format.*M); },
-        [](Vm& vm, Value v, Args a) {
-            Value x = arg(a, 0);
-            auto& member = self(vm, v)->format.*M;
-            if (x.isNullish())
-                member.reset();
-            else
-                member = vm.toBoolean(x);
-            return Value();
-        });
-}
-
+void addBool(Vm& vm, ClassObject* cls, const char* name) { addField<M, readBool, toBool>(vm, cls, name); }
 template<std::optional<std::string> TextFormat::*M>
-void addString(Vm& vm, ClassObject* cls, const char* name)
-{
-    vm.addGetter(cls, name, [](Vm& vm, Value v, Args) {
-        const auto& member = self(vm, v)->format.*M;
-        return member ? Value::string(vm.newString(*member)) : Value::null();
-    }, [](Vm& vm, Value v, Args a) {
-        Value x = arg(a, 0);
-        auto& member = self(vm, v)->format.*M;
-        if (x.isNullish())
-            member.reset();
-        else
-            member = vm.toStdString(x);
-        return Value();
-    });
-}
+void addString(Vm& vm, ClassObject* cls, const char* name) { addField<M, ofString, toText>(vm, cls, name); }
 
 const char* alignName(TextAlign a)
 {

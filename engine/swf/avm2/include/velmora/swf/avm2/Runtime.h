@@ -62,6 +62,10 @@ public:
     virtual std::optional<std::vector<std::uint8_t>> readSharedObject(const std::string& /*name*/) { return std::nullopt; }
     virtual bool writeSharedObject(const std::string& /*name*/, const std::vector<std::uint8_t>& /*bytes*/) { return false; }
     virtual bool sharedObjectNameValid(const std::string& name) { return !name.empty(); }
+    // A file that the movie names by address (Loader.load): read only from
+    // the movie's own folder and below; nullopt for anything else (a
+    // network address, a path outside the folder, a missing file).
+    virtual std::optional<std::vector<std::uint8_t>> loadFile(const std::string& /*url*/) { return std::nullopt; }
 };
 
 struct Avm2Limits {
@@ -87,6 +91,8 @@ public:
     // SymbolClass: the class named `className` belongs to character `id`
     // (0: the main timeline's document class).
     void linkSymbol(std::uint16_t id, const std::string& className);
+    // DefineBinaryData: what a ByteArray class linked to `id` starts with.
+    void addBinaryData(std::uint16_t id, std::vector<std::uint8_t> bytes);
     // Constructs the document class, if the movie has one. With a stage
     // attached first, the document is the main timeline.
     void constructDocumentClass();

@@ -46,6 +46,9 @@ public:
     Interpreter& interpreter() { return *m_interpreter; }
     // The movie's file: loads read beside it, shared objects are its own.
     void setMoviePath(const std::string& path) { m_files = LocalFiles(path); }
+    // The files the movie may read (its folder and below), for the
+    // ActionScript 3 loaders as well.
+    const LocalFiles& localFiles() const { return m_files; }
     // Where shared objects of every movie are kept (one folder per movie
     // below it); empty: they live as long as the movie.
     void setSharedObjectRoot(const std::string& root) { m_sharedObjectRoot = root; }
