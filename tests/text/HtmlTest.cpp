@@ -55,14 +55,54 @@ TEST(FieldHtml, WritesParagraphsAndRunsAndReadsThemBack)
     f.bold = true;
     text.append(U"b\rc", f);
     EXPECT_EQ(writeHtml(text, HtmlDialect::Swf7),
-        "<P ALIGN=\"LEFT\"><FONT FACE=\"Times New Roman\" SIZE=\"12\" COLOR=\"#000000\">a&lt;</FONT>"
-        "<FONT FACE=\"Times New Roman\" SIZE=\"12\" COLOR=\"#000000\"><B>b</B></FONT></P>"
+        "<P ALIGN=\"LEFT\"><FONT FACE=\"Times New Roman\" SIZE=\"12\" COLOR=\"#000000\">a&lt;<B>b</B></FONT></P>"
         "<P ALIGN=\"LEFT\"><FONT FACE=\"Times New Roman\" SIZE=\"12\" COLOR=\"#000000\"><B>c</B></FONT></P>");
     StyledText back;
     parseHtml(writeHtml(text, HtmlDialect::Swf8), TextFormat::fieldDefault(), back);
     EXPECT_EQ(encodeUtf8(back.text()), "a<b\rc\r");
     EXPECT_EQ(back.formatAt(2).bold, true);
     EXPECT_EQ(back.formatAt(0).bold, false);
+}
+
+// Within a paragraph a changed font opens a <FONT> naming only what changed
+// inside the current one; coming back to an enclosing font closes to it.
+TEST(FieldHtml, WritesFontChangesNested)
+{
+    StyledText text;
+    TextFormat base = TextFormat::fieldDefault();
+    TextFormat grey = base, big = base;
+    grey.color = 0xaaaaaa;
+    big.color = 0xaaaaaa;
+    big.size = 16;
+    big.bold = true;
+    text.append(U"a", base);
+    text.append(U"b", grey);
+    text.append(U"c", big);
+    text.append(U"d", base);
+    EXPECT_EQ(writeHtml(text, HtmlDialect::Swf8),
+        "<P ALIGN=\"LEFT\"><FONT FACE=\"Times New Roman\" SIZE=\"12\" COLOR=\"#000000\" LETTERSPACING=\"0\" KERNING=\"0\">"
+        "a<FONT COLOR=\"#AAAAAA\">b<FONT SIZE=\"16\"><B>c</B></FONT></FONT>d</FONT></P>");
+}
+
+// A colour is '#', optional blanks, then hex digits up to the first other
+// character, of which the last six count; no digit leaves the colour as it was.
+TEST(FieldHtml, ReadsFontColours)
+{
+    const struct {
+        const char* color;
+        std::uint32_t expected;
+    } cases[] = {
+        { "#202020", 0x202020 }, { "#2", 0x2 }, { "#abfg", 0xabf }, { "#23456789a", 0x56789a },
+        { "#   234567  ", 0x234567 }, { "#2 34567", 0x2 }, { "#AbC", 0xabc }, { "#g101010", 0x123456 },
+        { "# ", 0x123456 }, { " #234567", 0x123456 }, { "202020", 0x123456 },
+    };
+    for (const auto& c : cases) {
+        TextFormat base = TextFormat::fieldDefault();
+        base.color = 0x123456;
+        StyledText out;
+        parseHtml(std::string("<font color='") + c.color + "'>x</font>", base, out);
+        EXPECT_EQ(out.formatAt(0).color, c.expected) << c.color;
+    }
 }
 
 TEST(FieldHtml, StyleSheetsGiveTagsAndClassesFormats)

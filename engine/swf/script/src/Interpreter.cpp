@@ -9,6 +9,7 @@
 #include <cmath>
 #include <cstring>
 #include <ctime>
+#include <limits>
 #include <new>
 #include <stdexcept>
 
@@ -591,13 +592,13 @@ std::string Interpreter::toString(const Value& v)
         // A call's activation object has no prototype and names its type.
         if (o->activation && !f.asObject())
             return "[type Object]";
-        // An object without a toString method reads as undefined does; one
-        // whose toString gives back an object names that object's type.
+        // Only a string from toString names the object; with no toString
+        // method, or one that gives back anything else, it names its type.
         if (!f.asObject() || !f.asObject()->isFunction())
-            return toString(Value());
+            return "[type Object]";
         Value r = call(f, o, {});
-        if (!r.isObject())
-            return toString(r);
+        if (r.isString())
+            return r.asString();
         return "[type Object]";
     }
     }
@@ -996,7 +997,12 @@ bool Interpreter::setFieldMember(Object* self, const std::string& name, const Va
         m_host.setFieldName(field, toString(v));
         return true;
     }
-    double n = p == ClipProperty::Visible ? (toBoolean(v) ? 1 : 0) : toNumber(v);
+    // Undefined and null leave a field's place and size as they are, in
+    // every version.
+    bool placement = p == ClipProperty::X || p == ClipProperty::Y || p == ClipProperty::Width || p == ClipProperty::Height;
+    double n = p == ClipProperty::Visible ? (toBoolean(v) ? 1 : 0)
+        : placement && v.isNullish()      ? std::numeric_limits<double>::quiet_NaN()
+                                          : toNumber(v);
     m_host.setFieldProperty(field, p, n);
     return true;
 }

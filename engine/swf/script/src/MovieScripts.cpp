@@ -827,12 +827,23 @@ double MovieScripts::getFieldProperty(text::EditField* field, ClipProperty prope
 void MovieScripts::setFieldProperty(text::EditField* field, ClipProperty property, double value)
 {
     auto [t, object] = placeOf(field);
-    if (!object || !std::isfinite(value))
+    if (!object || std::isnan(value))
         return;
-    // A field's width and height are its box, not a scale.
+    // A field's position and size are whole twips in 32 bits: a value too
+    // large wraps round and an infinite one is 0.
+    auto twipsOf = [](double pixels) { return toInt32(std::round(pixels * 20)); };
+    if (property == ClipProperty::X || property == ClipProperty::Y) {
+        double twips = twipsOf(value);
+        (property == ClipProperty::X ? object->matrix.translateX : object->matrix.translateY) = twips;
+        return;
+    }
+    // A field's width and height are its box, not a scale; a negative size
+    // is refused.
     if (property == ClipProperty::Width || property == ClipProperty::Height) {
+        if (value < 0)
+            return;
         Rect b = field->bounds();
-        auto twips = static_cast<std::int32_t>(std::lround(std::clamp(value, 0.0, 1e6) * 20));
+        std::int32_t twips = twipsOf(value);
         if (property == ClipProperty::Width)
             b.xMax = b.xMin + twips;
         else
@@ -840,7 +851,8 @@ void MovieScripts::setFieldProperty(text::EditField* field, ClipProperty propert
         field->setBounds(b);
         return;
     }
-    setObjectProperty(object, property, value);
+    if (std::isfinite(value))
+        setObjectProperty(object, property, value);
 }
 
 std::string MovieScripts::fieldName(text::EditField* field)

@@ -9,6 +9,7 @@
 #include <velmora/swf/text/EditField.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 
 namespace velmora::swf::script {
@@ -67,6 +68,24 @@ struct Accessor {
         return Value();                                           \
     }
 
+// Most setters first ask an object argument for its valueOf (and make nothing
+// of the answer) before converting it as the property needs; a movie that
+// traces from valueOf sees that call. text, htmlText and the colours do not.
+void askValueOf(Interpreter& in, const Value& v)
+{
+    if (!v.isObject())
+        return;
+    Value f = in.getMember(v, "valueOf");
+    if (f.asObject() && f.asObject()->isFunction())
+        in.call(f, v.asObject(), {});
+}
+
+#define CHECKED_SETTER(name, body)                                \
+    FIELD_SETTER(name, {                                          \
+        askValueOf(in, v);                                        \
+        body;                                                     \
+    })
+
 FIELD_GETTER(getText, Value(f->text()))
 FIELD_SETTER(setText, {
     f->setText(in.toString(v));
@@ -78,19 +97,19 @@ FIELD_SETTER(setHtmlText, {
     in.host().fieldTextChanged(f);
 })
 FIELD_GETTER(getHtml, Value(f->settings().html))
-FIELD_SETTER(setHtml, f->editSettings().html = in.toBoolean(v))
+CHECKED_SETTER(setHtml, f->editSettings().html = in.toBoolean(v))
 FIELD_GETTER(getMultiline, Value(f->settings().multiline))
-FIELD_SETTER(setMultiline, f->editSettings().multiline = in.toBoolean(v))
+CHECKED_SETTER(setMultiline, f->editSettings().multiline = in.toBoolean(v))
 FIELD_GETTER(getWordWrap, Value(f->settings().wordWrap))
-FIELD_SETTER(setWordWrap, f->editSettings().wordWrap = in.toBoolean(v))
+CHECKED_SETTER(setWordWrap, f->editSettings().wordWrap = in.toBoolean(v))
 FIELD_GETTER(getPassword, Value(f->settings().password))
-FIELD_SETTER(setPassword, f->editSettings().password = in.toBoolean(v))
+CHECKED_SETTER(setPassword, f->editSettings().password = in.toBoolean(v))
 FIELD_GETTER(getSelectable, Value(f->settings().selectable))
-FIELD_SETTER(setSelectable, f->editSettings().selectable = in.toBoolean(v))
+CHECKED_SETTER(setSelectable, f->editSettings().selectable = in.toBoolean(v))
 FIELD_GETTER(getBorder, Value(f->settings().border))
-FIELD_SETTER(setBorder, f->editSettings().border = in.toBoolean(v))
+CHECKED_SETTER(setBorder, f->editSettings().border = in.toBoolean(v))
 FIELD_GETTER(getBackground, Value(f->settings().background))
-FIELD_SETTER(setBackground, f->editSettings().background = in.toBoolean(v))
+CHECKED_SETTER(setBackground, f->editSettings().background = in.toBoolean(v))
 FIELD_GETTER(getBorderColor, Value(double(f->settings().borderColor)))
 FIELD_SETTER(setBorderColor, f->editSettings().borderColor = colorValue(in, v))
 FIELD_GETTER(getBackgroundColor, Value(double(f->settings().backgroundColor)))
@@ -98,11 +117,11 @@ FIELD_SETTER(setBackgroundColor, f->editSettings().backgroundColor = colorValue(
 FIELD_GETTER(getTextColor, Value(double(f->settings().textColor)))
 FIELD_SETTER(setTextColor, f->setTextColor(colorValue(in, v)))
 FIELD_GETTER(getEmbedFonts, Value(f->settings().embedFonts))
-FIELD_SETTER(setEmbedFonts, f->editSettings().embedFonts = in.toBoolean(v))
+CHECKED_SETTER(setEmbedFonts, f->editSettings().embedFonts = in.toBoolean(v))
 FIELD_GETTER(getCondenseWhite, Value(f->settings().condenseWhite))
-FIELD_SETTER(setCondenseWhite, f->editSettings().condenseWhite = in.toBoolean(v))
+CHECKED_SETTER(setCondenseWhite, f->editSettings().condenseWhite = in.toBoolean(v))
 FIELD_GETTER(getMouseWheelEnabled, Value(f->settings().mouseWheelEnabled))
-FIELD_SETTER(setMouseWheelEnabled, f->editSettings().mouseWheelEnabled = in.toBoolean(v))
+CHECKED_SETTER(setMouseWheelEnabled, f->editSettings().mouseWheelEnabled = in.toBoolean(v))
 FIELD_GETTER(getAntiAliasType, Value(f->settings().antiAliasType))
 FIELD_SETTER(setAntiAliasType, {
     std::string s = in.toString(v);
@@ -116,19 +135,13 @@ FIELD_SETTER(setGridFitType, {
         f->editSettings().gridFitType = s;
 })
 FIELD_GETTER(getSharpness, Value(f->settings().sharpness))
-FIELD_SETTER(setSharpness, {
-    double n = in.toNumber(v);
-    if (std::isfinite(n))
-        f->editSettings().sharpness = std::clamp(n, -400.0, 400.0);
-})
+// sharpness and thickness keep whatever number they are given, even one out
+// of their range, infinite or NaN.
+FIELD_SETTER(setSharpness, f->editSettings().sharpness = in.toNumber(v))
 FIELD_GETTER(getThickness, Value(f->settings().thickness))
-FIELD_SETTER(setThickness, {
-    double n = in.toNumber(v);
-    if (std::isfinite(n))
-        f->editSettings().thickness = std::clamp(n, -200.0, 200.0);
-})
+FIELD_SETTER(setThickness, f->editSettings().thickness = in.toNumber(v))
 FIELD_GETTER(getType, Value(f->settings().type == text::FieldType::Input ? "input" : "dynamic"))
-FIELD_SETTER(setType, {
+CHECKED_SETTER(setType, {
     std::string s = in.toString(v);
     if (s == "input")
         f->editSettings().type = text::FieldType::Input;
@@ -136,24 +149,35 @@ FIELD_SETTER(setType, {
         f->editSettings().type = text::FieldType::Dynamic;
 })
 FIELD_GETTER(getVariable, f->settings().variable.empty() ? Value::null() : Value(f->settings().variable))
-FIELD_SETTER(setVariable, {
+CHECKED_SETTER(setVariable, {
     f->editSettings().variable = v.isNullish() ? std::string() : in.toString(v);
     in.host().fieldTextChanged(f);
 })
-FIELD_GETTER(getMaxChars, f->settings().maxChars ? Value(double(*f->settings().maxChars)) : Value::null())
-FIELD_SETTER(setMaxChars, {
-    double n = in.toNumber(v);
-    if (v.isNullish() || !std::isfinite(n) || n <= 0)
+// maxChars is a 32-bit integer where 0 means no limit; a negative one reads
+// back as set (and, taken unsigned, limits nothing).
+FIELD_GETTER(getMaxChars,
+    f->settings().maxChars ? Value(double(static_cast<std::int32_t>(*f->settings().maxChars))) : Value::null())
+CHECKED_SETTER(setMaxChars, {
+    std::int32_t n = toInt32(in.toNumber(v));
+    if (n == 0)
         f->editSettings().maxChars.reset();
     else
-        f->editSettings().maxChars = static_cast<std::uint32_t>(std::min(n, 4294967295.0));
+        f->editSettings().maxChars = static_cast<std::uint32_t>(n);
 })
 FIELD_GETTER(getRestrict, f->settings().restrict ? Value(*f->settings().restrict) : Value::null())
-FIELD_SETTER(setRestrict, {
-    if (v.isNullish() || in.toString(v).empty())
-        f->editSettings().restrict.reset();
-    else
-        f->editSettings().restrict = in.toString(v);
+CHECKED_SETTER(setRestrict, {
+    // An empty string clears a restriction that is already empty or unset
+    // but is kept over a restriction that has characters.
+    std::optional<std::string>& restrict = f->editSettings().restrict;
+    if (v.isNullish()) {
+        restrict.reset();
+    } else {
+        std::string s = in.toString(v);
+        if (s.empty() && (!restrict || restrict->empty()))
+            restrict.reset();
+        else
+            restrict = std::move(s);
+    }
 })
 FIELD_GETTER(getLength, Value(double(f->length())))
 FIELD_GETTER(getTextWidth, Value(pixels(f->textWidth())))
@@ -206,11 +230,14 @@ Value setAutoSize(Interpreter& in, Object* self, Args& args)
     if (!f)
         return Value();
     Value v = arg(args, 0);
+    askValueOf(in, v);
     text::AutoSize size = text::AutoSize::None;
     if (v.isBoolean()) {
         size = v.asBoolean() ? text::AutoSize::Left : text::AutoSize::None;
     } else {
+        // The names are read without regard to case.
         std::string s = in.toString(v);
+        std::transform(s.begin(), s.end(), s.begin(), [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
         if (s == "left")
             size = text::AutoSize::Left;
         else if (s == "center")
@@ -236,6 +263,10 @@ Value setStyleSheet(Interpreter& in, Object* self, Args& args)
     if (!f)
         return Value();
     Value v = arg(args, 0);
+    askValueOf(in, v);
+    // Only an object (a clip is not one here) is kept; anything else unsets it.
+    if (!v.isObject() || v.asObject()->kind() == ObjectKind::Clip)
+        v = Value();
     self->define("__styleSheet", v, DontEnum);
     f->setStyleSheet(styleSheetOf(in, v.asObject()));
     return Value();

@@ -8,16 +8,14 @@ namespace velmora::swf::text {
 
 namespace {
 
+// A field keeps \r as its one line break; every \n becomes one, so \r\n
+// counts as two characters, as the reference's length shows.
 std::u32string normalizeBreaks(std::u32string text)
 {
-    std::u32string out;
-    out.reserve(text.size());
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        if (text[i] == U'\r' && i + 1 < text.size() && text[i + 1] == U'\n')
-            continue;
-        out += text[i] == U'\n' ? U'\r' : text[i];
-    }
-    return out;
+    for (char32_t& c : text)
+        if (c == U'\n')
+            c = U'\r';
+    return text;
 }
 
 bool isBreak(char32_t c)
@@ -123,7 +121,8 @@ void EditField::setText(std::string_view text)
 
 std::string EditField::htmlText() const
 {
-    if (!m_settings.html)
+    // An empty field has no paragraph to write.
+    if (!m_settings.html || m_text.empty())
         return text();
     return writeHtml(m_text, HtmlDialect::Swf8);
 }
@@ -135,11 +134,14 @@ void EditField::setHtmlText(std::string_view html)
         return;
     }
     m_text.clear();
-    parseHtml(html, m_newFormat, m_text, m_settings.condenseWhite ? Whitespace::Condense : Whitespace::Keep,
+    TextFormat end = parseHtml(html, m_newFormat, m_text, m_settings.condenseWhite ? Whitespace::Condense : Whitespace::Keep,
         m_styleSheet ? &*m_styleSheet : nullptr);
     // A closing paragraph at the very end adds no empty line.
     if (!m_text.empty() && m_text.text().back() == U'\r')
         m_text.replace(m_text.size() - 1, m_text.size(), U"", m_newFormat);
+    // Text set later (through text, replaceSel) goes on in the format where
+    // the markup ended, as if inside the tags it left open.
+    m_newFormat = end;
     m_caret = m_anchor = std::min(m_caret, m_text.size());
     changed(true);
 }

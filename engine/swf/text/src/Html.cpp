@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <vector>
 
 namespace velmora::swf::text {
 
@@ -68,14 +69,22 @@ std::map<std::string, std::string> attributes(std::string_view tag)
 
 std::optional<std::uint32_t> parseColor(std::string_view text)
 {
+    // '#', any spaces or tabs, then hex digits up to the first other
+    // character; the last six digits count. No digit at all is no colour.
     if (text.empty() || text[0] != '#')
         return std::nullopt;
-    char* end = nullptr;
-    std::string digits(text.substr(1));
-    unsigned long v = std::strtoul(digits.c_str(), &end, 16);
-    if (digits.empty() || *end != '\0')
+    std::size_t i = 1;
+    while (i < text.size() && (text[i] == ' ' || text[i] == '\t'))
+        ++i;
+    std::uint32_t v = 0;
+    std::size_t digits = 0;
+    for (; i < text.size() && std::isxdigit(static_cast<unsigned char>(text[i])); ++i, ++digits) {
+        char c = static_cast<char>(std::tolower(static_cast<unsigned char>(text[i])));
+        v = ((v << 4) | static_cast<std::uint32_t>(c <= '9' ? c - '0' : c - 'a' + 10)) & 0xffffff;
+    }
+    if (digits == 0)
         return std::nullopt;
-    return static_cast<std::uint32_t>(v & 0xffffff);
+    return v;
 }
 
 std::optional<TextAlign> parseAlign(const std::string& value)
@@ -126,6 +135,9 @@ public:
             i = next;
         }
     }
+
+    // The format in force where the markup ends, inside any tags left open.
+    const TextFormat& endFormat() const { return current(); }
 
 private:
     struct Open {
@@ -400,15 +412,115 @@ std::string escapeHtml(std::u32string_view text)
     return out;
 }
 
-void parseHtml(std::string_view html, const TextFormat& base, StyledText& out, Whitespace ws, const StyleSheet* styles)
+namespace {
+
+// What a <FONT> tag says of a run.
+struct FontAttributes {
+    std::string face;
+    double size = 12;
+    std::uint32_t color = 0;
+    double letterSpacing = 0;
+    bool kerning = false;
+    bool operator==(const FontAttributes&) const = default;
+};
+
+FontAttributes fontAttributes(const TextFormat& f)
+{
+    return { f.font.value_or(""), f.size.value_or(12), f.color.value_or(0), f.letterSpacing.value_or(0), f.kerning.value_or(false) };
+}
+
+// The attributes of `f` that differ from `base` (all of them with no base),
+// in the order FACE, SIZE, COLOR, LETTERSPACING, KERNING.
+std::string fontTagText(const FontAttributes& f, const FontAttributes* base, HtmlDialect dialect)
+{
+    std::string out = "<FONT";
+    if (!base || base->face != f.face)
+        out += " FACE=\"" + escapeHtml(decodeUtf8(f.face)) + "\"";
+    if (!base || base->size != f.size)
+        out += " SIZE=\"" + numberText(f.size) + "\"";
+    if (!base || base->color != f.color)
+        out += " COLOR=\"" + colorText(f.color) + "\"";
+    if (dialect == HtmlDialect::Swf8) {
+        if (!base || base->letterSpacing != f.letterSpacing)
+            out += " LETTERSPACING=\"" + numberText(f.letterSpacing) + "\"";
+        if (!base || base->kerning != f.kerning)
+            out += std::string(" KERNING=\"") + (f.kerning ? "1" : "0") + "\"";
+    }
+    return out + ">";
+}
+
+// The runs of one paragraph. The first run's font is written in full; a
+// later run whose font differs opens a <FONT> inside the current one naming
+// only what changed, and a run whose font matches an enclosing one closes
+// back to it. <A>, <B>, <I>, <U> sit inside the innermost <FONT> and stay
+// open over runs that keep them.
+void writeRuns(std::string& out, const StyledText& styled, std::size_t i, std::size_t end, HtmlDialect dialect)
+{
+    const std::u32string& text = styled.text();
+    std::vector<FontAttributes> fonts;
+    std::vector<std::string> styles; // the open style tags, outermost first
+    auto closeStyles = [&](std::size_t keep) {
+        while (styles.size() > keep) {
+            const std::string& open = styles.back();
+            out += open.rfind("<A ", 0) == 0 ? std::string("</A>") : "</" + open.substr(1);
+            styles.pop_back();
+        }
+    };
+    while (i < end) {
+        const TextFormat& f = styled.formatAt(i);
+        std::size_t runEnd = i + 1;
+        while (runEnd < end && styled.formatAt(runEnd) == f)
+            ++runEnd;
+        FontAttributes font = fontAttributes(f);
+        if (fonts.empty() || !(fonts.back() == font)) {
+            closeStyles(0);
+            auto match = std::find(fonts.begin(), fonts.end(), font);
+            if (match != fonts.end()) {
+                for (std::size_t n = static_cast<std::size_t>(fonts.end() - match) - 1; n > 0; --n)
+                    out += "</FONT>";
+                fonts.erase(match + 1, fonts.end());
+            } else {
+                out += fontTagText(font, fonts.empty() ? nullptr : &fonts.back(), dialect);
+                fonts.push_back(font);
+            }
+        }
+        std::vector<std::string> wanted;
+        if (f.url && !f.url->empty())
+            wanted.push_back("<A HREF=\"" + escapeHtml(decodeUtf8(*f.url)) + "\" TARGET=\""
+                + escapeHtml(decodeUtf8(f.target.value_or(""))) + "\">");
+        if (f.bold.value_or(false))
+            wanted.push_back("<B>");
+        if (f.italic.value_or(false))
+            wanted.push_back("<I>");
+        if (f.underline.value_or(false))
+            wanted.push_back("<U>");
+        std::size_t common = 0;
+        while (common < styles.size() && common < wanted.size() && styles[common] == wanted[common])
+            ++common;
+        closeStyles(common);
+        for (std::size_t k = common; k < wanted.size(); ++k) {
+            out += wanted[k];
+            styles.push_back(wanted[k]);
+        }
+        out += escapeHtml(std::u32string_view(text).substr(i, runEnd - i));
+        i = runEnd;
+    }
+    closeStyles(0);
+    for (std::size_t n = fonts.size(); n > 0; --n)
+        out += "</FONT>";
+}
+
+}
+
+TextFormat parseHtml(std::string_view html, const TextFormat& base, StyledText& out, Whitespace ws, const StyleSheet* styles)
 {
     HtmlReader reader(base, out, ws, styles);
     reader.read(html);
+    return reader.endFormat();
 }
 
 // Each paragraph as <P ALIGN> (or <LI> for bullets), wrapped in a
-// <TEXTFORMAT> when it has margins, indents or leading; inside, one <FONT>
-// per run of character formats, with <A>, <B>, <I>, <U> as set.
+// <TEXTFORMAT> when it has margins, indents or leading; inside, its runs.
 std::string writeHtml(const StyledText& styled, HtmlDialect dialect)
 {
     std::string out;
@@ -455,38 +567,8 @@ std::string writeHtml(const StyledText& styled, HtmlDialect dialect)
                     + (para.kerning.value_or(false) ? "1" : "0") + "\"";
             out += "></FONT>";
         }
-        while (i < end) {
-            const TextFormat& f = styled.formatAt(i);
-            std::size_t runEnd = i + 1;
-            while (runEnd < end && styled.formatAt(runEnd) == f)
-                ++runEnd;
-            out += "<FONT FACE=\"" + escapeHtml(decodeUtf8(f.font.value_or(""))) + "\" SIZE=\"" + numberText(f.size.value_or(12))
-                + "\" COLOR=\"" + colorText(f.color.value_or(0)) + "\"";
-            if (dialect == HtmlDialect::Swf8)
-                out += " LETTERSPACING=\"" + numberText(f.letterSpacing.value_or(0)) + "\" KERNING=\""
-                    + (f.kerning.value_or(false) ? "1" : "0") + "\"";
-            out += ">";
-            bool link = f.url && !f.url->empty();
-            if (link)
-                out += "<A HREF=\"" + escapeHtml(decodeUtf8(*f.url)) + "\" TARGET=\"" + escapeHtml(decodeUtf8(f.target.value_or(""))) + "\">";
-            if (f.bold.value_or(false))
-                out += "<B>";
-            if (f.italic.value_or(false))
-                out += "<I>";
-            if (f.underline.value_or(false))
-                out += "<U>";
-            out += escapeHtml(std::u32string_view(text).substr(i, runEnd - i));
-            if (f.underline.value_or(false))
-                out += "</U>";
-            if (f.italic.value_or(false))
-                out += "</I>";
-            if (f.bold.value_or(false))
-                out += "</B>";
-            if (link)
-                out += "</A>";
-            out += "</FONT>";
-            i = runEnd;
-        }
+        if (i < end)
+            writeRuns(out, styled, i, end, dialect);
         out += bullet ? "</LI>" : "</P>";
         if (textFormat)
             out += "</TEXTFORMAT>";

@@ -18,8 +18,9 @@ enum class Whitespace : std::uint8_t { Keep, Condense };
 
 // Appends the text of `html` to `out`, starting from `base`. Paragraph ends
 // and <BR> become '\r'. Unknown tags are dropped; malformed input reads as
-// far as it can.
-void parseHtml(std::string_view html, const TextFormat& base, StyledText& out, Whitespace = Whitespace::Keep,
+// far as it can. Gives back the format in force where the markup ends
+// (inside any tags it leaves open).
+TextFormat parseHtml(std::string_view html, const TextFormat& base, StyledText& out, Whitespace = Whitespace::Keep,
     const StyleSheet* styles = nullptr);
 
 enum class HtmlDialect : std::uint8_t {
