@@ -1167,6 +1167,10 @@ Value Interpreter::call(const Value& function, Object* self, ValueList args)
         Object* superSelf = !f->internals.empty() ? f->internals[0].asObject() : nullptr;
         Object* superHome = f->internals.size() > 1 ? f->internals[1].asObject() : nullptr;
         Value constructor = superHome ? getMember(Value(superHome), "__constructor__") : Value();
+        // A built-in constructor reached this way builds on the object as
+        // `new` would.
+        Object* target = constructor.asObject();
+        m_pendingConstruct = superSelf && target && target->isFunction();
         return callMethodFrom(constructor, superSelf, f->proto(), std::move(args));
     }
     if (!f || !f->isFunction())

@@ -75,6 +75,7 @@ public:
     void syncFields();
     void timelineDestroyed(TimelineInstance&) override;
     bool holdForUnload(TimelineInstance&) override;
+    bool hasUnloadHandler(TimelineInstance&) override;
 
     // InputScripts
     bool clipIsButton(TimelineInstance&) override;
@@ -196,6 +197,8 @@ private:
     // construction queued by the placement goes. Null when nothing was placed.
     Clip* takePlacedClip(DisplayObject* placed);
     DisplayObject* objectOf(TimelineInstance*);
+    // objectOf, or for the root what scripts set on it.
+    DisplayObject* placementOf(TimelineInstance*);
     void rebuildTree();
     const Code& codeOf(const ActionBlock&);
     const std::vector<ClipAction>& clipActionsOf(TimelineInstance*);
@@ -249,6 +252,9 @@ private:
     // The furthest frame the root has entered (linkage names become known
     // as their ExportAssets tag is passed).
     std::size_t m_rootReached { 0 };
+    // The root has no place in a parent's list; what scripts set on its
+    // position, scale, rotation, alpha and visibility is kept here.
+    DisplayObject m_rootPlacement;
     std::size_t m_abandoned { 0 };
     std::size_t m_runsThisStep { 0 };
     LocalFiles m_files;
