@@ -651,6 +651,13 @@ std::string MovieScripts::name(Clip* clip)
     return shownName(*o);
 }
 
+bool MovieScripts::isButton(Clip* clip)
+{
+    TimelineInstance* t = live(clip);
+    DisplayObject* o = t ? objectOf(t) : nullptr;
+    return o && m_context.movie && m_context.movie->get<Button>(o->characterId) != nullptr;
+}
+
 void MovieScripts::setName(Clip* clip, const std::string& name)
 {
     TimelineInstance* t = live(clip);

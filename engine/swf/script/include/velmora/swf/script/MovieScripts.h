@@ -68,6 +68,9 @@ public:
     // and onChanged runs. A field losing or gaining the focus shows it.
     void fieldEdited(text::EditField&);
     void fieldFocusChanged(text::EditField* lost, text::EditField* gained);
+    // A click on a field's link: "asfunction:name,argument" calls a function
+    // as seen from the field's clip; other addresses go to getURL.
+    void followLink(text::EditField*, const std::string& url, const std::string& target);
     // Every text field on stage, parents first, with the clip holding it.
     std::vector<std::pair<TimelineInstance*, DisplayObject*>> textFields();
     // Brings bound variables and their fields together (done after every
@@ -79,6 +82,7 @@ public:
 
     // InputScripts
     bool clipIsButton(TimelineInstance&) override;
+    TimelineInstance* hitArea(TimelineInstance&) override;
     bool isEnabled(TimelineInstance&) override;
     bool usesHandCursor(TimelineInstance&) override;
     std::optional<std::int32_t> tabIndex(TimelineInstance&) override;
@@ -128,6 +132,7 @@ private:
     std::optional<bool> clipFocusRect(Clip*) override;
     void setClipFocusRect(Clip*, std::optional<bool>) override;
     std::string name(Clip*) override;
+    bool isButton(Clip*) override;
     void setName(Clip*, const std::string&) override;
     void trace(const std::string&) override;
     void getURL(const std::string&, const std::string&, const std::string&) override;
