@@ -199,6 +199,8 @@ TEST(As3Player, EventsTravelTheDisplayListAndChildrenKeepTheirOrder)
         "true",
         "true false true",
         "d,c,b",
+        "c,b,d",
+        "c,b removed d",
         "error 2024",
         "error 2006",
         "20 80 2 90",

@@ -52,6 +52,10 @@ void TimelineInstance::advance(Looping looping)
 {
     if (!m_started)
         start();
+    if (m_holdAdvance) {
+        m_holdAdvance = false;
+        return;
+    }
     // Children first, from the top of the list down (the order in which
     // their frame actions then run); objects that this frame places start
     // at their frame 0 and advance from the next tick on.
