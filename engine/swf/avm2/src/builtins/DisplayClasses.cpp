@@ -59,6 +59,7 @@ void installDisplayClasses(Vm& vm)
     installVideoClass(vm);
     installCapabilitiesClass(vm);
     installMouseClass(vm);
+    installBlendModeClass(vm);
 }
 
 }

@@ -17,6 +17,7 @@
 
 #include <memory>
 #include <optional>
+#include <string_view>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -347,6 +348,10 @@ void installSystemClass(Vm&);
 void installVideoClass(Vm&);
 void installCapabilitiesClass(Vm&);
 void installMouseClass(Vm&);
+void installBlendModeClass(Vm&);
+// DisplayObject.blendMode's names (BlendModeClass.cpp).
+const char* blendModeName(BlendMode);
+std::optional<BlendMode> blendModeFromName(std::string_view);
 // Sprite's and SimpleButton's soundTransform (SpriteClass.cpp).
 Value getSoundTransform(Vm&, Value, Args);
 Value setSoundTransform(Vm&, Value, Args);

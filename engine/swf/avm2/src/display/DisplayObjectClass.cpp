@@ -390,7 +390,20 @@ void installDisplayObjectClass(Vm& vm)
     vm.addGetter(cls, "loaderInfo", [](Vm& vm, Value v, Args) { return loaderInfoOf(vm, self(vm, v)); });
     vm.addGetter(cls, "filters", [](Vm& vm, Value, Args) { return Value::object(vm.newArray()); },
         [](Vm&, Value, Args) { return Value(); });
-    vm.addGetter(cls, "blendMode", [](Vm& vm, Value, Args) { return vm.str("normal"); }, [](Vm&, Value, Args) { return Value(); });
+    vm.addGetter(cls, "blendMode", [](Vm& vm, Value v, Args) {
+        DisplayObject* e = self(vm, v)->entry();
+        return vm.str(blendModeName(e ? e->blendMode : BlendMode::Normal));
+    }, [](Vm& vm, Value v, Args a) {
+        Value mode = arg(a, 0);
+        if (mode.isNullish())
+            vm.throwError(ErrorType::TypeError, 2007, "Parameter blendMode must be non-null.");
+        std::optional<BlendMode> parsed = blendModeFromName(vm.toStdString(mode));
+        if (!parsed)
+            vm.throwError(ErrorType::ArgumentError, 2008, "Parameter blendMode must be one of the accepted values.");
+        if (DisplayObject* e = self(vm, v)->entry())
+            e->blendMode = *parsed;
+        return Value();
+    });
     vm.addGetter(cls, "opaqueBackground", [](Vm&, Value, Args) { return Value::null(); }, [](Vm&, Value, Args) { return Value(); });
     vm.addGetter(cls, "scrollRect", [](Vm&, Value, Args) { return Value::null(); }, [](Vm&, Value, Args) { return Value(); });
     vm.addGetter(cls, "transform", [](Vm& vm, Value v, Args) { return newTransformValue(vm, self(vm, v)); },
