@@ -6,6 +6,7 @@
 #include "../display/LoaderInfoObject.h"
 #include "../bitmap/BitmapDataObject.h"
 #include "../geom/Geom.h"
+#include "../filters/FilterObject.h"
 #include "../media/SoundTransform.h"
 #include "../text/TextFormatObject.h"
 
@@ -60,6 +61,7 @@ void installDisplayClasses(Vm& vm)
     installCapabilitiesClass(vm);
     installMouseClass(vm);
     installBlendModeClass(vm);
+    installFilterClasses(vm);
 }
 
 }

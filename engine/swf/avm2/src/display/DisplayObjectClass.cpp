@@ -4,6 +4,7 @@
 
 #include "Display.h"
 #include "../geom/Geom.h"
+#include "../filters/FilterObject.h"
 
 #include <velmora/swf/Bounds.h>
 #include <velmora/swf/text/EditField.h>
@@ -300,6 +301,45 @@ Object* factory(Vm& vm, ClassObject* cls)
 
 }
 
+namespace {
+
+// Fresh filter objects each read: changing one changes nothing until the
+// array is assigned back.
+Value getFilters(Vm& vm, Value v, Args)
+{
+    ArrayObject* list = vm.newArray();
+    if (DisplayObject* e = self(vm, v)->entry())
+        for (const Filter& f : e->filters)
+            if (Value made = newFilterValue(vm, f); !made.isNullish())
+                list->items.push_back(made);
+    return Value::object(list);
+}
+
+Value setFilters(Vm& vm, Value v, Args a)
+{
+    Value given = arg(a, 0);
+    std::vector<Filter> records;
+    if (!given.isNullish()) {
+        auto* list = given.isObject() ? dynamic_cast<ArrayObject*>(given.o) : nullptr;
+        if (!list)
+            vm.throwError(ErrorType::TypeError, 1034, "Type Coercion failed: cannot convert "
+                + vm.describeForError(given) + " to Array.");
+        for (const Value& item : list->items) {
+            auto* filter = item.isObject() ? dynamic_cast<FilterObject*>(item.o) : nullptr;
+            std::optional<Filter> record = filter ? filterRecord(*filter) : std::nullopt;
+            if (!record)
+                vm.throwError(ErrorType::ArgumentError, 2005,
+                    "Parameter 0 is of the incorrect type. Should be type Filter.");
+            records.push_back(std::move(*record));
+        }
+    }
+    if (DisplayObject* e = self(vm, v)->entry())
+        e->filters = std::move(records);
+    return Value();
+}
+
+}
+
 void installDisplayObjectClass(Vm& vm)
 {
     DisplayState& ds = displayState(vm);
@@ -388,8 +428,7 @@ void installDisplayObjectClass(Vm& vm)
     vm.addGetter(cls, "mouseY", getMouse<Axis::Y>);
     vm.addGetter(cls, "mask", [](Vm&, Value, Args) { return Value::null(); }, [](Vm&, Value, Args) { return Value(); });
     vm.addGetter(cls, "loaderInfo", [](Vm& vm, Value v, Args) { return loaderInfoOf(vm, self(vm, v)); });
-    vm.addGetter(cls, "filters", [](Vm& vm, Value, Args) { return Value::object(vm.newArray()); },
-        [](Vm&, Value, Args) { return Value(); });
+    vm.addGetter(cls, "filters", getFilters, setFilters);
     vm.addGetter(cls, "blendMode", [](Vm& vm, Value v, Args) {
         DisplayObject* e = self(vm, v)->entry();
         return vm.str(blendModeName(e ? e->blendMode : BlendMode::Normal));
