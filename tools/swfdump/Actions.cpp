@@ -231,6 +231,8 @@ private:
     std::size_t body(const char* what, std::size_t at, std::size_t size, std::size_t limit, int indent, int depth);
     std::string operands(std::uint8_t op, Fields&, std::size_t next, std::size_t& bodySize, std::vector<std::size_t>& extra);
     std::string push(Fields&);
+    std::string function2(Fields&, std::size_t& bodySize);
+    std::string tryBlocks(Fields&, std::vector<std::size_t>& sizes);
 
     std::span<const std::uint8_t> m_code;
     std::vector<std::string> m_pool;
@@ -316,7 +318,7 @@ void Disassembler::block(std::size_t pos, std::size_t end, int indent, int depth
             const char* names[3] = { "try block", "catch block", "finally block" };
             for (int i = 0; i < 3; ++i) {
                 if (i > 0 && extra[static_cast<std::size_t>(i)] == 0)
-                    continue;
+                    continue; // an absent catch or finally
                 line(indent + 2, std::string(i == 0 ? "try" : i == 1 ? "catch" : "finally") + ":");
                 pos = body(names[i], pos, extra[static_cast<std::size_t>(i)], end, indent, depth);
             }
@@ -387,6 +389,61 @@ std::string Disassembler::push(Fields& f)
     return out;
 }
 
+std::string Disassembler::function2(Fields& f, std::size_t& bodySize)
+{
+    std::string name = f.string();
+    std::uint16_t count = f.u16();
+    unsigned registers = f.u8();
+    std::uint8_t lo = f.u8();
+    std::uint8_t hi = f.u8();
+    std::string out = quoted(name) + " (";
+    for (std::uint16_t i = 0; i < count && !f.short_; ++i) {
+        std::uint8_t reg = f.u8();
+        std::string param = f.string();
+        out += (i ? ", " : "") + param;
+        if (reg)
+            out += " in r" + std::to_string(reg);
+    }
+    out += ") registers " + std::to_string(registers) + " flags";
+    // The first flag byte holds, from its top bit down: preload parent,
+    // root, suppress super, preload super, suppress arguments, preload
+    // arguments, suppress this, preload this; the second's low bit is
+    // preload global.
+    const char* flagNames[8] = { "preload-this", "suppress-this", "preload-arguments", "suppress-arguments",
+        "preload-super", "suppress-super", "preload-root", "preload-parent" };
+    bool any = false;
+    for (int bit = 0; bit < 8; ++bit)
+        if (lo & (1 << bit)) {
+            out += std::string(" ") + flagNames[bit];
+            any = true;
+        }
+    if (hi & 1) {
+        out += " preload-global";
+        any = true;
+    }
+    if (!any)
+        out += " none";
+    bodySize = f.u16();
+    return out + " body " + std::to_string(bodySize) + " bytes";
+}
+
+std::string Disassembler::tryBlocks(Fields& f, std::vector<std::size_t>& extra)
+{
+    std::uint8_t flags = f.u8();
+    std::size_t trySize = f.u16();
+    std::size_t catchSize = f.u16();
+    std::size_t finallySize = f.u16();
+    std::string out = "try " + std::to_string(trySize) + " catch " + std::to_string(catchSize) + " finally "
+        + std::to_string(finallySize);
+    // The catch name (or register) is there whether or not the catch flag is.
+    out += (flags & 4) ? " into register " + std::to_string(f.u8()) : " into " + quoted(f.string());
+    out += (flags & 1) ? " has-catch" : " no-catch";
+    out += (flags & 2) ? " has-finally" : " no-finally";
+    // The three blocks follow one another by their sizes, flags or not.
+    extra = { trySize, catchSize, finallySize };
+    return out;
+}
+
 std::string Disassembler::operands(std::uint8_t op, Fields& f, std::size_t next, std::size_t& bodySize, std::vector<std::size_t>& extra)
 {
     switch (op) {
@@ -453,59 +510,10 @@ std::string Disassembler::operands(std::uint8_t op, Fields& f, std::size_t next,
         bodySize = f.u16();
         return out + ") body " + std::to_string(bodySize) + " bytes";
     }
-    case 0x8E: {
-        std::string name = f.string();
-        std::uint16_t count = f.u16();
-        unsigned registers = f.u8();
-        std::uint8_t lo = f.u8();
-        std::uint8_t hi = f.u8();
-        std::string out = quoted(name) + " (";
-        for (std::uint16_t i = 0; i < count && !f.short_; ++i) {
-            std::uint8_t reg = f.u8();
-            std::string param = f.string();
-            out += (i ? ", " : "") + param;
-            if (reg)
-                out += " in r" + std::to_string(reg);
-        }
-        out += ") registers " + std::to_string(registers) + " flags";
-        // The first flag byte holds, from its top bit down: preload parent,
-        // root, suppress super, preload super, suppress arguments, preload
-        // arguments, suppress this, preload this; the second's low bit is
-        // preload global.
-        const char* flagNames[8] = { "preload-this", "suppress-this", "preload-arguments", "suppress-arguments",
-            "preload-super", "suppress-super", "preload-root", "preload-parent" };
-        bool any = false;
-        for (int bit = 0; bit < 8; ++bit)
-            if (lo & (1 << bit)) {
-                out += std::string(" ") + flagNames[bit];
-                any = true;
-            }
-        if (hi & 1) {
-            out += " preload-global";
-            any = true;
-        }
-        if (!any)
-            out += " none";
-        bodySize = f.u16();
-        return out + " body " + std::to_string(bodySize) + " bytes";
-    }
-    case 0x8F: {
-        std::uint8_t flags = f.u8();
-        std::size_t trySize = f.u16();
-        std::size_t catchSize = f.u16();
-        std::size_t finallySize = f.u16();
-        std::string out = "try " + std::to_string(trySize);
-        if (flags & 1)
-            out += " catch " + std::to_string(catchSize);
-        if (flags & 2)
-            out += " finally " + std::to_string(finallySize);
-        if (flags & 1)
-            out += (flags & 4) ? " into register " + std::to_string(f.u8()) : " into " + quoted(f.string());
-        // The sizes are laid out one after the other even when a flag is
-        // clear; a clear flag's block is simply empty.
-        extra = { trySize, (flags & 1) ? catchSize : 0, (flags & 2) ? finallySize : 0 };
-        return out;
-    }
+    case 0x8E:
+        return function2(f, bodySize);
+    case 0x8F:
+        return tryBlocks(f, extra);
     case 0x94:
         bodySize = f.u16();
         return "body " + std::to_string(bodySize) + " bytes";
