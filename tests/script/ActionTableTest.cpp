@@ -145,6 +145,36 @@ const Case cases[] = {
         },
         { "981173106000", "6", "Sat Feb 3 04:05:06 GMT+0000 2001", "2002", "1", "86400000", "Invalid Date",
             "Thu Jan 1 00:00:00 GMT+0000 1970" } },
+    { "Date methods on an object that is no date answer undefined", 6,
+        [](ActionAssembler& a) {
+            setVar(a, "o", [](ActionAssembler& b) { b.pushInt(0).push("Object").op(0x40); });
+            for (const char* method : { "getTime", "getMonth", "setTime", "getTimezoneOffset" }) {
+                a.push("o").op(0x1C).push(method).push("Date").op(0x1C).push("prototype").op(0x4E).push(method).op(0x4E);
+                a.op(0x4F);
+            }
+            callMethod(a, "o", "getTime", 0);
+            a.trace();
+            callMethod(a, "o", "getMonth", 0);
+            a.trace();
+            a.push(5.0);
+            callMethod(a, "o", "setTime", 1);
+            a.trace();
+            callMethod(a, "o", "getTimezoneOffset", 0);
+            a.trace();
+        },
+        { "undefined", "undefined", "undefined", "undefined" } },
+    { "super() reaching a built-in constructor builds on the object", 6,
+        [](ActionAssembler& a) {
+            // function F() { super(0); }  F extends Date;
+            ActionAssembler body;
+            body.push(0.0).pushInt(1).push("super").op(0x3D).op(0x17);
+            a.function("F", {}, body.take());
+            a.push("F").op(0x1C).push("Date").op(0x1C).op(0x69);
+            setVar(a, "f", [](ActionAssembler& b) { b.pushInt(0).push("F").op(0x40); });
+            callMethod(a, "f", "getTime", 0);
+            a.trace();
+        },
+        { "0" } },
     { "Sound: attach by linkage name, start, stop; stopAllSounds", 6,
         [](ActionAssembler& a) {
             setVar(a, "s", [](ActionAssembler& b) { b.pushInt(0).push("Sound").op(0x40); });

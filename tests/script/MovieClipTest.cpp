@@ -109,6 +109,96 @@ TEST(MovieClips, DuplicatesCopyPlacementAndRemovalWaitsForOnUnload)
         (std::vector<std::string> { "10", "removed", "frame a", "frame b", "unload -32771", "undefined", "2" }));
 }
 
+// PlaceObject2 of CHARACTER, named NAME, with onClipEvent(unload) and
+// onClipEvent(initialize) handlers that trace "unload NAME" and "init NAME"
+// (event flags are 16 bits up to version 5, 32 after).
+std::vector<std::uint8_t> placeWithHandlers(int version, std::uint16_t depth, std::uint16_t character,
+    const std::string& name)
+{
+    BitWriter w;
+    w.u8(0x80 | 0x20 | 0x02).u16(depth).u16(character).string(name).u16(0);
+    auto flags = [&](std::uint32_t v) { version >= 6 ? w.u32(v) : w.u16(static_cast<std::uint16_t>(v)); };
+    flags(0x204);
+    for (auto [event, label] : { std::pair { 0x04u, "unload " }, std::pair { 0x200u, "init " } }) {
+        ScriptCode handler;
+        handler.trace([label = label](ScriptCode& c) { c.str(label).var("this").get("_name").add(); });
+        std::vector<std::uint8_t> code = handler.bytes();
+        flags(event);
+        w.u32(static_cast<std::uint32_t>(code.size())).raw(code);
+    }
+    flags(0);
+    return w.take();
+}
+
+TEST(MovieClips, TimelineRemovalRunsUnloadHandlersExceptSwf5Replacement)
+{
+    struct Case {
+        int version;
+        enum { Remove, RemoveThenMove, RemoveThenPlace, PlaceOver, RemoveButton } second;
+        std::vector<std::string> lines;
+    };
+    const Case cases[] = {
+        { 5, Case::Remove, { "init a", "frame", "unload a" } },
+        { 7, Case::Remove, { "init a", "frame", "unload a" } },
+        // A move onto the emptied depth finds nothing to move, and places
+        // nothing even though it names a character.
+        { 7, Case::RemoveThenMove, { "init a", "frame", "unload a" } },
+        // A clip placed where one was just removed is constructed before
+        // the removed one's unload handlers run.
+        { 7, Case::RemoveThenPlace, { "init a", "frame", "init b", "unload a", "frame" } },
+        // Version 5 replaces a clip placed over without the move flag, and
+        // the replaced one goes without its unload handlers.
+        { 5, Case::PlaceOver, { "init a", "frame", "init b", "frame" } },
+        // Clip events are for movie clips: a button ignores them.
+        { 7, Case::RemoveButton, {} },
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.version);
+        SwfBuilder movie(c.version);
+        SwfBuilder sprite(c.version);
+        ScriptCode frame;
+        frame.trace(str("frame"));
+        sprite.tag(12, frame.bytes()).showFrame().end();
+        // An empty button (id 3): no flags, no actions, no records.
+        movie.defineSprite(2, sprite).tag(34, BitWriter().u16(3).u8(0).u16(0).u8(0).take());
+        std::uint16_t first = c.second == Case::RemoveButton ? 3 : 2;
+        movie.tag(26, placeWithHandlers(c.version, 1, first, "a")).showFrame();
+        if (c.second != Case::PlaceOver)
+            movie.remove(1);
+        if (c.second == Case::RemoveThenMove)
+            movie.place(1, 2, true);
+        if (c.second == Case::RemoveThenPlace || c.second == Case::PlaceOver)
+            movie.tag(26, placeWithHandlers(c.version, 1, 2, "b"));
+        movie.showFrame().showFrame().end();
+        TraceHost host;
+        auto player = load(movie, host);
+        ASSERT_TRUE(player);
+        player->advance();
+        player->advance();
+        EXPECT_EQ(host.lines, c.lines);
+    }
+}
+
+TEST(MovieClips, RootKeepsWhatScriptsSetOnItsPlacement)
+{
+    SwfBuilder movie(6);
+    ScriptCode code;
+    for (const char* property : { "_x", "_y", "_xscale", "_alpha", "_visible", "_rotation" })
+        code.trace(path("_root", { property }));
+    const std::pair<const char*, double> sets[] = { { "_x", 42 }, { "_y", -3.5 }, { "_xscale", 50 }, { "_alpha", 30 },
+        { "_visible", 0 }, { "_rotation", 90 } };
+    for (const auto& [property, value] : sets) {
+        code.setMember(var("_root"), property, num(value));
+        code.trace(path("_root", { property }));
+    }
+    movie.tag(12, code.bytes()).showFrame().end();
+    TraceHost host;
+    auto player = load(movie, host);
+    ASSERT_TRUE(player);
+    EXPECT_EQ(host.lines,
+        (std::vector<std::string> { "0", "0", "100", "100", "true", "0", "42", "-3.5", "50", "30", "false", "90" }));
+}
+
 TEST(MovieClips, TimelineJumpsKeepWhatScriptsMade)
 {
     SwfBuilder movie(6);

@@ -199,6 +199,8 @@ TEST(As3Player, EventsTravelTheDisplayListAndChildrenKeepTheirOrder)
         "true",
         "true false true",
         "d,c,b",
+        "c,b,d",
+        "c,b removed d",
         "error 2024",
         "error 2006",
         "20 80 2 90",
@@ -234,6 +236,30 @@ TEST(As3Player, PlayerApiBeyondEvents)
     EXPECT_TRUE(s->host.errors.empty());
 }
 
+// BitmapData's pixel operations (threshold and its bad operation,
+// copyPixels through an alpha bitmap and with mergeAlpha, noise from a
+// seed, copyPixelsToByteArray, draw with a matrix, colour transform, clip
+// and blend modes, pixelDissolve), each traced as the pixels it leaves.
+TEST(As3Player, BitmapDataPixelOperations)
+{
+    auto s = open("bitmapops.swf");
+    ASSERT_TRUE(s->player);
+    std::vector<std::string> expected {
+        "2 FF0000FF FFF00000",
+        "error 2005",
+        "FF80007F FF0000FF 80FF0000",
+        "true true",
+        "9 9",
+        "FFFFFFFF FF000000 FFFF0000",
+        "00000000 FF7F0080",
+        "dissolved 3",
+    };
+    std::vector<std::string> lines;
+    for (const auto& line : s->host.lines)
+        lines.push_back(line.substr(line.find(": ") == std::string::npos ? 0 : line.find(": ") + 2));
+    EXPECT_EQ(lines, expected);
+    EXPECT_TRUE(s->host.errors.empty());
+}
 
 // The image beside the movie loads; the same file one folder up, a network
 // address and bytes of no known type each fail with their event, and leave

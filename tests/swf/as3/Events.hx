@@ -54,6 +54,16 @@ class Events extends Sprite {
         trace(list.contains(d) + " " + list.contains(inner) + " " + (d.parent == list));
         list.swapChildrenAt(0, 2);
         trace(names(list));
+        // Moving a child within its container tells nobody; taking it out does.
+        var told = [];
+        list.addEventListener("added", function(e:Event) { told.push("added " + e.target.name); });
+        list.addEventListener("removed", function(e:Event) { told.push("removed " + e.target.name); });
+        list.setChildIndex(d, 0);
+        list.swapChildrenAt(0, 1);
+        list.addChild(d);
+        trace(names(list));
+        list.removeChild(d);
+        trace(names(list) + " " + told.join(","));
         try {
             list.addChild(list);
         } catch (e:flash.errors.Error) {

@@ -714,6 +714,9 @@ void Vm::constructDocumentClass()
         if (cls == ds.movieClipClass && !ds.attached())
             return;
         ds.nextIsRoot = ds.attached();
+        // The main timeline's first frame is built around its constructor:
+        // the frame's scripts are queued while it runs.
+        ds.scriptsQueued = true;
         Value doc = constructClass(cls, {});
         ds.nextIsRoot = false;
         m_extraRoots.push_back(doc.o);

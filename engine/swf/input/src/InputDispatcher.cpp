@@ -171,24 +171,47 @@ std::optional<InputDispatcher::Target> InputDispatcher::findIn(
             continue;
         }
         if (isEditText(m_movie, o)) {
-            if (m_text && m_text->takesFocusOnClick(o) && m_hit.hitsObject(o, local, HitArea::Bounds))
+            if (!m_text || !m_hit.hitsObject(o, local, HitArea::Bounds))
+                continue;
+            HitPoint inField = toLocal(o.matrix, local);
+            if (m_text->takesFocusOnClick(o) || m_text->hasLinkAt(o, inField.x, inField.y))
                 return Target { Located { &t, &o, toStage }, TargetKind::TextField, o.instanceId };
             continue;
         }
         if (!o.sprite)
             continue;
+        const bool clipButton = m_scripts && m_scripts->clipIsButton(*o.sprite) && m_scripts->isEnabled(*o.sprite);
+        if (TimelineInstance* area = clipButton ? m_scripts->hitArea(*o.sprite) : nullptr) {
+            // The clip answers only where its hit area draws, and hides
+            // everything inside it.
+            if (hitsHitArea(*area, stage))
+                return Target { Located { &t, &o, toStage }, TargetKind::ClipButton, o.instanceId };
+            continue;
+        }
         // Nothing inside a clip can take the mouse where the clip draws
         // nothing (hit areas of buttons and text fields count as drawn):
         // asking first keeps a stage of many clips cheap, as most of them
         // are far from the mouse.
         if (!m_hit.hitsObject(o, local))
             continue;
-        if (m_scripts && m_scripts->clipIsButton(*o.sprite) && m_scripts->isEnabled(*o.sprite))
+        if (clipButton)
             return Target { Located { &t, &o, toStage }, TargetKind::ClipButton, o.instanceId };
         if (auto found = findIn(*o.sprite, inner, stage, nesting + 1))
             return found;
     }
     return std::nullopt;
+}
+
+// A hit area answers where it draws, at its own place on the stage, shown
+// or hidden.
+bool InputDispatcher::hitsHitArea(TimelineInstance& area, HitPoint stage)
+{
+    auto where = locate(&area);
+    if (!where)
+        return false;
+    DisplayObject shown = *where->object;
+    shown.visible = true;
+    return m_hit.hitsObject(shown, toLocal(where->parentToStage, stage));
 }
 
 std::optional<InputDispatcher::Target> InputDispatcher::targetAt(HitPoint stage)

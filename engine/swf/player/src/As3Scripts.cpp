@@ -96,8 +96,10 @@ void As3Scripts::start()
 
 void As3Scripts::beforeAdvance()
 {
-    if (m_started)
-        m_runtime->runTimers();
+    if (!m_started)
+        return;
+    m_runtime->runTimers();
+    m_runtime->rememberFrames();
 }
 
 void As3Scripts::afterAdvance()

@@ -139,6 +139,12 @@ double timeOf(Object* self)
     return self && self->kind() == ObjectKind::Date && self->primitive.isNumber() ? self->primitive.asNumber() : NAN;
 }
 
+// Date methods called on an object that is no date answer undefined.
+bool isDate(const Object* self)
+{
+    return self && self->kind() == ObjectKind::Date;
+}
+
 Fields fieldsFromArgs(Interpreter& in, const Args& args)
 {
     Fields f { NAN, 0, 1, 0, 0, 0, 0 };
@@ -186,12 +192,14 @@ Value dateConstructor(Interpreter& in, Object* self, Args& args)
 
 Value dateUtc(Interpreter& in, Object*, Args& args) { return timeClip(join(fieldsFromArgs(in, args))); }
 
-Value dateGetTime(Interpreter&, Object* self, Args&) { return timeOf(self); }
+Value dateGetTime(Interpreter&, Object* self, Args&) { return isDate(self) ? Value(timeOf(self)) : Value(); }
 
 Value dateToString(Interpreter&, Object* self, Args&) { return dateText(timeOf(self)); }
 
 Value dateTimezoneOffset(Interpreter&, Object* self, Args&)
 {
+    if (!isDate(self))
+        return Value();
     double t = timeOf(self);
     return std::isnan(t) ? NAN : -localOffset(t) / msPerMinute;
 }
@@ -199,6 +207,8 @@ Value dateTimezoneOffset(Interpreter&, Object* self, Args&)
 template<Field F, Zone Z>
 Value dateGet(Interpreter&, Object* self, Args&)
 {
+    if (!isDate(self))
+        return Value();
     double t = timeOf(self);
     if (std::isnan(t))
         return NAN;
@@ -208,6 +218,8 @@ Value dateGet(Interpreter&, Object* self, Args&)
 // getYear counts from 1900.
 Value dateGetYear(Interpreter&, Object* self, Args&)
 {
+    if (!isDate(self))
+        return Value();
     double t = timeOf(self);
     return std::isnan(t) ? NAN : split(toLocal(t))[Year] - 1900;
 }
@@ -215,6 +227,8 @@ Value dateGetYear(Interpreter&, Object* self, Args&)
 template<Zone Z>
 Value dateGetDay(Interpreter&, Object* self, Args&)
 {
+    if (!isDate(self))
+        return Value();
     double t = timeOf(self);
     if (std::isnan(t))
         return NAN;
@@ -223,8 +237,8 @@ Value dateGetDay(Interpreter&, Object* self, Args&)
 
 Value dateSetTime(Interpreter& in, Object* self, Args& args)
 {
-    if (!self || self->kind() != ObjectKind::Date)
-        return NAN;
+    if (!isDate(self))
+        return Value();
     double t = timeClip(args.empty() ? NAN : in.toNumber(args[0]));
     self->primitive = t;
     return t;
@@ -235,8 +249,8 @@ Value dateSetTime(Interpreter& in, Object* self, Args& args)
 template<Field First, int Count, Zone Z>
 Value dateSet(Interpreter& in, Object* self, Args& args)
 {
-    if (!self || self->kind() != ObjectKind::Date)
-        return NAN;
+    if (!isDate(self))
+        return Value();
     double t = timeOf(self);
     // Only a year can bring an invalid date back.
     if (std::isnan(t) && First == Year)

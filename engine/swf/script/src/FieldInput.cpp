@@ -21,6 +21,11 @@ bool FieldInput::takesFocusOnClick(const DisplayObject& object)
     return object.field && object.field->settings().selectable;
 }
 
+bool FieldInput::hasLinkAt(DisplayObject& object, double x, double y)
+{
+    return object.field && object.field->linkAt(x, y).has_value();
+}
+
 void FieldInput::focusIn(DisplayObject& object)
 {
     if (object.field)
@@ -134,8 +139,11 @@ void FieldInput::textInput(DisplayObject& object, std::u32string_view text)
 
 void FieldInput::mouseDown(DisplayObject& object, double x, double y)
 {
-    if (object.field)
-        object.field->pointerDown(x, y, Extend::Move);
+    if (!object.field)
+        return;
+    object.field->pointerDown(x, y, Extend::Move);
+    if (auto link = object.field->linkAt(x, y))
+        m_scripts.followLink(object.field.get(), link->url, link->target);
 }
 
 void FieldInput::mouseDrag(DisplayObject& object, double x, double y)

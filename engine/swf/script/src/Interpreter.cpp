@@ -74,7 +74,7 @@ std::uintptr_t stackFloor()
 // answers through its __resolve method, if it has one, called with the name.
 bool resolveMissing(Interpreter& in, Object* o, const std::string& name, Value& out)
 {
-    if (name == "__resolve")
+    if (name == "__resolve" || in.findingHandler())
         return false;
     Object* h = o;
     for (int depth = 0; h && depth < maxPrototypeDepth; ++depth, h = h->proto()) {
@@ -241,7 +241,7 @@ void Interpreter::callMethodNow(Object* self, const std::string& name, ValueList
     if (!self)
         return;
     withinRun([&] {
-        Value f = getMember(Value(self), name);
+        Value f = handlerOf(self, name);
         if (f.asObject() && f.asObject()->isFunction())
             call(f, self, std::move(args));
     });
@@ -413,10 +413,21 @@ RunStatus Interpreter::callClipMethod(Clip* clip, const std::string& name)
     if (!self)
         return RunStatus::Completed;
     return guarded([&] {
-        Value f = getMember(Value(self), name);
+        Value f = handlerOf(self, name);
         if (f.asObject() && f.asObject()->isFunction())
             call(f, self, {});
     });
+}
+
+// The player looking for an event handler (onEnterFrame, onPress, a
+// listener's onKeyDown) asks no __resolve: only scripts' own reads do.
+Value Interpreter::handlerOf(Object* self, const std::string& name)
+{
+    bool was = m_findingHandler;
+    m_findingHandler = true;
+    Value f = getMember(Value(self), name);
+    m_findingHandler = was;
+    return f;
 }
 
 Clip* Interpreter::reresolve(Object* deadClip)
@@ -500,7 +511,7 @@ RunStatus Interpreter::callMethod(Object* self, const std::string& name, ValueLi
     if (!self)
         return RunStatus::Completed;
     return guarded([&] {
-        Value f = getMember(Value(self), name);
+        Value f = handlerOf(self, name);
         if (f.asObject() && f.asObject()->isFunction())
             call(f, self, ValueList(args.begin(), args.end(), MeteredAllocator<Value>(m_meter)));
     });
@@ -690,7 +701,7 @@ std::string Interpreter::typeOf(const Value& v)
         return "string";
     case ValueType::Object:
         if (v.asObject()->kind() == ObjectKind::Clip)
-            return "movieclip";
+            return v.asObject()->clip && m_host.isButton(v.asObject()->clip) ? "object" : "movieclip";
         return v.asObject()->isFunction() ? "function" : "object";
     }
     return "undefined";
@@ -1167,6 +1178,10 @@ Value Interpreter::call(const Value& function, Object* self, ValueList args)
         Object* superSelf = !f->internals.empty() ? f->internals[0].asObject() : nullptr;
         Object* superHome = f->internals.size() > 1 ? f->internals[1].asObject() : nullptr;
         Value constructor = superHome ? getMember(Value(superHome), "__constructor__") : Value();
+        // A built-in constructor reached this way builds on the object as
+        // `new` would.
+        Object* target = constructor.asObject();
+        m_pendingConstruct = superSelf && target && target->isFunction();
         return callMethodFrom(constructor, superSelf, f->proto(), std::move(args));
     }
     if (!f || !f->isFunction())

@@ -110,8 +110,14 @@ void MovieScripts::frameEntered(TimelineInstance& timeline, std::size_t frame)
     bool first = m_loaded.insert(&timeline).second;
     // A new clip is constructed (its class, its initialize events) before
     // its first frame's actions run.
-    if (first && &timeline != m_root)
-        m_queue.push_back(Pending { &timeline, nullptr, eventConstruct });
+    if (first && &timeline != m_root) {
+        // Construction goes ahead of the unload events that the same frame's
+        // removals queued just before.
+        auto at = m_queue.end();
+        while (at != m_queue.begin() && !std::prev(at)->block && std::prev(at)->event == eventUnload)
+            --at;
+        m_queue.insert(at, Pending { &timeline, nullptr, eventConstruct });
+    }
     const auto& frames = timeline.timeline().frames;
     if (frame >= frames.size()) {
         if (first)
@@ -235,15 +241,18 @@ const PlaceObject* MovieScripts::placeOf(TimelineInstance* t)
     if (o->placedAtFrame >= frames.size())
         return nullptr;
     const auto& tags = frames[o->placedAtFrame].tags;
+    // A clip held for its unload handlers sits at its mirrored depth
+    // (-32769 - depth); its tag names the depth it was placed at.
+    ListDepth depth = o->unloading ? -32769 - (o->depth - scriptDepthOffset) + scriptDepthOffset : o->depth;
     auto matches = [&](std::size_t i) {
         auto* p = std::get_if<PlaceObject>(&tags[i]);
-        return p && p->depth == o->depth && p->characterId == o->characterId ? p : nullptr;
+        return p && p->depth == depth && p->characterId == o->characterId ? p : nullptr;
     };
     // The index is a guess (a frame's tags may have been freed and another
     // frame's put in their place): what it names is checked, and a miss
     // reads the frame and indexes it again.
     auto& index = m_placeIndex[tags.data()];
-    if (auto found = index.find({ o->depth, o->characterId }); found != index.end())
+    if (auto found = index.find({ depth, o->characterId }); found != index.end())
         if (found->second < tags.size())
             if (auto* place = matches(found->second))
                 return place;
@@ -251,7 +260,7 @@ const PlaceObject* MovieScripts::placeOf(TimelineInstance* t)
     for (std::size_t i = 0; i < tags.size(); ++i)
         if (auto* p = std::get_if<PlaceObject>(&tags[i]); p && p->characterId)
             index[{ p->depth, *p->characterId }] = i;
-    auto found = index.find({ o->depth, o->characterId });
+    auto found = index.find({ depth, o->characterId });
     return found != index.end() ? matches(found->second) : nullptr;
 }
 
@@ -260,6 +269,10 @@ const std::vector<MovieScripts::ClipAction>& MovieScripts::clipActionsOf(Timelin
     static const std::vector<ClipAction> none;
     const PlaceObject* place = placeOf(t);
     if (!place || place->clipActions.empty())
+        return none;
+    // Clip events belong to movie clips: a button placed with them ignores
+    // them.
+    if (m_context.movie && place->characterId && m_context.movie->get<Button>(*place->characterId))
         return none;
     auto it = m_clipActions.find(place);
     if (it != m_clipActions.end())
@@ -336,10 +349,15 @@ bool MovieScripts::hasClipEvent(TimelineInstance* t, std::uint32_t event)
     return false;
 }
 
+bool MovieScripts::hasUnloadHandler(TimelineInstance& t)
+{
+    return m_root && (hasClipEvent(&t, eventUnload) || m_interpreter->hasMethod(clipOf(&t), "onUnload"));
+}
+
 bool MovieScripts::holdForUnload(TimelineInstance& t)
 {
     m_treeDirty = true;
-    if (!m_root || !(hasClipEvent(&t, eventUnload) || m_interpreter->hasMethod(clipOf(&t), "onUnload")))
+    if (!hasUnloadHandler(t))
         return false;
     m_queue.push_back(Pending { &t, nullptr, eventUnload });
     return true;
@@ -570,7 +588,7 @@ double MovieScripts::getProperty(Clip* clip, ClipProperty property)
     if (property == ClipProperty::YMouse)
         return mouseY(clip);
     TimelineInstance* t = live(clip);
-    DisplayObject* o = t ? objectOf(t) : nullptr;
+    DisplayObject* o = placementOf(t);
     if (property == ClipProperty::Width || property == ClipProperty::Height) {
         // The size of the contents in the parent's coordinates.
         if (!t || !m_context.movie)
@@ -583,10 +601,17 @@ double MovieScripts::getProperty(Clip* clip, ClipProperty property)
     return objectProperty(o, property);
 }
 
+DisplayObject* MovieScripts::placementOf(TimelineInstance* t)
+{
+    if (t && t == m_root)
+        return &m_rootPlacement;
+    return t ? objectOf(t) : nullptr;
+}
+
 void MovieScripts::setProperty(Clip* clip, ClipProperty property, double value)
 {
     TimelineInstance* t = live(clip);
-    DisplayObject* o = t ? objectOf(t) : nullptr;
+    DisplayObject* o = placementOf(t);
     if (!o || !std::isfinite(value))
         return;
     if (property == ClipProperty::Width || property == ClipProperty::Height) {
@@ -624,6 +649,13 @@ std::string MovieScripts::name(Clip* clip)
     if (!o)
         return std::string();
     return shownName(*o);
+}
+
+bool MovieScripts::isButton(Clip* clip)
+{
+    TimelineInstance* t = live(clip);
+    DisplayObject* o = t ? objectOf(t) : nullptr;
+    return o && m_context.movie && m_context.movie->get<Button>(o->characterId) != nullptr;
 }
 
 void MovieScripts::setName(Clip* clip, const std::string& name)

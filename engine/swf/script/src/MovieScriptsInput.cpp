@@ -8,6 +8,7 @@
 #include "Internal.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <iterator>
 #include <limits>
@@ -87,6 +88,14 @@ bool MovieScripts::clipIsButton(TimelineInstance& t)
     Object* self = m_interpreter->clipObject(clipOf(&t));
     return std::any_of(std::begin(clipButtonMethods), std::end(clipButtonMethods),
         [&](const char* name) { return lookup(self, name) != nullptr; });
+}
+
+TimelineInstance* MovieScripts::hitArea(TimelineInstance& t)
+{
+    Property* p = lookup(m_interpreter->clipObject(clipOf(&t)), "hitArea");
+    Object* area = p && !p->getter && p->value.isObject() ? p->value.asObject() : nullptr;
+    TimelineInstance* found = area && area->kind() == ObjectKind::Clip ? live(area->clip) : nullptr;
+    return found == &t ? nullptr : found;
 }
 
 bool MovieScripts::isEnabled(TimelineInstance& t)
@@ -324,6 +333,9 @@ void MovieScripts::runInput()
         if (gesture)
             m_interpreter->setUserGesture(true);
         if (run.self) {
+            // A listener that is a removed clip hears nothing more.
+            if (run.self->kind() == ObjectKind::Clip && !run.self->clip)
+                continue;
             countRun(m_interpreter->callMethod(run.self, run.method, std::move(run.args)));
             continue;
         }
@@ -523,6 +535,50 @@ void MovieScripts::setFocusRectEnabled(bool enabled)
 {
     if (m_input)
         m_input->setFocusRectEnabled(enabled);
+}
+
+
+// ---------------------------------------------------------------------------
+// Links in text fields
+
+void MovieScripts::followLink(text::EditField* field, const std::string& url, const std::string& target)
+{
+    constexpr std::string_view scheme = "asfunction:";
+    const bool asFunction = url.size() >= scheme.size()
+        && std::equal(scheme.begin(), scheme.end(), url.begin(),
+            [](char a, char b) { return a == std::tolower(static_cast<unsigned char>(b)); });
+    if (!asFunction) {
+        getURL(url, target, std::string());
+        return;
+    }
+    // Everything after the first comma is the one argument, as written.
+    std::string rest = url.substr(scheme.size());
+    std::size_t comma = rest.find(',');
+    std::string name = rest.substr(0, comma);
+    ValueList args;
+    if (comma != std::string::npos)
+        args.push_back(Value(rest.substr(comma + 1)));
+    Clip* home = fieldParent(field);
+    if (!home || name.empty())
+        return;
+    Interpreter& vm = *m_interpreter;
+    vm.runGuarded([&] {
+        Value function = vm.readVariable(home, name);
+        if (!function.isObject() || !function.asObject()->isFunction())
+            return;
+        // `this` is where the function was found: the object before the
+        // last dot, or for a plain name the field's clip when it has the
+        // name, else _global.
+        std::size_t dot = name.rfind('.');
+        Object* clip = vm.clipObject(home);
+        Object* self = lookup(clip, name) ? clip : vm.global();
+        if (dot != std::string::npos) {
+            Value holder = vm.readVariable(home, name.substr(0, dot));
+            if (holder.isObject())
+                self = holder.asObject();
+        }
+        vm.call(function, self, std::move(args));
+    });
 }
 
 }

@@ -469,6 +469,28 @@ std::size_t EditField::indexAt(double x, double y)
     return line.end;
 }
 
+std::optional<EditField::Link> EditField::linkAt(double x, double y)
+{
+    layout();
+    if (m_lines.empty() || x < m_bounds.xMin || x >= m_bounds.xMax || y < m_bounds.yMin || y >= m_bounds.yMax)
+        return std::nullopt;
+    double textY = y - (m_bounds.yMin + kFieldPadding) + m_lines[std::min(m_scroll, m_lines.size() - 1)].top;
+    double textX = x + m_hscroll;
+    for (const LineBox& line : m_lines) {
+        if (textY < line.top || textY >= line.top + line.height())
+            continue;
+        for (const PlacedChar& c : line.chars) {
+            if (textX < c.x || textX >= c.x + c.advance || c.index >= m_text.size())
+                continue;
+            const TextFormat& format = m_text.formatAt(c.index);
+            if (!format.url || format.url->empty())
+                return std::nullopt;
+            return Link { *format.url, format.target.value_or("") };
+        }
+    }
+    return std::nullopt;
+}
+
 EditField::CaretBox EditField::caretBox()
 {
     layout();

@@ -49,10 +49,9 @@ DisplayObject* applyPlace(DisplayList& list, const PlaceObject& place, std::uint
     if (it != list.end() && (it->second.scripted || it->second.unloading))
         return nullptr;
     if (place.move) {
+        // Moving nothing does nothing, even with a character named.
         if (it == list.end()) {
-            // Moving nothing: with a character it still places one.
-            if (!place.characterId)
-                return nullptr;
+            return nullptr;
         } else {
             DisplayObject& object = it->second;
             bool swappable = !dictionary

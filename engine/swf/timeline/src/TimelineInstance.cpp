@@ -52,6 +52,10 @@ void TimelineInstance::advance(Looping looping)
 {
     if (!m_started)
         start();
+    if (m_holdAdvance) {
+        m_holdAdvance = false;
+        return;
+    }
     // Children first, from the top of the list down (the order in which
     // their frame actions then run); objects that this frame places start
     // at their frame 0 and advance from the next tick on.
@@ -186,14 +190,15 @@ void TimelineInstance::applyFrame(std::size_t frame)
             // A placement without the move flag on a depth that a timeline
             // object holds leaves that object in place (the new one goes
             // beneath it).
-            // Movies of version 5 and before differ: there a clip that
-            // waits for its unload handlers gives the depth up.
+            // Movies of version 5 and before differ: there a clip with
+            // unload handlers gives the depth up, and goes without running
+            // them.
             auto it = m_list.find(place->depth);
             bool replaces = !place->move && it != m_list.end() && !it->second.scripted && !it->second.unloading
                 && m_context.movie && m_context.movie->header.version <= 5;
             if (replaces && it->second.sprite && m_context.scripts
-                && m_context.scripts->holdForUnload(*it->second.sprite))
-                removeObject(it);
+                && m_context.scripts->hasUnloadHandler(*it->second.sprite))
+                m_list.erase(it);
             applyPlace(m_list, *place, static_cast<std::uint32_t>(frame), m_context.movie);
         } else if (auto* remove = std::get_if<RemoveObject>(&tag)) {
             auto it = m_list.find(remove->depth);

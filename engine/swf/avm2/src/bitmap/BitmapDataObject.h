@@ -35,7 +35,11 @@ BitmapDataObject* libraryBitmapData(Vm&, ClassObject* cls);
 std::uint32_t premultiply(std::uint32_t argb);
 std::uint32_t unpremultiply(std::uint32_t stored);
 
+// BitmapData.draw (see BitmapDataDraw.cpp).
+Value drawIntoBitmap(Vm&, Value self, Args);
+
 void installBitmapDataClass(Vm&);
+void installBitmapDataChannelClass(Vm&);
 void installBitmapClass(Vm&);
 
 }

@@ -116,6 +116,16 @@ struct DisplayNode final : DispatcherObject {
     // MovieClip: frame (0-based) to script, and the last frame run.
     std::vector<std::pair<std::uint32_t, Value>> frameScripts;
     std::size_t lastScriptFrame { static_cast<std::size_t>(-1) };
+    // While its own frame script runs, a clip's jumps wait for the script
+    // to end; the last one asked for is made then.
+    unsigned runningOwnScript { 0 };
+    struct PendingGoto {
+        std::size_t frame;
+        bool play;
+    };
+    std::optional<PendingGoto> pendingGoto;
+    // Where the playhead stood before the timelines last moved.
+    std::size_t frameBeforeMove { 0 };
     // Loader: its contentLoaderInfo.
     Object* loaderInfo { nullptr };
     // The display object's entry: where its state lives. Null when the
@@ -164,6 +174,17 @@ struct DisplayState {
     unsigned constructingPlaced { 0 };
     // The next display object made by a constructor is the document.
     bool nextIsRoot { false };
+    // The timelines' removals are being announced: clips report the frame
+    // they stood on before the move.
+    bool announcingMove { false };
+    // From the frame's construction to the end of its scripts the clips'
+    // frame scripts are queued: a jump then runs every one that waits.
+    bool scriptsQueued { false };
+    // The clips whose scripts this frame runs, in order (down the display
+    // tree, then those that got scripts since), and the next to run.
+    std::vector<DisplayNode*> scriptQueue;
+    std::size_t scriptQueueNext { 0 };
+    bool scriptQueueBuilt { false };
     bool closing { false };
     // Dispatchers that listen for the frame's events (enterFrame,
     // exitFrame, frameConstructed), in the order they began to.
@@ -276,6 +297,20 @@ Value nodeValue(DisplayNode* n);
 void runTimers(Vm&);
 // Runs the frame script of a clip's current frame, once per frame entered.
 void runFrameScript(Vm&, DisplayNode*);
+// Moves a clip's playhead to `frame` (0-based) now: what the frame places is
+// constructed, then frameConstructed, the scripts that wait and exitFrame.
+enum class GotoTiming : std::uint8_t { Now, AfterOwnScript };
+// Jumps behave one way in SWF 9 movies and another from SWF 10 on.
+enum class SwfGeneration : std::uint8_t { Swf9, Swf10On };
+void runGoto(Vm&, DisplayNode*, std::size_t frame, bool play, GotoTiming);
+// Every clip whose frame script waits runs it: down the display tree, then
+// the clips off it.
+void runWaitingFrameScripts(Vm&);
+// A clip that got frame scripts joins the end of the frame's queue.
+void queueFrameScripts(Vm&, DisplayNode*);
+// announceRemovals() for what the timelines' move removed: clips report
+// the frame before the move.
+void announceTimelineRemovals(Vm&);
 // One of the frame's events (enterFrame, frameConstructed, exitFrame) to
 // every dispatcher that listens for it.
 void broadcastFrameEvent(Vm&, const char* type);

@@ -101,6 +101,8 @@ void DisplayState::mark()
         vm.mark(reinterpret_cast<Cell*>(n));
     for (auto* n : scriptedClips)
         vm.mark(reinterpret_cast<Cell*>(n));
+    for (auto* n : scriptQueue)
+        vm.mark(reinterpret_cast<Cell*>(n));
     for (auto& [name, so] : sharedObjects)
         vm.mark(reinterpret_cast<Cell*>(so));
 }
@@ -167,6 +169,10 @@ void giveOwnTimeline(Vm& vm, DisplayNode* node, const Timeline* symbol)
         entry.sprite = std::make_shared<TimelineInstance>(context, symbol ? *symbol : TimelineInstance::emptyTimeline(),
             entry.instanceId, 1);
         entry.sprite->start();
+        // A clip a script makes has entered its first frame already (its
+        // frame script runs the frame it is made): the next tick keeps it
+        // there, and it moves on from the one after.
+        entry.sprite->holdNextAdvance();
         if (!symbol)
             entry.sprite->stop();
         node->timeline = entry.sprite;
@@ -405,6 +411,23 @@ void stageEvent(Vm& vm, DisplayNode* node, const char* type, unsigned nesting = 
 
 }
 
+namespace {
+
+// Takes a child's entry off its parent's list and keeps it with the child.
+void takeOffList(DisplayNode* child)
+{
+    DisplayNode* parent = child->parent;
+    DisplayObject* e = child->entry();
+    if (e && parent && parent->timeline) {
+        auto& list = parent->timeline->mutableDisplayList();
+        auto node = list.extract(e->depth);
+        child->detached = std::move(node.mapped());
+    }
+    child->parent = nullptr;
+}
+
+}
+
 void detachNode(Vm& vm, DisplayNode* child)
 {
     DisplayNode* parent = child->parent;
@@ -417,13 +440,7 @@ void detachNode(Vm& vm, DisplayNode* child)
     // The listeners may have moved it already.
     if (child->parent != parent)
         return;
-    DisplayObject* e = child->entry();
-    if (e && parent->timeline) {
-        auto& list = parent->timeline->mutableDisplayList();
-        auto node = list.extract(e->depth);
-        child->detached = std::move(node.mapped());
-    }
-    child->parent = nullptr;
+    takeOffList(child);
 }
 
 void announceRemovals(Vm& vm)
@@ -453,7 +470,12 @@ void attachNode(Vm& vm, DisplayNode* container, DisplayNode* child, std::size_t 
             vm.throwError(ErrorType::ArgumentError, 2150, "An object cannot be added as a child to one of it's children (or children's children, etc.).");
     if (child->isRoot || child->nodeKind == NodeKind::Stage || !container->timeline)
         vm.throwError(ErrorType::ArgumentError, 2025, "The supplied DisplayObject must be a child of the caller.");
-    if (child->parent)
+    // Moving a child within its container (addChild of one already there,
+    // setChildIndex, swapChildren) tells nobody.
+    bool moving = child->parent == container;
+    if (moving)
+        takeOffList(child);
+    else if (child->parent)
         detachNode(vm, child);
     if (!child->detached)
         return;
@@ -487,6 +509,8 @@ void attachNode(Vm& vm, DisplayNode* container, DisplayNode* child, std::size_t 
     list.insert_or_assign(depth, std::move(entry));
     child->parent = container;
     child->depth = depth;
+    if (moving)
+        return;
     dispatchEvent(vm, child, newEvent(vm, ds.eventClass, "added", true));
     if (isOnStage(container))
         stageEvent(vm, child, "addedToStage");
@@ -511,9 +535,86 @@ void runFrameScript(Vm& vm, DisplayNode* clip)
     clip->lastScriptFrame = frame;
     for (const auto& [at, fn] : clip->frameScripts)
         if (at == frame && fn.isObject()) {
-            vm.call(fn, Value::object(clip), {});
+            ++clip->runningOwnScript;
+            try {
+                vm.call(fn, Value::object(clip), {});
+            } catch (...) {
+                --clip->runningOwnScript;
+                clip->pendingGoto.reset();
+                throw;
+            }
+            --clip->runningOwnScript;
             break;
         }
+    if (clip->runningOwnScript == 0 && clip->pendingGoto) {
+        DisplayNode::PendingGoto go = *clip->pendingGoto;
+        clip->pendingGoto.reset();
+        runGoto(vm, clip, go.frame, go.play, GotoTiming::AfterOwnScript);
+    }
+}
+
+namespace {
+
+// The scripts a jump runs. While the frame's scripts are queued it runs
+// every one that waits (the clips made this frame that have not run theirs
+// too): from SWF 10 on the clip that jumped goes first; before, it joins
+// the end, and a jump while the frame is built leaves them all to the
+// frame's script phase.
+void runScriptsAfterJump(Vm& vm, DisplayNode* n, SwfGeneration generation)
+{
+    DisplayState& ds = displayState(vm);
+    if (!ds.scriptsQueued) {
+        runFrameScript(vm, n);
+        return;
+    }
+    if (!ds.scriptQueueBuilt) {
+        if (generation == SwfGeneration::Swf10On)
+            runWaitingFrameScripts(vm);
+        return;
+    }
+    if (!n->frameScripts.empty()) {
+        if (generation == SwfGeneration::Swf10On)
+            ds.scriptQueue.insert(ds.scriptQueue.begin() + std::ptrdiff_t(ds.scriptQueueNext), n);
+        else
+            queueFrameScripts(vm, n);
+    }
+    runWaitingFrameScripts(vm);
+}
+
+}
+
+void runGoto(Vm& vm, DisplayNode* n, std::size_t target, bool play, GotoTiming timing)
+{
+    if (!n->timeline)
+        return;
+    if (play)
+        n->timeline->play();
+    else
+        n->timeline->stop();
+    DisplayState& ds = displayState(vm);
+    SwfGeneration generation = ds.stage.movie && ds.stage.movie->header.version >= 10 ? SwfGeneration::Swf10On : SwfGeneration::Swf9;
+    if (target == n->timeline->currentFrame()) {
+        // Staying where it is still runs the scripts that wait; a jump that
+        // waited for the script makes the frame again from SWF 10 on.
+        if (timing == GotoTiming::AfterOwnScript && generation == SwfGeneration::Swf10On) {
+            broadcastFrameEvent(vm, "frameConstructed");
+            broadcastFrameEvent(vm, "exitFrame");
+        } else if (ds.scriptsQueued) {
+            runWaitingFrameScripts(vm);
+        }
+        return;
+    }
+    // A jump makes its frame at once: the objects placed are constructed,
+    // then frameConstructed, the scripts and exitFrame (SWF 9 movies hear
+    // no frame events from jumps).
+    n->timeline->gotoFrame(target);
+    announceRemovals(vm);
+    constructTimelineChildren(vm, n);
+    if (generation == SwfGeneration::Swf10On)
+        broadcastFrameEvent(vm, "frameConstructed");
+    runScriptsAfterJump(vm, n, generation);
+    if (generation == SwfGeneration::Swf10On)
+        broadcastFrameEvent(vm, "exitFrame");
 }
 
 void broadcastFrameEvent(Vm& vm, const char* type)
@@ -708,6 +809,53 @@ void runLateFrameScripts(Vm& vm)
 
 }
 
+void runWaitingFrameScripts(Vm& vm)
+{
+    DisplayState& ds = displayState(vm);
+    if (!ds.scriptQueueBuilt) {
+        ds.scriptQueue = scriptOrder(vm);
+        ds.scriptQueueNext = 0;
+        ds.scriptQueueBuilt = true;
+    }
+    // A jump inside a script goes on down the same queue.
+    while (ds.scriptQueueNext < ds.scriptQueue.size())
+        runFrameScript(vm, ds.scriptQueue[ds.scriptQueueNext++]);
+    runLateFrameScripts(vm);
+}
+
+void queueFrameScripts(Vm& vm, DisplayNode* clip)
+{
+    DisplayState& ds = displayState(vm);
+    if (!ds.scriptQueueBuilt)
+        return;
+    auto rest = ds.scriptQueue.begin() + std::ptrdiff_t(ds.scriptQueueNext);
+    if (std::find(rest, ds.scriptQueue.end(), clip) == ds.scriptQueue.end())
+        ds.scriptQueue.push_back(clip);
+}
+
+void announceTimelineRemovals(Vm& vm)
+{
+    DisplayState& ds = displayState(vm);
+    ds.announcingMove = true;
+    try {
+        announceRemovals(vm);
+    } catch (...) {
+        ds.announcingMove = false;
+        throw;
+    }
+    ds.announcingMove = false;
+}
+
+void Runtime::rememberFrames()
+{
+    DisplayState& ds = *m_vm->display;
+    if (ds.rootNode && ds.rootNode->timeline)
+        ds.rootNode->frameBeforeMove = ds.rootNode->timeline->currentFrame();
+    for (const auto& [id, node] : ds.nodes)
+        if (node->timeline)
+            node->frameBeforeMove = node->timeline->currentFrame();
+}
+
 void Runtime::runTimers()
 {
     Vm& vm = *m_vm;
@@ -723,15 +871,20 @@ void Runtime::constructFrame(FrameKind kind)
     DisplayState& ds = *vm.display;
     vm.topLevel([&] {
         if (kind == FrameKind::Next) {
-            announceRemovals(vm);
+            ds.scriptsQueued = false;
+            ds.scriptQueueBuilt = false;
+            ds.scriptQueue.clear();
+            announceTimelineRemovals(vm);
             broadcastFrameEvent(vm, "enterFrame");
         }
+        ds.scriptsQueued = true;
         if (ds.rootNode)
             constructTimelineChildren(vm, ds.rootNode);
         broadcastFrameEvent(vm, "frameConstructed");
-        for (DisplayNode* clip : scriptOrder(vm))
-            runFrameScript(vm, clip);
-        runLateFrameScripts(vm);
+        runWaitingFrameScripts(vm);
+        ds.scriptsQueued = false;
+        ds.scriptQueueBuilt = false;
+        ds.scriptQueue.clear();
         broadcastFrameEvent(vm, "exitFrame");
     });
 }

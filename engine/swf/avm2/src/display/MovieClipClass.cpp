@@ -40,20 +40,13 @@ void gotoFrame(Vm& vm, DisplayNode* n, const Value& frame, bool play)
     auto target = frameArg(vm, n, frame);
     if (!target)
         return;
-    if (play)
-        n->timeline->play();
-    else
-        n->timeline->stop();
-    if (*target != n->timeline->currentFrame()) {
-        // A jump makes its frame at once: the objects placed are
-        // constructed, then frameConstructed, its script and exitFrame.
-        n->timeline->gotoFrame(*target);
-        announceRemovals(vm);
-        constructTimelineChildren(vm, n);
-        broadcastFrameEvent(vm, "frameConstructed");
-        runFrameScript(vm, n);
-        broadcastFrameEvent(vm, "exitFrame");
+    // A clip that jumps within its own frame script goes when the script
+    // ends (a later jump replaces this one).
+    if (n->runningOwnScript > 0) {
+        n->pendingGoto = DisplayNode::PendingGoto { *target, play };
+        return;
     }
+    runGoto(vm, n, *target, play, GotoTiming::Now);
 }
 
 Value addFrameScript(Vm& vm, Value v, Args args)
@@ -71,6 +64,8 @@ Value addFrameScript(Vm& vm, Value v, Args args)
     auto& clips = displayState(vm).scriptedClips;
     if (!n->frameScripts.empty() && std::find(clips.begin(), clips.end(), n) == clips.end())
         clips.push_back(n);
+    if (!n->frameScripts.empty())
+        queueFrameScripts(vm, n);
     return Value();
 }
 
@@ -102,7 +97,10 @@ void installMovieClipClass(Vm& vm)
         // A clip of no frames (an empty symbol) is on none.
         if (n->timeline && n->timeline->timeline().frames.empty())
             return Value::integer(0);
-        return Value::integer(n->timeline ? std::int32_t(n->timeline->currentFrame() + 1) : 1);
+        if (!n->timeline)
+            return Value::integer(1);
+        std::size_t frame = displayState(vm).announcingMove ? n->frameBeforeMove : n->timeline->currentFrame();
+        return Value::integer(std::int32_t(frame + 1));
     });
     vm.addGetter(cls, "totalFrames", [](Vm& vm, Value v, Args) {
         DisplayNode* n = self(vm, v);

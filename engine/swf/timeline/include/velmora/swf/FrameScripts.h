@@ -19,6 +19,8 @@ public:
     // depth, until its unload handlers have run (the engine then calls
     // TimelineInstance::destroyUnloaded on its parent).
     virtual bool holdForUnload(TimelineInstance&) { return false; }
+    // Whether the clip has unload handlers at all (asks, queues nothing).
+    virtual bool hasUnloadHandler(TimelineInstance&) { return false; }
 };
 
 }

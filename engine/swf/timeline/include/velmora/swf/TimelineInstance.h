@@ -62,6 +62,9 @@ public:
     // enters its next frame if playing. At the end it loops back to frame 0
     // or stops, as `looping` says (sprites always loop).
     void advance(Looping looping);
+    // The next advance() leaves this timeline (and what it holds) where it
+    // is: a clip that a script made has shown its first frame already.
+    void holdNextAdvance() { m_holdAdvance = true; }
     // Shows frame n (clamped). A jump backwards rebuilds the list from frame
     // 0; objects that stay keep their state.
     void gotoFrame(std::size_t n);
@@ -115,6 +118,7 @@ private:
     std::size_t m_current { 0 };
     bool m_started { false };
     bool m_playing { true };
+    bool m_holdAdvance { false };
 };
 
 }

@@ -106,6 +106,9 @@ public:
     // The first frame has no enterFrame: its objects are made after it.
     enum class FrameKind : std::uint8_t { First, Next };
     void runTimers();
+    // Notes where every playhead stands before the timelines move: what
+    // the timelines remove is announced with the frame it left.
+    void rememberFrames();
     void constructFrame(FrameKind);
     // The user's input, once the dispatcher has taken it (the mouse where
     // it says, keys as it numbers them).

@@ -118,6 +118,7 @@ public:
     // Where a timeline is, with its parent and matrix; null when it is not
     // on the stage.
     std::optional<Located> locate(const TimelineInstance*);
+    bool hitsHitArea(TimelineInstance& area, HitPoint stage);
     std::optional<Located> locateInstance(std::uint64_t instanceId);
     // The matrix from a timeline's own coordinates to the stage.
     std::optional<Matrix> toStage(const TimelineInstance*);

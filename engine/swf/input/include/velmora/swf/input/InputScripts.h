@@ -50,6 +50,9 @@ public:
     // A sprite with press, release or roll handlers answers the mouse as a
     // button does (and hides the buttons inside it).
     virtual bool clipIsButton(TimelineInstance&) = 0;
+    // The clip that a clip-button's `hitArea` names: where the mouse finds
+    // the button in place of its own drawing. Null when unset.
+    virtual TimelineInstance* hitArea(TimelineInstance&) { return nullptr; }
     // `enabled` of a button or clip-button (true unless a script cleared it).
     virtual bool isEnabled(TimelineInstance&) { return true; }
     // `useHandCursor` (true unless a script cleared it).

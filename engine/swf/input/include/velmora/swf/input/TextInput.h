@@ -30,6 +30,9 @@ public:
     // or not (an input field that is not selectable takes it only by Tab or
     // a script).
     virtual bool takesFocusOnClick(const DisplayObject& object) { return acceptsFocus(object); }
+    // A link under the point (field coordinates): the field takes the
+    // mouse there even when it is not selectable.
+    virtual bool hasLinkAt(DisplayObject&, double /*x*/, double /*y*/) { return false; }
     virtual void focusIn(DisplayObject&) { }
     virtual void focusOut(DisplayObject&) { }
     // Tab reached the field: its whole text is selected.

@@ -29,6 +29,7 @@ public:
 
     bool acceptsFocus(const DisplayObject&) override;
     bool takesFocusOnClick(const DisplayObject&) override;
+    bool hasLinkAt(DisplayObject&, double x, double y) override;
     void focusIn(DisplayObject&) override;
     void selectAll(DisplayObject&) override;
     void focusOut(DisplayObject&) override;

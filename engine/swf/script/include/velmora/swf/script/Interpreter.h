@@ -99,6 +99,8 @@ public:
     bool callExternal(const std::string& name, std::vector<Value> args, Value& result);
     // True while the host tells that a user's click or key is being handled.
     bool userGesture() const { return m_userGesture; }
+    // True while the player looks up an event handler (see handlerOf).
+    bool findingHandler() const { return m_findingHandler; }
     void setUserGesture(bool on) { m_userGesture = on; }
 
     // The host is about to destroy this clip.
@@ -163,6 +165,8 @@ public:
     Clip* rootFor(Clip*);
     // The clip that a gone clip's path names now, if any.
     Clip* reresolve(Object* deadClip);
+    // An event handler as the player looks it up: no __resolve.
+    Value handlerOf(Object* self, const std::string& name);
     // Counts against the per-run action budget (for loops in built-ins).
     void charge(std::size_t actions);
     // Throws the abandon signal when a string would pass the length limit.
@@ -245,6 +249,7 @@ private:
     std::unique_ptr<LegacyText> m_legacyText;
     std::unique_ptr<Services> m_services;
     bool m_userGesture { false };
+    bool m_findingHandler { false };
 };
 
 // Installs Object, Array, String, Math, Number, Boolean, Function and the

@@ -68,6 +68,9 @@ public:
     // and onChanged runs. A field losing or gaining the focus shows it.
     void fieldEdited(text::EditField&);
     void fieldFocusChanged(text::EditField* lost, text::EditField* gained);
+    // A click on a field's link: "asfunction:name,argument" calls a function
+    // as seen from the field's clip; other addresses go to getURL.
+    void followLink(text::EditField*, const std::string& url, const std::string& target);
     // Every text field on stage, parents first, with the clip holding it.
     std::vector<std::pair<TimelineInstance*, DisplayObject*>> textFields();
     // Brings bound variables and their fields together (done after every
@@ -75,9 +78,11 @@ public:
     void syncFields();
     void timelineDestroyed(TimelineInstance&) override;
     bool holdForUnload(TimelineInstance&) override;
+    bool hasUnloadHandler(TimelineInstance&) override;
 
     // InputScripts
     bool clipIsButton(TimelineInstance&) override;
+    TimelineInstance* hitArea(TimelineInstance&) override;
     bool isEnabled(TimelineInstance&) override;
     bool usesHandCursor(TimelineInstance&) override;
     std::optional<std::int32_t> tabIndex(TimelineInstance&) override;
@@ -127,6 +132,7 @@ private:
     std::optional<bool> clipFocusRect(Clip*) override;
     void setClipFocusRect(Clip*, std::optional<bool>) override;
     std::string name(Clip*) override;
+    bool isButton(Clip*) override;
     void setName(Clip*, const std::string&) override;
     void trace(const std::string&) override;
     void getURL(const std::string&, const std::string&, const std::string&) override;
@@ -196,6 +202,8 @@ private:
     // construction queued by the placement goes. Null when nothing was placed.
     Clip* takePlacedClip(DisplayObject* placed);
     DisplayObject* objectOf(TimelineInstance*);
+    // objectOf, or for the root what scripts set on it.
+    DisplayObject* placementOf(TimelineInstance*);
     void rebuildTree();
     const Code& codeOf(const ActionBlock&);
     const std::vector<ClipAction>& clipActionsOf(TimelineInstance*);
@@ -249,6 +257,9 @@ private:
     // The furthest frame the root has entered (linkage names become known
     // as their ExportAssets tag is passed).
     std::size_t m_rootReached { 0 };
+    // The root has no place in a parent's list; what scripts set on its
+    // position, scale, rotation, alpha and visibility is kept here.
+    DisplayObject m_rootPlacement;
     std::size_t m_abandoned { 0 };
     std::size_t m_runsThisStep { 0 };
     LocalFiles m_files;

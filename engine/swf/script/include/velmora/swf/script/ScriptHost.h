@@ -94,6 +94,9 @@ public:
     virtual double getProperty(Clip*, ClipProperty) = 0;
     virtual void setProperty(Clip*, ClipProperty, double) = 0;
     virtual std::string name(Clip*) = 0;
+    // Button instances (DefineButton, DefineButton2) share the clip object
+    // model here but are not movie clips to scripts: typeof gives "object".
+    virtual bool isButton(Clip*) { return false; }
     // A clip's own `_focusrect` (from SWF 6): unset follows the movie's.
     virtual std::optional<bool> clipFocusRect(Clip*) { return std::nullopt; }
     virtual void setClipFocusRect(Clip*, std::optional<bool>) { }

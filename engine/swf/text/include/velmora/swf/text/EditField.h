@@ -143,6 +143,12 @@ public:
     void setFocused(bool);
     // The text index nearest to a point in field coordinates.
     std::size_t indexAt(double x, double y);
+    // The link (href and target of an HTML <a>) of the character under a
+    // point in field coordinates; none between characters or without a link.
+    struct Link {
+        std::string url, target;
+    };
+    std::optional<Link> linkAt(double x, double y);
     // The caret's box in field coordinates: x, top and height.
     struct CaretBox {
         double x, top, height;
