@@ -18,6 +18,7 @@ void installFilterClasses(Vm& vm)
     installBlurFilterClass(vm);
     installGlowFilterClass(vm);
     installDropShadowFilterClass(vm);
+    installBevelFilterClass(vm);
 }
 
 }

@@ -18,7 +18,9 @@ struct KindInfo {
 };
 
 // The field tables are the same for every machine: constant data.
-KindInfo kinds[3];
+KindInfo kinds[4];
+
+constexpr const char* bevelTypes[] = { "inner", "outer", "full" };
 
 FilterObject* self(Vm& vm, const Value& v)
 {
@@ -38,19 +40,26 @@ double store(Vm& vm, FieldType type, const Value& v)
         return double(vm.toUint32(v));
     case FieldType::Quality:
         return std::clamp(double(vm.toInt32(v)), 0.0, 15.0);
+    case FieldType::BevelType: {
+        // Any other name draws as a full bevel.
+        std::string name = vm.toStdString(v);
+        return name == "inner" ? 0 : name == "outer" ? 1 : 2;
+    }
     case FieldType::Number:
         break;
     }
     return vm.toNumber(v);
 }
 
-Value load(FieldType type, double d)
+Value load(Vm& vm, FieldType type, double d)
 {
     switch (type) {
     case FieldType::Boolean:
         return Value::boolean(d != 0);
     case FieldType::Uint:
         return Value::uinteger(static_cast<std::uint32_t>(d));
+    case FieldType::BevelType:
+        return vm.str(bevelTypes[std::clamp(int(d), 0, 2)]);
     case FieldType::Quality:
     case FieldType::Number:
         break;
@@ -62,7 +71,7 @@ template<int I>
 Value getAt(Vm& vm, Value v, Args)
 {
     FilterObject* f = self(vm, v);
-    return load(kinds[int(f->kind)].fields[I].type, f->v[I]);
+    return load(vm, kinds[int(f->kind)].fields[I].type, f->v[I]);
 }
 
 template<int I>
@@ -129,6 +138,9 @@ ClassObject* defineFilterClass(Vm& vm, const char* name, FilterKind kind, const 
     case FilterKind::DropShadow:
         setInit(vm, cls, init<FilterKind::DropShadow>, std::uint32_t(count));
         break;
+    case FilterKind::Bevel:
+        setInit(vm, cls, init<FilterKind::Bevel>, std::uint32_t(count));
+        break;
     }
     addFields(vm, cls, fields, count, std::make_integer_sequence<int, 12>());
     vm.addInstanceMethod(cls, "clone", [](Vm& vm, Value v, Args) {
@@ -148,10 +160,15 @@ std::optional<Filter> filterRecord(const FilterObject& f)
     case FilterKind::Blur:
         return BlurFilter { blur(v[0]), blur(v[1]), passes(v[2]) };
     case FilterKind::Glow:
-        return GlowFilter { rgba(v[0], v[1]), blur(v[2]), blur(v[3]), v[4], v[6] != 0, v[7] != 0, true, passes(v[5]) };
+        return GlowFilter { rgba(v[0], v[1]), blur(v[2]), blur(v[3]), v[4], v[6] != 0, v[7] != 0, v[7] == 0, passes(v[5]) };
     case FilterKind::DropShadow:
         return DropShadowFilter { rgba(v[2], v[3]), blur(v[4]), blur(v[5]), v[1] / degrees, v[0], v[6], v[8] != 0,
             v[9] != 0, v[10] == 0, passes(v[7]) };
+    case FilterKind::Bevel:
+        // distance, angle, highlight colour and alpha, shadow colour and
+        // alpha, blurX, blurY, strength, quality, type, knockout.
+        return BevelFilter { rgba(v[4], v[5]), rgba(v[2], v[3]), blur(v[6]), blur(v[7]), v[1] / degrees, v[0], v[8],
+            v[10] == 0, v[11] != 0, v[11] == 0, v[10] == 2, passes(v[9]) };
     }
     return std::nullopt;
 }
@@ -175,6 +192,13 @@ Value newFilterValue(Vm& vm, const Filter& record)
         double values[] = { d->distance, d->angle * degrees, colorOf(d->color), d->color.a / 255.0, d->blurX,
             d->blurY, d->strength, double(d->passes), double(d->inner), double(d->knockout),
             double(!d->compositeSource) };
+        std::copy(std::begin(values), std::end(values), f->v);
+    } else if (const auto* b = std::get_if<BevelFilter>(&record)) {
+        f = make(vm, FilterKind::Bevel);
+        f->kind = FilterKind::Bevel;
+        double values[] = { b->distance, b->angle * degrees, colorOf(b->highlightColor), b->highlightColor.a / 255.0,
+            colorOf(b->shadowColor), b->shadowColor.a / 255.0, b->blurX, b->blurY, b->strength, double(b->passes),
+            b->onTop ? 2.0 : b->inner ? 0.0 : 1.0, double(b->knockout) };
         std::copy(std::begin(values), std::end(values), f->v);
     }
     return f ? Value::object(f) : Value::null();

@@ -12,7 +12,7 @@
 
 namespace velmora::swf::avm2 {
 
-enum class FilterKind : std::uint8_t { Blur, Glow, DropShadow };
+enum class FilterKind : std::uint8_t { Blur, Glow, DropShadow, Bevel };
 
 struct FilterObject final : Object {
     FilterKind kind { FilterKind::Blur };
@@ -20,7 +20,8 @@ struct FilterObject final : Object {
     std::size_t size() const override { return sizeof(FilterObject); }
 };
 
-enum class FieldType : std::uint8_t { Number, Uint, Boolean, Quality };
+// BevelType keeps "inner", "outer" or "full" as 0, 1 or 2.
+enum class FieldType : std::uint8_t { Number, Uint, Boolean, Quality, BevelType };
 
 struct FilterField {
     const char* name;
@@ -41,6 +42,7 @@ void installBitmapFilterQualityClass(Vm&);
 void installBlurFilterClass(Vm&);
 void installGlowFilterClass(Vm&);
 void installDropShadowFilterClass(Vm&);
+void installBevelFilterClass(Vm&);
 // Installs the classes above in base-first order.
 void installFilterClasses(Vm&);
 
