@@ -4,6 +4,7 @@
 // straight edges and quadratic curves, each quarter turn from two curves.
 
 #include "Display.h"
+#include "../bitmap/BitmapDataObject.h"
 
 #include <velmora/swf/GradientFill.h>
 
@@ -217,6 +218,58 @@ Value drawRoundRectComplex(Vm& vm, Value v, Args args)
     return Value();
 }
 
+// The fill of beginBitmapFill and lineBitmapStyle(bitmap, matrix, repeat,
+// smooth): the BitmapData's own pixels, so that later edits show. The
+// matrix maps bitmap pixels onto the drawing's pixels.
+FillStyle bitmapFill(Vm& vm, Args args)
+{
+    BitmapDataObject* bitmap = asBitmapData(vm, arg(args, 0), "bitmap");
+    FillStyle fill;
+    fill.kind = FillKind::Bitmap;
+    fill.pixels = bitmap->shared;
+    double a = 1, b = 0, c = 0, d = 1, tx = 0, ty = 0;
+    Value m = arg(args, 1);
+    if (m.isObject()) {
+        auto field = [&](const char* name, double fallback) {
+            double x = vm.toNumber(vm.getProperty(m, vm.publicName(name)));
+            return std::isfinite(x) ? x : fallback;
+        };
+        a = field("a", 1), b = field("b", 0), c = field("c", 0), d = field("d", 1);
+        tx = field("tx", 0), ty = field("ty", 0);
+    }
+    // Drawing units are twips: twenty to a pixel on both sides.
+    fill.matrix.scaleX = a * 20;
+    fill.matrix.rotateSkew0 = b * 20;
+    fill.matrix.rotateSkew1 = c * 20;
+    fill.matrix.scaleY = d * 20;
+    fill.matrix.translateX = tx * 20;
+    fill.matrix.translateY = ty * 20;
+    bool repeat = args.size() < 3 || vm.toBoolean(args[2]);
+    bool smooth = args.size() > 3 && vm.toBoolean(args[3]);
+    fill.bitmapWrap = repeat ? BitmapWrap::Repeat : BitmapWrap::Clip;
+    fill.bitmapSmoothing = smooth ? BitmapSmoothing::Smoothed : BitmapSmoothing::NotSmoothed;
+    fill.typeCode = std::uint8_t(0x40 | (repeat ? 0 : 1) | (smooth ? 0 : 2));
+    return fill;
+}
+
+Value beginBitmapFill(Vm& vm, Value v, Args args)
+{
+    Drawing* d = drawingOf(vm, v);
+    FillStyle fill = bitmapFill(vm, args);
+    if (d)
+        d->beginFill(fill);
+    return Value();
+}
+
+Value lineBitmapStyle(Vm& vm, Value v, Args args)
+{
+    Drawing* d = drawingOf(vm, v);
+    FillStyle fill = bitmapFill(vm, args);
+    if (d)
+        d->lineFill(fill);
+    return Value();
+}
+
 }
 
 Object* graphicsOf(Vm& vm, DisplayNode* node)
@@ -247,6 +300,8 @@ void installGraphicsClass(Vm& vm)
         return Value();
     }, 0);
     vm.addInstanceMethod(cls, "lineStyle", lineStyle, 8);
+    vm.addInstanceMethod(cls, "beginBitmapFill", beginBitmapFill, 4);
+    vm.addInstanceMethod(cls, "lineBitmapStyle", lineBitmapStyle, 4);
     vm.addInstanceMethod(cls, "clear", [](Vm& vm, Value v, Args) {
         if (Drawing* d = drawingOf(vm, v))
             d->clear();
