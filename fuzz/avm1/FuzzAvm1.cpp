@@ -1,8 +1,13 @@
 // One input: a movie whose scripts run for a few frames, or one raw action
 // block run twice on a small clip tree. Nothing may crash, hang or allocate
-// without bound, whatever the bytes are.
+// without bound, whatever the bytes are. The same bytes also go through
+// swfdump's action disassembler, which must print what it can and stop.
 
+#include <Actions.h>
+
+#include <velmora/swf/Header.h>
 #include <velmora/swf/Player.h>
+#include <velmora/swf/TagStream.h>
 #include <velmora/swf/script/Interpreter.h>
 
 #include <cstddef>
@@ -65,9 +70,27 @@ ScriptLimits fuzzLimits()
     return limits;
 }
 
+// Disassembles the action tags of a movie, sprites included.
+void disassembleTags(std::span<const std::uint8_t> tags, std::uint8_t version, int depth)
+{
+    velmora::swf::TagStream stream(tags);
+    while (auto tag = stream.next()) {
+        (void)velmora::swfdump::disassembleTag(*tag, version, 0);
+        if (tag->code == 39 && tag->body.size() > 4 && depth < 4)
+            disassembleTags(tag->body.subspan(4), version, depth + 1);
+    }
+}
+
 void runMovie(const std::uint8_t* data, std::size_t size)
 {
     using namespace velmora::swf;
+    {
+        LoadLimits decodeLimits;
+        decodeLimits.maxUncompressedSize = 32u << 20;
+        if (auto movie = decodeMovie(std::span<const std::uint8_t>(data, size), decodeLimits))
+            disassembleTags(std::span<const std::uint8_t>(movie.value().bytes).subspan(movie.value().firstTagOffset),
+                movie.value().header.version, 0);
+    }
     LoadLimits limits;
     limits.maxUncompressedSize = 32u << 20;
     limits.maxModelBytes = 256u << 20;
@@ -82,6 +105,7 @@ void runMovie(const std::uint8_t* data, std::size_t size)
 
 void runActions(const std::uint8_t* data, std::size_t size)
 {
+    (void)velmora::swfdump::disassembleActions(std::span<const std::uint8_t>(data + 1, size - 1), 0);
     StubHost host;
     Interpreter interpreter(host, static_cast<std::uint8_t>(3 + data[0] % 8), fuzzLimits());
     auto code = std::make_shared<const std::vector<std::uint8_t>>(data + 1, data + size);

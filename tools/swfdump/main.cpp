@@ -1,6 +1,10 @@
-// swfdump MOVIE.swf: prints the header and one line per tag (code, name,
-// length, a short summary), descending into sprites.
+// swfdump [--actions] MOVIE.swf: prints the header and one line per tag
+// (code, name, length, a short summary), descending into sprites. With
+// --actions, every tag holding ActionScript 1/2 actions (DoAction,
+// DoInitAction, button condition actions, clip event actions) is followed by
+// a disassembly: offset, action name and decoded operands, one per line.
 
+#include "Actions.h"
 #include "Summary.h"
 
 #include <velmora/swf/BitReader.h>
@@ -8,6 +12,7 @@
 #include <velmora/swf/TagStream.h>
 
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 #include <iterator>
 #include <string>
@@ -31,15 +36,21 @@ const char* compressionName(Compression c)
     return "?";
 }
 
-void dumpTags(std::span<const std::uint8_t> data, std::uint8_t version, int indent)
+enum class Actions { Hide, Show };
+
+void dumpTags(std::span<const std::uint8_t> data, std::uint8_t version, int indent, Actions actions)
 {
     TagStream stream(data);
     while (auto tag = stream.next()) {
         std::string summary = swfdump::summarize(*tag, version);
         std::printf("%*s%3u %-22s %8u%s%s%s\n", indent, "", tag->code, tagName(tag->code), tag->declaredLength,
             tag->truncated() ? " (truncated)" : "", summary.empty() ? "" : "  ", summary.c_str());
+        if (actions == Actions::Show) {
+            std::string listing = swfdump::disassembleTag(*tag, version, indent + 8);
+            std::fputs(listing.c_str(), stdout);
+        }
         if (tag->code == 39 && tag->body.size() > 4)
-            dumpTags(tag->body.subspan(4), version, indent + 4);
+            dumpTags(tag->body.subspan(4), version, indent + 4, actions);
         if (tag->code == 0 && indent == 0)
             break;
     }
@@ -49,8 +60,14 @@ void dumpTags(std::span<const std::uint8_t> data, std::uint8_t version, int inde
 
 int main(int argc, char** argv)
 {
+    Actions actions = Actions::Hide;
+    if (argc == 3 && std::strcmp(argv[1], "--actions") == 0) {
+        actions = Actions::Show;
+        ++argv;
+        --argc;
+    }
     if (argc != 2) {
-        std::fprintf(stderr, "usage: swfdump MOVIE.swf\n");
+        std::fprintf(stderr, "usage: swfdump [--actions] MOVIE.swf\n");
         return 2;
     }
     std::ifstream in(argv[1], std::ios::binary);
@@ -71,6 +88,6 @@ int main(int argc, char** argv)
         h.frameSize.height() / 20.0, h.frameSize.xMin, h.frameSize.yMin, h.frameSize.xMax, h.frameSize.yMax,
         h.frameRate, h.frameCount);
     auto tags = std::span<const std::uint8_t>(movie.value().bytes).subspan(movie.value().firstTagOffset);
-    dumpTags(tags, h.version, 0);
+    dumpTags(tags, h.version, 0, actions);
     return 0;
 }
