@@ -270,6 +270,48 @@ Value lineBitmapStyle(Vm& vm, Value v, Args args)
     return Value();
 }
 
+// drawTriangles(vertices, indices, uvtData, culling): each triangle an
+// outline of its own in the current fill, from vertex pairs (x, y) taken by
+// index, or three at a time without indices. Texture coordinates are not
+// applied: the fill's own matrix places a bitmap. Culling drops the
+// triangles that wind the other way on screen.
+Value drawTriangles(Vm& vm, Value v, Args args)
+{
+    Drawing* d = drawingOf(vm, v);
+    auto* vertices = arg(args, 0).isObject() ? dynamic_cast<ArrayObject*>(arg(args, 0).o) : nullptr;
+    if (!d || !vertices)
+        return Value();
+    auto* indices = arg(args, 1).isObject() ? dynamic_cast<ArrayObject*>(arg(args, 1).o) : nullptr;
+    std::string culling = args.size() > 3 && !args[3].isNullish() ? vm.toStdString(args[3]) : "none";
+    int keep = culling == "positive" ? -1 : culling == "negative" ? 1 : 0;
+    std::size_t points = vertices->items.size() / 2;
+    std::size_t corners = indices ? indices->items.size() : points;
+    auto point = [&](std::size_t corner, double& x, double& y) {
+        double i = indices ? vm.toNumber(indices->items[corner]) : double(corner);
+        if (!(i >= 0 && i < double(points)))
+            return false;
+        auto k = std::size_t(i) * 2;
+        x = vm.toNumber(vertices->items[k]);
+        y = vm.toNumber(vertices->items[k + 1]);
+        return std::isfinite(x) && std::isfinite(y);
+    };
+    for (std::size_t c = 0; c + 2 < corners; c += 3) {
+        double x[3], y[3];
+        if (!point(c, x[0], y[0]) || !point(c + 1, x[1], y[1]) || !point(c + 2, x[2], y[2]))
+            continue;
+        double cross = (x[1] - x[0]) * (y[2] - y[0]) - (y[1] - y[0]) * (x[2] - x[0]);
+        if (keep != 0 && cross * keep < 0)
+            continue;
+        d->moveTo(x[0] * 20, y[0] * 20);
+        d->lineTo(x[1] * 20, y[1] * 20);
+        d->lineTo(x[2] * 20, y[2] * 20);
+        d->lineTo(x[0] * 20, y[0] * 20);
+        if (c % 3000 == 2997)
+            vm.charge(kBytesPerRecord * 4000);
+    }
+    return Value();
+}
+
 }
 
 Object* graphicsOf(Vm& vm, DisplayNode* node)
@@ -302,6 +344,7 @@ void installGraphicsClass(Vm& vm)
     vm.addInstanceMethod(cls, "lineStyle", lineStyle, 8);
     vm.addInstanceMethod(cls, "beginBitmapFill", beginBitmapFill, 4);
     vm.addInstanceMethod(cls, "lineBitmapStyle", lineBitmapStyle, 4);
+    vm.addInstanceMethod(cls, "drawTriangles", drawTriangles, 4);
     vm.addInstanceMethod(cls, "clear", [](Vm& vm, Value v, Args) {
         if (Drawing* d = drawingOf(vm, v))
             d->clear();
