@@ -111,6 +111,23 @@ private:
     std::uint64_t m_value { 0x6a09e667f3bcc909ull };
 };
 
+// Bitmap fills of a script's drawing show pixels that change on their own.
+void addFillPixels(Digest& digest, const Shape& shape)
+{
+    auto addStyles = [&](const StyleArrays& styles) {
+        for (const FillStyle& fill : styles.fills)
+            if (fill.pixels)
+                digest.add(fill.pixels->revision());
+        for (const LineStyle& line : styles.lines)
+            if (line.fill && line.fill->pixels)
+                digest.add(line.fill->pixels->revision());
+    };
+    addStyles(shape.styles);
+    for (const ShapeRecord& record : shape.records)
+        if (const auto* change = std::get_if<StyleChangeRecord>(&record); change && change->newStyles)
+            addStyles(*change->newStyles);
+}
+
 bool addContent(Digest& digest, const Movie& movie, CharacterId id, std::uint16_t ratio, const TimelineInstance* sprite,
     int depth);
 
@@ -162,6 +179,7 @@ bool addContent(Digest& digest, const Movie& movie, CharacterId id, std::uint16_
     if (sprite && sprite->drawing()) {
         digest.add(reinterpret_cast<std::uintptr_t>(sprite->drawing()));
         digest.add(sprite->drawing()->revision());
+        addFillPixels(digest, sprite->drawing()->shape());
     }
     // A sprite without an instance of its own is drawn as its first frame,
     // which the file fixes. A button's instance holds the state it shows,

@@ -1,5 +1,7 @@
 #include <velmora/swf/render/Paint.h>
 
+#include <velmora/swf/PixelBitmap.h>
+
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -147,6 +149,34 @@ void setSourceColor(cairo_t* cr, const Rgba& c)
     cairo_set_source_rgba(cr, c.r / 255.0, c.g / 255.0, c.b / 255.0, c.a / 255.0);
 }
 
+namespace {
+
+// A surface over a script's pixels: cairo reads them in place unless a
+// colour transform needs a copy. The fill that holds the pixels outlives
+// the pattern drawn from them.
+CairoSurface scriptSurface(const PixelBitmap& bitmap, const ColorTransform& transform)
+{
+    std::size_t count = std::size_t(bitmap.width) * bitmap.height;
+    if (bitmap.width == 0 || bitmap.height == 0 || bitmap.pixels.size() < count)
+        return CairoSurface();
+    int stride = int(bitmap.width) * 4;
+    if (transform.isIdentity()) {
+        auto* data = reinterpret_cast<unsigned char*>(const_cast<std::uint32_t*>(bitmap.pixels.data()));
+        return CairoSurface(cairo_image_surface_create_for_data(data, CAIRO_FORMAT_ARGB32, int(bitmap.width),
+            int(bitmap.height), stride));
+    }
+    CairoSurface copy = createImageSurface(CAIRO_FORMAT_ARGB32, int(bitmap.width), int(bitmap.height));
+    if (!copy || cairo_image_surface_get_stride(copy.get()) != stride)
+        return CairoSurface();
+    auto* data = reinterpret_cast<std::uint32_t*>(cairo_image_surface_get_data(copy.get()));
+    std::copy_n(bitmap.pixels.data(), count, data);
+    applyColorTransform(data, count, transform);
+    cairo_surface_mark_dirty(copy.get());
+    return copy;
+}
+
+}
+
 CairoPattern makeFillPattern(const FillStyle& fill, const ColorTransform& transform, BitmapLibrary& bitmaps,
     Quality quality)
 {
@@ -180,13 +210,16 @@ CairoPattern makeFillPattern(const FillStyle& fill, const ColorTransform& transf
     case FillKind::Bitmap: {
         CairoSurface transformed;
         cairo_surface_t* surface = nullptr;
-        if (transform.isIdentity()) {
+        if (fill.pixels) {
+            transformed = scriptSurface(*fill.pixels, transform);
+            surface = transformed.get();
+        } else if (transform.isIdentity()) {
             surface = bitmaps.surface(fill.bitmapId);
         } else {
             transformed = bitmaps.transformed(fill.bitmapId, transform);
             surface = transformed.get();
         }
-        if (!surface)
+        if (!surface || cairo_surface_status(surface) != CAIRO_STATUS_SUCCESS)
             return nullptr;
         CairoPattern pattern(cairo_pattern_create_for_surface(surface));
         // Clipped bitmaps continue their edge pixels outside the image.

@@ -4,6 +4,7 @@
 // straight edges and quadratic curves, each quarter turn from two curves.
 
 #include "Display.h"
+#include "../bitmap/BitmapDataObject.h"
 
 #include <velmora/swf/GradientFill.h>
 
@@ -217,6 +218,100 @@ Value drawRoundRectComplex(Vm& vm, Value v, Args args)
     return Value();
 }
 
+// The fill of beginBitmapFill and lineBitmapStyle(bitmap, matrix, repeat,
+// smooth): the BitmapData's own pixels, so that later edits show. The
+// matrix maps bitmap pixels onto the drawing's pixels.
+FillStyle bitmapFill(Vm& vm, Args args)
+{
+    BitmapDataObject* bitmap = asBitmapData(vm, arg(args, 0), "bitmap");
+    FillStyle fill;
+    fill.kind = FillKind::Bitmap;
+    fill.pixels = bitmap->shared;
+    double a = 1, b = 0, c = 0, d = 1, tx = 0, ty = 0;
+    Value m = arg(args, 1);
+    if (m.isObject()) {
+        auto field = [&](const char* name, double fallback) {
+            double x = vm.toNumber(vm.getProperty(m, vm.publicName(name)));
+            return std::isfinite(x) ? x : fallback;
+        };
+        a = field("a", 1), b = field("b", 0), c = field("c", 0), d = field("d", 1);
+        tx = field("tx", 0), ty = field("ty", 0);
+    }
+    // Drawing units are twips: twenty to a pixel on both sides.
+    fill.matrix.scaleX = a * 20;
+    fill.matrix.rotateSkew0 = b * 20;
+    fill.matrix.rotateSkew1 = c * 20;
+    fill.matrix.scaleY = d * 20;
+    fill.matrix.translateX = tx * 20;
+    fill.matrix.translateY = ty * 20;
+    bool repeat = args.size() < 3 || vm.toBoolean(args[2]);
+    bool smooth = args.size() > 3 && vm.toBoolean(args[3]);
+    fill.bitmapWrap = repeat ? BitmapWrap::Repeat : BitmapWrap::Clip;
+    fill.bitmapSmoothing = smooth ? BitmapSmoothing::Smoothed : BitmapSmoothing::NotSmoothed;
+    fill.typeCode = std::uint8_t(0x40 | (repeat ? 0 : 1) | (smooth ? 0 : 2));
+    return fill;
+}
+
+Value beginBitmapFill(Vm& vm, Value v, Args args)
+{
+    Drawing* d = drawingOf(vm, v);
+    FillStyle fill = bitmapFill(vm, args);
+    if (d)
+        d->beginFill(fill);
+    return Value();
+}
+
+Value lineBitmapStyle(Vm& vm, Value v, Args args)
+{
+    Drawing* d = drawingOf(vm, v);
+    FillStyle fill = bitmapFill(vm, args);
+    if (d)
+        d->lineFill(fill);
+    return Value();
+}
+
+// drawTriangles(vertices, indices, uvtData, culling): each triangle an
+// outline of its own in the current fill, from vertex pairs (x, y) taken by
+// index, or three at a time without indices. Texture coordinates are not
+// applied: the fill's own matrix places a bitmap. Culling drops the
+// triangles that wind the other way on screen.
+Value drawTriangles(Vm& vm, Value v, Args args)
+{
+    Drawing* d = drawingOf(vm, v);
+    auto* vertices = arg(args, 0).isObject() ? dynamic_cast<ArrayObject*>(arg(args, 0).o) : nullptr;
+    if (!d || !vertices)
+        return Value();
+    auto* indices = arg(args, 1).isObject() ? dynamic_cast<ArrayObject*>(arg(args, 1).o) : nullptr;
+    std::string culling = args.size() > 3 && !args[3].isNullish() ? vm.toStdString(args[3]) : "none";
+    int keep = culling == "positive" ? -1 : culling == "negative" ? 1 : 0;
+    std::size_t points = vertices->items.size() / 2;
+    std::size_t corners = indices ? indices->items.size() : points;
+    auto point = [&](std::size_t corner, double& x, double& y) {
+        double i = indices ? vm.toNumber(indices->items[corner]) : double(corner);
+        if (!(i >= 0 && i < double(points)))
+            return false;
+        auto k = std::size_t(i) * 2;
+        x = vm.toNumber(vertices->items[k]);
+        y = vm.toNumber(vertices->items[k + 1]);
+        return std::isfinite(x) && std::isfinite(y);
+    };
+    for (std::size_t c = 0; c + 2 < corners; c += 3) {
+        double x[3], y[3];
+        if (!point(c, x[0], y[0]) || !point(c + 1, x[1], y[1]) || !point(c + 2, x[2], y[2]))
+            continue;
+        double cross = (x[1] - x[0]) * (y[2] - y[0]) - (y[1] - y[0]) * (x[2] - x[0]);
+        if (keep != 0 && cross * keep < 0)
+            continue;
+        d->moveTo(x[0] * 20, y[0] * 20);
+        d->lineTo(x[1] * 20, y[1] * 20);
+        d->lineTo(x[2] * 20, y[2] * 20);
+        d->lineTo(x[0] * 20, y[0] * 20);
+        if (c % 3000 == 2997)
+            vm.charge(kBytesPerRecord * 4000);
+    }
+    return Value();
+}
+
 }
 
 Object* graphicsOf(Vm& vm, DisplayNode* node)
@@ -247,6 +342,9 @@ void installGraphicsClass(Vm& vm)
         return Value();
     }, 0);
     vm.addInstanceMethod(cls, "lineStyle", lineStyle, 8);
+    vm.addInstanceMethod(cls, "beginBitmapFill", beginBitmapFill, 4);
+    vm.addInstanceMethod(cls, "lineBitmapStyle", lineBitmapStyle, 4);
+    vm.addInstanceMethod(cls, "drawTriangles", drawTriangles, 4);
     vm.addInstanceMethod(cls, "clear", [](Vm& vm, Value v, Args) {
         if (Drawing* d = drawingOf(vm, v))
             d->clear();

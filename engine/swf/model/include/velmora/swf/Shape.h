@@ -30,6 +30,8 @@ struct Gradient {
     double focalPoint { 0 };
 };
 
+struct PixelBitmap;
+
 enum class FillKind : std::uint8_t {
     Solid,
     LinearGradient,
@@ -51,6 +53,8 @@ struct FillStyle {
     CharacterId bitmapId { 0 };
     BitmapWrap bitmapWrap { BitmapWrap::Repeat };
     BitmapSmoothing bitmapSmoothing { BitmapSmoothing::Smoothed };
+    // A script's pixels, painted in place of bitmap character bitmapId.
+    std::shared_ptr<const PixelBitmap> pixels;
     // The raw fill type byte (0x00, 0x10, 0x12, 0x13, 0x40..0x43).
     std::uint8_t typeCode { 0 };
 };
