@@ -87,19 +87,10 @@ std::int64_t coordinate(Vm& vm, Args args, std::size_t i)
 // for; null when none.
 const Character* linkedCharacter(Vm& vm, ClassObject* cls)
 {
-    const Movie* movie = displayState(vm).stage.movie;
-    if (!movie)
-        return nullptr;
-    for (ClassObject* c = cls; c; c = c->base) {
-        auto id = vm.symbolOfClass(c);
-        if (!id)
-            continue;
-        const Character* character = *id ? movie->character(*id) : nullptr;
-        bool isBitmap = character
-            && (std::holds_alternative<JpegBitmap>(*character) || std::holds_alternative<LosslessBitmap>(*character));
-        return isBitmap ? character : nullptr;
-    }
-    return nullptr;
+    const Character* character = linkedSymbol(vm, cls);
+    bool isBitmap = character
+        && (std::holds_alternative<JpegBitmap>(*character) || std::holds_alternative<LosslessBitmap>(*character));
+    return isBitmap ? character : nullptr;
 }
 
 // A class linked to a library image starts with its pixels, at the image's

@@ -270,6 +270,9 @@ void attachNode(Vm&, DisplayNode* container, DisplayNode* child, std::size_t ind
 // A fresh entry with a timeline of its own, for new Sprites and Shapes:
 // the frames of `symbol` when the class is linked to one, else empty.
 void giveOwnTimeline(Vm&, DisplayNode*, const Timeline* symbol = nullptr);
+// The library character that a class (or its nearest linked base) stands
+// for; null when none, or when that link names the main timeline (0).
+const Character* linkedSymbol(Vm&, ClassObject*);
 // The frames of the library symbol that a class (or its nearest linked
 // base) stands for; null when none.
 const Timeline* symbolTimeline(Vm&, ClassObject*);

@@ -135,7 +135,7 @@ void refuseAbstract(Vm& vm, ClassObject* cls)
     vm.throwError(ErrorType::ArgumentError, 2012, name + "$ class cannot be instantiated.");
 }
 
-const Timeline* symbolTimeline(Vm& vm, ClassObject* cls)
+const Character* linkedSymbol(Vm& vm, ClassObject* cls)
 {
     const Movie* movie = displayState(vm).stage.movie;
     if (!movie)
@@ -145,10 +145,16 @@ const Timeline* symbolTimeline(Vm& vm, ClassObject* cls)
         if (!id)
             continue;
         // Character 0 is the main timeline, which the document plays.
-        const Sprite* sprite = *id ? movie->get<Sprite>(*id) : nullptr;
-        return sprite ? &sprite->timeline : nullptr;
+        return *id ? movie->character(*id) : nullptr;
     }
     return nullptr;
+}
+
+const Timeline* symbolTimeline(Vm& vm, ClassObject* cls)
+{
+    const Character* character = linkedSymbol(vm, cls);
+    const Sprite* sprite = character ? std::get_if<Sprite>(character) : nullptr;
+    return sprite ? &sprite->timeline : nullptr;
 }
 
 void giveOwnTimeline(Vm& vm, DisplayNode* node, const Timeline* symbol)
